@@ -1,0 +1,64 @@
+# tnvedit — thin wrapper over CMake.
+#   make            build build/tnvedit
+#   make run        build, then run the editor here (or in DIR=path)
+#   make test       build with sanitizers, then run every test through CTest
+#   make bench      whole-process figures in a pseudo-terminal
+#   make fuzz       long fuzzing runs (libFuzzer, clang)
+#   make install    PREFIX=/usr/local DESTDIR=
+
+PREFIX ?= /usr/local
+DIR ?= .
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+RUN_PACKAGES  := cmake make g++ pkg-config libncurses-dev
+TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev
+BENCH_PACKAGES := $(TEST_PACKAGES) dialog
+FUZZ_PACKAGES := $(RUN_PACKAGES) clang libclang-rt-dev
+
+.PHONY: all build run test bench fuzz install clean deps-run deps-test
+
+all: build
+
+deps-run:
+	@tools/ensure-packages $(RUN_PACKAGES)
+
+deps-test:
+	@tools/ensure-packages $(TEST_PACKAGES)
+
+build/CMakeCache.txt:
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+
+build: build/CMakeCache.txt
+	cmake --build build -j $(JOBS) --target tnvedit
+
+run: deps-run
+	@$(MAKE) --no-print-directory build
+	cd "$(DIR)" && "$(CURDIR)/build/tnvedit"
+
+build/test/CMakeCache.txt:
+	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTNV_SANITIZE=ON -DTNV_TESTS=ON
+
+test: deps-test build/test/CMakeCache.txt
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ctest --output-on-failure -j $(JOBS)
+
+bench: 
+	@tools/ensure-packages $(BENCH_PACKAGES)
+	@$(MAKE) --no-print-directory build
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTNV_TESTS=ON
+	cmake --build build/bench -j $(JOBS) --target tnvedit tnvedit_bench
+	build/bench/tests/tnvedit_bench build/bench/tnvedit
+
+fuzz:
+	@tools/ensure-packages $(FUZZ_PACKAGES)
+	CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DTNV_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS)
+	tests/fuzz/run-all build/fuzz
+
+install: deps-run
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake --build build -j $(JOBS) --target tnvedit
+	DESTDIR=$(DESTDIR) cmake --install build
+
+clean:
+	rm -rf build

@@ -1,0 +1,11 @@
+#include "editors/entry_editor.h"
+
+namespace editors {
+
+void EntryEditorScreen() {}
+
+void SelectEntry() {}
+
+void EditEntry() {}
+
+}  // namespace editors

@@ -1,0 +1,7 @@
+#include "editors/options_menu.h"
+
+namespace editors {
+
+void OptionsMenu() {}
+
+}  // namespace editors

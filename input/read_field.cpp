@@ -1,0 +1,39 @@
+#include "input/read_field.h"
+
+#include "screen/console.h"
+
+namespace input {
+
+Text80 ReadField(int col, int row, int max_len, bool upper_case) {
+  InputPosition = 0;
+  InputDone = false;
+  InputBuffer.SetLength(0);
+  screen::GotoColumnRow(col, row);
+  screen::WriteChar(' ');
+  screen::WriteChar(' ');
+  screen::GotoColumnRow(col, row);
+
+  while (!InputDone) {
+    if (!screen::KeyWaiting()) continue;  // KeyWaiting itself waits a while
+    LastKey = screen::ReadKeyCode();
+    if (LastKey == 8) {
+      if (InputPosition > 0) --InputPosition;
+      screen::GotoColumnRow(col + InputPosition, row);
+      screen::WriteChar(' ');
+      screen::GotoColumnRow(col + InputPosition, row);
+      InputBuffer.SetLength(static_cast<std::size_t>(InputPosition));
+    } else if (LastKey == 13) {
+      InputDone = true;
+    } else if (LastKey >= 32 && LastKey <= 126 && InputPosition != max_len) {
+      screen::GotoColumnRow(col + InputPosition, row);
+      if (upper_case && LastKey >= 'a' && LastKey <= 'z') LastKey = static_cast<std::uint8_t>(LastKey - 32);
+      screen::WriteChar(LastKey);
+      ++InputPosition;
+      InputBuffer.Append(LastKey);
+    }
+  }
+  if (InputBuffer.Length() == 0) InputBuffer.Assign(kNoInputMark);
+  return InputBuffer;
+}
+
+}  // namespace input

@@ -1,0 +1,147 @@
+// The PC and DOS as the editor sees them: video memory, the BIOS video service,
+// the CGA status port, the interrupt flag, the keyboard, DOS file services and
+// program termination. The terminal build installs the real stand-ins
+// (platform/posix); tests install fakes (tests/fakes.h).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// ---- Video memory ---------------------------------------------------------
+
+inline constexpr std::uint16_t kMonoSegment = 0xB000;
+inline constexpr std::uint16_t kColourSegment = 0xB800;
+inline constexpr std::size_t kVideoBytes = 4000;  // 80 × 25 cells of char + attribute
+
+// The text buffer. Both B000h and B800h address this one array. At power-on
+// every cell is a blank in light grey on black (attribute 7).
+extern std::array<std::uint8_t, kVideoBytes> VideoMemory;
+
+// Fills VideoMemory with blanks in attribute 7 and puts the cursor at (1, 1).
+void ResetVideo();
+
+// Byte and word access at segment:offset. Only B000h and B800h with offsets
+// 0 to 3999 reach the buffer; any other access is dropped (a read gives 0).
+// A word is stored low byte first, so a cell word is attribute × 256 + char.
+void PokeByte(std::uint16_t segment, std::uint32_t offset, std::uint8_t value);
+std::uint8_t PeekByte(std::uint16_t segment, std::uint32_t offset);
+void PokeWord(std::uint16_t segment, std::uint32_t offset, std::uint16_t value);
+std::uint16_t PeekWord(std::uint16_t segment, std::uint32_t offset);
+
+// The hardware cursor: 1-based column and row, and its shape in scan lines.
+struct CursorState {
+  int column = 1;
+  int row = 1;
+  int start_line = -1;  // -1: the terminal's own shape, never changed
+  int end_line = -1;
+};
+extern CursorState Cursor;
+
+// ---- BIOS video service (int 10h) ------------------------------------------
+
+struct Registers {
+  std::uint16_t ax = 0;
+  std::uint16_t bx = 0;
+  std::uint16_t cx = 0;
+  std::uint16_t dx = 0;
+
+  std::uint8_t Al() const { return static_cast<std::uint8_t>(ax & 0xFF); }
+  std::uint8_t Ah() const { return static_cast<std::uint8_t>(ax >> 8); }
+  std::uint8_t Bl() const { return static_cast<std::uint8_t>(bx & 0xFF); }
+  std::uint8_t Bh() const { return static_cast<std::uint8_t>(bx >> 8); }
+};
+
+class Bios {
+ public:
+  virtual ~Bios() = default;
+  // One call of the video service: registers in, registers out. A service
+  // the BIOS lacks returns the registers as they were.
+  virtual void VideoService(Registers& regs) = 0;
+};
+
+// ---- CGA status port and interrupt flag ---------------------------------------
+
+class Hardware {
+ public:
+  virtual ~Hardware() = default;
+  // The byte at port 3DAh: bit 0 retrace or display off, bit 3 vertical retrace.
+  virtual std::uint8_t ReadStatusPort() = 0;
+  virtual void DisableInterrupts() = 0;
+  virtual void EnableInterrupts() = 0;
+};
+
+// ---- Keyboard -----------------------------------------------------------------
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // True when ReadKeyCode would answer at once. May block briefly (never spins).
+  virtual bool KeyWaiting() = 0;
+  // Waits for a key: its character code, or 0 followed by its scan code.
+  virtual std::uint8_t ReadKeyCode() = 0;
+};
+
+// ---- DOS file services ------------------------------------------------------------
+// Every call answers a DOS error number: 0 for success.
+
+inline constexpr std::size_t kRecordBytes = 93;
+using FileHandle = int;
+
+class DosFiles {
+ public:
+  virtual ~DosFiles() = default;
+  // Opens an existing file for reading and writing. 2 when it does not exist.
+  virtual int OpenExisting(std::string_view name, FileHandle& handle) = 0;
+  // Creates a new empty file; never truncates an existing one.
+  virtual int CreateNew(std::string_view name, FileHandle& handle) = 0;
+  // Starts replacing the file: records written go to a new file beside it.
+  // An existing file that may not be written is refused with 5 at once.
+  virtual int BeginReplace(std::string_view name, FileHandle& handle) = 0;
+  // Reads the next record; 100 when the file ends before a whole record.
+  virtual int ReadRecord(FileHandle handle, std::uint8_t* record) = 0;
+  // Writes the next record; 101 when fewer bytes were written.
+  virtual int WriteRecord(FileHandle handle, const std::uint8_t* record) = 0;
+  // Closes the file. For a replacement: flushes the new file to disk and puts
+  // it in the old one's place; on failure the new file is gone, the old kept.
+  virtual int Close(FileHandle handle) = 0;
+  // Drops a replacement that will not be finished; the old file stays.
+  virtual void Abandon(FileHandle handle) = 0;
+};
+
+// ---- Program termination ---------------------------------------------------------
+
+class Termination {
+ public:
+  virtual ~Termination() = default;
+  // Ends the program with this exit code.
+  [[noreturn]] virtual void Exit(int code) = 0;
+  // The fatal run-time error report: "Runtime error NNN at SSSS:OOOO." on
+  // standard output, then exit code NNN. `detail` is a plain-language line
+  // for standard error (may be empty).
+  [[noreturn]] virtual void RunError(int number, std::uint16_t segment, std::uint16_t offset,
+                                     std::string_view detail) = 0;
+};
+
+// ---- The installed machine ----------------------------------------------------------
+
+struct Machine {
+  Bios* bios = nullptr;
+  Hardware* hardware = nullptr;
+  Keyboard* keyboard = nullptr;
+  DosFiles* files = nullptr;
+  Termination* termination = nullptr;
+};
+
+// The machine the system runs on; set once at start (or by a test fixture).
+void Install(const Machine& machine);
+Machine& Pc();
+
+// The report line of a fatal run-time error, without the line end.
+std::string FormatRunError(int number, std::uint16_t segment, std::uint16_t offset);
+
+}  // namespace platform

@@ -1,0 +1,341 @@
+#include "platform/posix/terminal.h"
+
+#include <curses.h>
+#include <poll.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/cp437.h"
+#include "platform/key_map.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+constexpr int kEscapeDelayMs = 25;  // Escape alone vs. the start of a key sequence
+constexpr int kWaitMs = 500;        // one blocking wait for keys in KeyWaiting
+
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void OnStopSignal(int sig) { stop_signal = sig; }
+
+void InstallStopHandlers() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a signal cuts the wait short
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &action, nullptr);
+}
+
+// Restores the terminal and ends the run without saving.
+[[noreturn]] void StopOnSignal(int sig) {
+  Session().Restore();
+  std::fprintf(stderr, "tnvedit: stopped by signal %d; nothing was saved\n", sig);
+  std::fflush(nullptr);
+  std::exit(128 + sig);
+}
+
+// A terminfo string capability, or nullptr when the terminal lacks it.
+const char* Capability(const char* name) {
+  char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
+  return value;
+}
+
+}  // namespace
+
+TerminalSession& Session() {
+  static TerminalSession session;
+  return session;
+}
+
+int TerminalSession::PendingStop() { return stop_signal; }
+
+bool TerminalSession::Open(PaletteMode requested, std::string& error) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    error = "standard input and output must be a terminal";
+    return false;
+  }
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    error = "TERM is not set; tnvedit needs to know the terminal type";
+    return false;
+  }
+  InstallStopHandlers();
+  SCREEN* screen = newterm(nullptr, stdout, stdin);
+  if (screen == nullptr) {
+    error = std::string("cannot use terminal type '") + term + "'";
+    return false;
+  }
+  screen_ = screen;
+  set_term(screen);
+  open_ = true;
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  nodelay(stdscr, TRUE);
+  intrflush(stdscr, FALSE);
+  set_escdelay(kEscapeDelayMs);
+  SetUpColours(requested);
+  Invalidate();
+  return true;
+}
+
+void TerminalSession::Restore() {
+  if (!open_) return;
+  open_ = false;
+  if (shape_changed_) {
+    if (const char* reset = Capability("Se")) putp(reset);
+  }
+  endwin();
+  delscreen(static_cast<SCREEN*>(screen_));
+  screen_ = nullptr;
+  std::fflush(stdout);
+}
+
+void TerminalSession::SetUpColours(PaletteMode requested) {
+  colour_ = has_colors();
+  if (!colour_) return;
+  start_color();
+  // Pair 0 is white on black: the echo colour of every field, so typing
+  // needs no colour change at all.
+  if (requested == PaletteMode::kVga && COLORS >= 256 && COLOR_PAIRS > 128) {
+    palette_ = PaletteMode::kVga;
+    assume_default_colors(Vga256Colour(15), Vga256Colour(0));
+  } else if (COLORS >= 16 && COLOR_PAIRS > 128) {
+    palette_ = PaletteMode::kTerminal;
+    assume_default_colors(AnsiColour(15), AnsiColour(0));
+  } else {
+    palette_ = PaletteMode::kEight;
+    // Pair 0 stands for black on black here; the 63 others cover the rest.
+    assume_default_colors(COLOR_BLACK, COLOR_BLACK);
+  }
+  for (int bg = 0; bg < 8; ++bg) {
+    for (int fg = 0; fg < 16; ++fg) {
+      bool bold = false;
+      const auto attr = static_cast<std::uint8_t>(bg << 4 | fg);
+      const short pair = PairFor(attr, bold);
+      if (pair == 0) continue;
+      switch (palette_) {
+        case PaletteMode::kVga:
+          init_pair(pair, static_cast<short>(Vga256Colour(fg)), static_cast<short>(Vga256Colour(bg)));
+          break;
+        case PaletteMode::kTerminal:
+          init_pair(pair, static_cast<short>(AnsiColour(fg)), static_cast<short>(AnsiColour(bg)));
+          break;
+        case PaletteMode::kEight:
+          init_pair(pair, static_cast<short>(AnsiColour(fg & 7)), static_cast<short>(AnsiColour(bg)));
+          break;
+      }
+    }
+  }
+}
+
+short TerminalSession::PairFor(std::uint8_t attr, bool& bold) const {
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  if (palette_ == PaletteMode::kEight) {
+    bold = fg >= 8;
+    return static_cast<short>(bg * 8 + (fg & 7));
+  }
+  bold = false;
+  if (fg == 15 && bg == 0) return 0;
+  return static_cast<short>(1 + bg * 16 + fg);
+}
+
+bool TerminalSession::FitsScreen() const { return LINES >= kRows && COLS >= kColumns; }
+
+void TerminalSession::Invalidate() {
+  for (Cell& cell : shown_) cell.shown = false;
+}
+
+void TerminalSession::ShowSizeNotice() {
+  char notice[128];
+  std::snprintf(notice, sizeof notice,
+                "tnvedit needs a terminal of 80 x 25 characters; this one is %d x %d. "
+                "Please enlarge it.",
+                COLS, LINES);
+  if (!notice_shown_) {
+    attrset(A_NORMAL);
+    if (colour_) {
+      bool bold = false;
+      attron(COLOR_PAIR(PairFor(0x07, bold)));
+    }
+    erase();
+    mvaddstr(0, 0, notice);
+    curs_set(0);
+    refresh();
+    notice_shown_ = true;
+  }
+}
+
+void TerminalSession::ApplyCursor() {
+  if (Cursor.start_line != shape_start_ || Cursor.end_line != shape_end_) {
+    shape_start_ = Cursor.start_line;
+    shape_end_ = Cursor.end_line;
+    // Scan lines 6 to 7 of an 8-line cell: the PC's blinking underline.
+    if (shape_start_ >= 0) {
+      if (const char* set_style = Capability("Ss")) {
+        const int style = shape_start_ >= 5 ? 3 : 1;
+        putp(tiparm(set_style, style));
+        shape_changed_ = true;
+      }
+    }
+  }
+  if (Cursor.row >= 1 && Cursor.row <= kRows && Cursor.column >= 1 && Cursor.column <= kColumns) {
+    curs_set(1);
+    move(Cursor.row - 1, Cursor.column - 1);
+  } else {
+    curs_set(0);
+  }
+}
+
+void TerminalSession::Present() {
+  if (!open_) return;
+  if (!FitsScreen()) {
+    ShowSizeNotice();
+    return;
+  }
+  if (notice_shown_) {
+    notice_shown_ = false;
+    erase();
+    Invalidate();
+  }
+  for (int i = 0; i < kColumns * kRows; ++i) {
+    const std::uint8_t ch = VideoMemory[static_cast<std::size_t>(i) * 2];
+    const std::uint8_t attr = VideoMemory[static_cast<std::size_t>(i) * 2 + 1];
+    Cell& cell = shown_[static_cast<std::size_t>(i)];
+    if (cell.shown && cell.ch == ch && cell.attr == attr) continue;
+    cell = Cell{ch, attr, true};
+    bool bold = false;
+    const short pair = colour_ ? PairFor(attr, bold) : 0;
+    attr_t look = A_NORMAL;
+    if (bold) look |= A_BOLD;
+    if (attr & 0x80) look |= A_BLINK;
+    if (!colour_ && (attr & 0x70)) look |= A_REVERSE;
+    const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(ch)), L'\0'};
+    cchar_t cc;
+    setcchar(&cc, glyph, look, pair, nullptr);
+    mvadd_wch(i / kColumns, i % kColumns, &cc);
+  }
+  ApplyCursor();
+  refresh();
+}
+
+void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms) {
+  if (!open_) return;
+  pollfd input{STDIN_FILENO, POLLIN, 0};
+  const int ready = poll(&input, 1, timeout_ms);
+  const auto push = [&codes](const DosKey& key) {
+    for (int i = 0; i < key.count; ++i) codes.push_back(key.codes[i]);
+  };
+  for (;;) {
+    int key = getch();
+    if (key == ERR) break;
+    if (key == KEY_RESIZE) {
+      Invalidate();
+      clearok(stdscr, TRUE);
+      continue;
+    }
+    if (key == 27) {
+      const int next = getch();
+      if (next == ERR) {
+        codes.push_back(27);
+        continue;
+      }
+      const DosKey alt = DosCodesForAltKey(next);
+      if (alt.count > 0) {
+        push(alt);
+        continue;
+      }
+      codes.push_back(27);
+      if (next == 27 || next == KEY_RESIZE) {
+        ungetch(next);
+        continue;
+      }
+      key = next;
+    }
+    push(DosCodesForKey(key));
+  }
+  if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL))) hung_up_ = true;
+}
+
+void TerminalBios::VideoService(Registers& regs) {
+  switch (regs.Ah()) {
+    case 0x0F:  // get mode: 80-column colour text, page 0
+      regs.ax = 0x5003;
+      regs.bx &= 0x00FF;
+      break;
+    case 0x1C:  // save/restore state: a VGA answers 1Ch
+      if (regs.Al() == 0x00) {
+        regs.ax = static_cast<std::uint16_t>((regs.ax & 0xFF00) | 0x1C);
+        regs.bx = 0x0004;
+      }
+      break;
+    case 0x12:  // alternate select
+      if (regs.Bl() == 0x10) {
+        regs.bx = 0x0003;  // colour monitor, 256 KiB
+        regs.cx = 0x0009;
+      } else if (regs.Bl() == 0x32) {
+        regs.ax = 0x1212;
+      }
+      break;
+    case 0x01:  // cursor shape: CH start line, CL end line
+      Cursor.start_line = (regs.cx >> 8) & 0x1F;
+      Cursor.end_line = regs.cx & 0x1F;
+      break;
+    default:  // set mode and the rest: always mode 3 here
+      break;
+  }
+}
+
+std::uint8_t TerminalHardware::ReadStatusPort() {
+  next_ = static_cast<std::uint8_t>(next_ ^ 0x09);
+  return next_;
+}
+
+bool TerminalKeyboard::KeyWaiting() {
+  if (!codes_.empty()) return true;
+  TerminalSession& session = Session();
+  if (const int sig = TerminalSession::PendingStop()) StopOnSignal(sig);
+  session.Present();
+  session.ReadKeys(codes_, kWaitMs);
+  if (const int sig = TerminalSession::PendingStop()) StopOnSignal(sig);
+  if (session.HungUp() && codes_.empty()) StopOnSignal(SIGHUP);
+  return !codes_.empty();
+}
+
+std::uint8_t TerminalKeyboard::ReadKeyCode() {
+  while (codes_.empty()) KeyWaiting();
+  const std::uint8_t code = codes_.front();
+  codes_.pop_front();
+  return code;
+}
+
+void ProcessTermination::Exit(int code) {
+  Session().Restore();
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+void ProcessTermination::RunError(int number, std::uint16_t segment, std::uint16_t offset,
+                                  std::string_view detail) {
+  Session().Restore();
+  std::printf("%s\n", FormatRunError(number, segment, offset).c_str());
+  std::fflush(stdout);
+  if (!detail.empty()) {
+    std::fprintf(stderr, "tnvedit: %.*s\n", static_cast<int>(detail.size()), detail.data());
+  }
+  std::fflush(nullptr);
+  std::exit(number);
+}
+
+}  // namespace platform

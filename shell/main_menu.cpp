@@ -1,0 +1,53 @@
+#include "shell/main_menu.h"
+
+#include "editors/entry_editor.h"
+#include "editors/options_menu.h"
+#include "input/read_field.h"
+#include "input/working.h"
+#include "platform/pc.h"
+#include "screen/console.h"
+#include "screen/fast_write.h"
+#include "shell/menu_data.h"
+
+namespace shell {
+
+void MainMenuScreen() {
+  screen::ClearScreen();
+  screen::FastWrite("Tarnavo Menus -- Data File Editor", 2, 20, 15);
+  screen::FastWrite("1)  ", 4, 25, 14);
+  screen::FastWrite("Edit menu entries", 4, 30, 3);
+  screen::FastWrite("2)  ", 5, 25, 14);
+  screen::FastWrite("Configure TNV", 5, 30, 3);
+  screen::FastWrite("3)  ", 6, 25, 14);
+  screen::FastWrite("Exit Editor", 6, 30, 3);
+  screen::FastWrite("Your choice: ", 9, 20, 10);
+  for (int i = 0; i < 3; ++i) screen::FastWrite(kMakerLines[i], 17 + i, 26, 9);
+}
+
+void MainMenu() {
+  using input::ChoiceText;
+  for (;;) {
+    MainMenuScreen();
+    screen::SetTextColor(15);
+    do {
+      ChoiceText = input::ReadField(33, 9, 1, false);
+    } while (input::Compare(ChoiceText, "1") < 0 || input::Compare(ChoiceText, "3") > 0);
+    const std::uint8_t choice = ChoiceText[0];
+    input::LastKey = choice;
+    if (choice == '1') editors::SelectEntry();
+    if (choice == '2') editors::OptionsMenu();
+    if (choice == '3') return;
+  }
+}
+
+void RunEditor() {
+  screen::InitConsole();
+  screen::InitScreenWriter();
+  screen::BreakCheck = false;
+  LoadMenuData();
+  MainMenu();
+  SaveMenuData();
+  platform::Pc().termination->Exit(0);
+}
+
+}  // namespace shell

@@ -1,0 +1,92 @@
+// The data file TNV_DATA.DAT: 93 records of 93 bytes, its in-memory table and
+// the working settings, and the two procedures that move them to and from disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "input/bounded_text.h"
+
+namespace shell {
+
+inline constexpr int kRecordCount = 93;
+inline constexpr std::size_t kRecordSize = 93;
+inline constexpr std::size_t kFileSize = kRecordCount * kRecordSize;  // 8,649 bytes
+inline constexpr const char* kDataFileName = "TNV_DATA.DAT";
+
+using EntryText = input::BoundedText<30>;
+using TitleText = input::BoundedText<60>;
+
+// Records 4 to 93: one menu entry.
+struct MenuEntry {
+  EntryText Description;
+  EntryText ProgramPath;
+  EntryText ProgramFile;
+};
+
+// Record 2: the title, then carried bytes.
+struct TitleRecord {
+  TitleText SystemTitle;
+  std::uint8_t carried[32];
+};
+
+// One 93-byte record, seen by its number: colours (1), title (2), numbers (3)
+// or an entry (4 to 93). Records 1 and 3 hold 16-bit numbers, low byte first:
+// read them with GetWord/SetWord.
+union MenuRecord {
+  std::uint8_t Bytes[kRecordSize];
+  TitleRecord Title;
+  MenuEntry Entry;
+};
+static_assert(sizeof(MenuRecord) == kRecordSize);
+static_assert(sizeof(MenuEntry) == kRecordSize);
+
+// The 16-bit signed number at `offset` of a record.
+std::int16_t GetWord(const MenuRecord& record, std::size_t offset);
+void SetWord(MenuRecord& record, std::size_t offset, std::int16_t value);
+
+// Record offsets of the settings.
+inline constexpr std::size_t kBorderColorOffset = 0;       // record 1
+inline constexpr std::size_t kDescriptionColorOffset = 2;  // record 1
+inline constexpr std::size_t kNumberColorOffset = 4;       // record 1
+inline constexpr std::size_t kTitleColorOffset = 6;        // record 1
+inline constexpr std::size_t kStatusColorOffset = 8;       // record 1
+inline constexpr std::size_t kScreenDelayOffset = 0;       // record 3
+inline constexpr std::size_t kLastPageIndexOffset = 2;     // record 3
+
+// The file's records, numbered 1 to 93.
+struct MenuTableType {
+  MenuRecord records[kRecordCount];
+  // Record k, 1 to 93. Any other number is a fault in the caller.
+  MenuRecord& operator[](int k);
+};
+extern MenuTableType MenuTable;
+
+// Entry n (1 to 90) is record n + 3.
+inline constexpr int kFirstEntryRecord = 4;
+
+// The working settings. Their initial values are the built-in defaults.
+struct MenuSettingsType {
+  std::int16_t ScreenDelay = 1;
+  std::int16_t LastPageIndex = 1;
+  std::int16_t TitleColor = 15;
+  std::int16_t StatusColor = 10;
+  std::int16_t BorderColor = 12;
+  std::int16_t DescriptionColor = 11;
+  std::int16_t NumberColor = 14;
+  TitleText SystemTitle = input::MakeText<60>("Welcome to the Tarnavo Menu system");
+};
+extern MenuSettingsType MenuSettings;
+
+// Reads the data file into MenuTable and MenuSettings, or creates it empty
+// and keeps the defaults. A failure ends the program with the fatal report.
+void LoadMenuData();
+// Clears the screen, copies the settings into records 1 to 3 and writes all
+// 93 records. A failure ends the program with the fatal report; the old file
+// is then left as it was.
+void SaveMenuData();
+
+// Puts the table (all zero) and the settings (defaults) back to start-up values.
+void ResetMenuData();
+
+}  // namespace shell

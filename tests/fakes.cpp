@@ -1,0 +1,240 @@
+#include "tests/fakes.h"
+
+#include <cstdio>
+
+#include "input/working.h"
+#include "platform/cp437.h"
+#include "screen/console.h"
+#include "screen/fast_write.h"
+#include "shell/menu_data.h"
+
+namespace fakes {
+
+// ---- BIOS ----
+
+void FakeBios::VideoService(platform::Registers& regs) {
+  calls.push_back(regs);
+  switch (regs.Ah()) {
+    case 0x0F:
+      regs.ax = static_cast<std::uint16_t>(0x5000 | mode);
+      break;
+    case 0x00:
+      mode = regs.Al();
+      break;
+    case 0x1C:
+      if (answers_vga) regs.ax = static_cast<std::uint16_t>((regs.ax & 0xFF00) | 0x1C);
+      break;
+    case 0x12:
+      if (regs.Bl() == 0x32 && answers_mcga) regs.ax = 0x1212;
+      if (regs.Bl() == 0x10 && answers_ega) {
+        regs.cx = ega_cx;
+        regs.bx = static_cast<std::uint16_t>(ega_bh << 8 | 0x03);
+      }
+      break;
+    case 0x01:
+      platform::Cursor.start_line = (regs.cx >> 8) & 0x1F;
+      platform::Cursor.end_line = regs.cx & 0x1F;
+      break;
+    default:
+      break;
+  }
+}
+
+// ---- Status port and interrupt flag ----
+
+void FakeHardware::Note(const std::string& what) {
+  char cell[16];
+  std::snprintf(cell, sizeof cell, " cell %04X",
+                platform::PeekWord(platform::kColourSegment, watched_offset));
+  log.push_back(what + cell);
+}
+
+std::uint8_t FakeHardware::ReadStatusPort() {
+  std::uint8_t value = 0x09;
+  if (!status.empty()) {
+    value = status.front();
+    status.pop_front();
+  }
+  char what[8];
+  std::snprintf(what, sizeof what, "in %02X", value);
+  Note(what);
+  return value;
+}
+
+void FakeHardware::DisableInterrupts() { Note("cli"); }
+void FakeHardware::EnableInterrupts() { Note("sti"); }
+
+// ---- Keyboard ----
+
+void FakeKeyboard::Type(std::string_view text) {
+  for (char c : text) codes.push_back(static_cast<std::uint8_t>(c));
+}
+
+void FakeKeyboard::Extended(std::uint8_t scan) {
+  codes.push_back(0);
+  codes.push_back(scan);
+}
+
+bool FakeKeyboard::KeyWaiting() {
+  ++waits;
+  if (codes.empty()) throw KeysExhausted{};
+  return true;
+}
+
+std::uint8_t FakeKeyboard::ReadKeyCode() {
+  if (codes.empty()) throw KeysExhausted{};
+  const std::uint8_t code = codes.front();
+  codes.pop_front();
+  return code;
+}
+
+// ---- Files ----
+
+int FakeFiles::FaultFor(Op op) {
+  const int nth = counts_[op]++;
+  for (const Fault& fault : faults) {
+    if (fault.op == op && fault.nth == nth) return fault.error;
+  }
+  return 0;
+}
+
+int FakeFiles::OpenExisting(std::string_view name, platform::FileHandle& handle) {
+  log.push_back("open " + std::string(name));
+  if (const int error = FaultFor(Op::kOpen)) return error;
+  if (!files.contains(std::string(name))) return 2;
+  handle = next_handle_++;
+  open_[handle] = Open{std::string(name), false, 0, {}};
+  return 0;
+}
+
+int FakeFiles::CreateNew(std::string_view name, platform::FileHandle& handle) {
+  log.push_back("create " + std::string(name));
+  if (const int error = FaultFor(Op::kCreate)) return error;
+  if (files.contains(std::string(name))) return 5;
+  files[std::string(name)] = {};
+  handle = next_handle_++;
+  open_[handle] = Open{std::string(name), false, 0, {}};
+  return 0;
+}
+
+int FakeFiles::BeginReplace(std::string_view name, platform::FileHandle& handle) {
+  log.push_back("replace " + std::string(name));
+  if (const int error = FaultFor(Op::kBeginReplace)) return error;
+  handle = next_handle_++;
+  open_[handle] = Open{std::string(name), true, 0, {}};
+  return 0;
+}
+
+int FakeFiles::ReadRecord(platform::FileHandle handle, std::uint8_t* record) {
+  Open& file = open_.at(handle);
+  log.push_back("read " + std::to_string(file.position / platform::kRecordBytes + 1));
+  if (const int error = FaultFor(Op::kRead)) return error;
+  const std::vector<std::uint8_t>& bytes = files.at(file.name);
+  if (file.position + platform::kRecordBytes > bytes.size()) return 100;
+  std::copy_n(bytes.begin() + static_cast<long>(file.position), platform::kRecordBytes, record);
+  file.position += platform::kRecordBytes;
+  return 0;
+}
+
+int FakeFiles::WriteRecord(platform::FileHandle handle, const std::uint8_t* record) {
+  Open& file = open_.at(handle);
+  log.push_back("write " + std::to_string(file.position / platform::kRecordBytes + 1));
+  if (const int error = FaultFor(Op::kWrite)) return error;
+  std::vector<std::uint8_t>& target = file.replacing ? file.pending : files.at(file.name);
+  target.insert(target.end(), record, record + platform::kRecordBytes);
+  file.position += platform::kRecordBytes;
+  return 0;
+}
+
+int FakeFiles::Close(platform::FileHandle handle) {
+  Open file = open_.at(handle);
+  open_.erase(handle);
+  log.push_back("close");
+  if (const int error = FaultFor(Op::kClose)) return error;
+  if (file.replacing) files[file.name] = file.pending;
+  return 0;
+}
+
+void FakeFiles::Abandon(platform::FileHandle handle) {
+  open_.erase(handle);
+  log.push_back("abandon");
+}
+
+// ---- Termination ----
+
+void FakeTermination::Exit(int code) { throw ProgramEnded{code, "", ""}; }
+
+void FakeTermination::RunError(int number, std::uint16_t segment, std::uint16_t offset,
+                               std::string_view detail) {
+  throw ProgramEnded{number, platform::FormatRunError(number, segment, offset),
+                     std::string(detail)};
+}
+
+// ---- Screen pictures ----
+
+namespace {
+
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::size_t CellIndex(int row, int col) { return static_cast<std::size_t>(((row - 1) * 80 + col - 1) * 2); }
+
+}  // namespace
+
+std::uint8_t CharAt(int row, int col) { return platform::VideoMemory.at(CellIndex(row, col)); }
+std::uint8_t AttrAt(int row, int col) { return platform::VideoMemory.at(CellIndex(row, col) + 1); }
+
+std::string RowText(int row) {
+  std::string line;
+  for (int col = 1; col <= 80; ++col) AppendUtf8(line, platform::Cp437ToUnicode(CharAt(row, col)));
+  return line;
+}
+
+std::string ScreenText() {
+  std::string screen;
+  for (int row = 1; row <= 25; ++row) {
+    if (row > 1) screen += '\n';
+    screen += RowText(row);
+  }
+  return screen;
+}
+
+std::string AttrRow(int row) {
+  std::string attrs;
+  for (int col = 1; col <= 80; ++col) {
+    const std::uint8_t a = AttrAt(row, col);
+    attrs += a < 16 ? "0123456789ABCDEF"[a] : '*';
+  }
+  return attrs;
+}
+
+// ---- Fixture ----
+
+SystemTest::SystemTest() {
+  platform::ResetVideo();
+  screen::ResetScreenWriter();
+  screen::TextAttr = 7;
+  screen::BreakCheck = true;
+  input::ResetWorking();
+  shell::ResetMenuData();
+  platform::Install({&bios_, &hardware_, &keyboard_, &files_, &termination_});
+}
+
+SystemTest::~SystemTest() { platform::Install({}); }
+
+void SystemTest::StartScreen() {
+  screen::InitConsole();
+  screen::InitScreenWriter();
+}
+
+}  // namespace fakes

@@ -1,0 +1,153 @@
+// Fakes of the PC stand-in, and a fixture that runs the system's code on them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pc.h"
+
+namespace fakes {
+
+// Thrown by the keyboard when a test has typed all its keys.
+struct KeysExhausted {};
+
+// Thrown by the termination: how the program ended.
+struct ProgramEnded {
+  int code = 0;
+  std::string report;  // the fatal report line, empty for a normal exit
+  std::string detail;
+};
+
+// A BIOS that answers like one of the adapters (or none of the probes), and
+// logs every call as the registers went in.
+class FakeBios final : public platform::Bios {
+ public:
+  std::uint8_t mode = 3;
+  bool answers_vga = true;       // service 1Ch answers AL = 1Ch
+  bool answers_mcga = false;     // service 12h/32h answers AL = 12h
+  bool answers_ega = false;      // service 12h/10h fills in CX and BH
+  std::uint16_t ega_cx = 0x0009;
+  std::uint8_t ega_bh = 0;       // 0 colour monitor, 1 monochrome
+  std::vector<platform::Registers> calls;
+
+  void VideoService(platform::Registers& regs) override;
+};
+
+// The status port plays back scripted bytes (then 09h, always in retrace);
+// every port read, interrupt change and the watched cell are logged in order.
+class FakeHardware final : public platform::Hardware {
+ public:
+  std::deque<std::uint8_t> status;
+  std::uint32_t watched_offset = 0;  // byte offset of the cell whose word is logged
+  std::vector<std::string> log;      // "cli", "in 01", "sti", each with " cell XXXX"
+
+  std::uint8_t ReadStatusPort() override;
+  void DisableInterrupts() override;
+  void EnableInterrupts() override;
+
+ private:
+  void Note(const std::string& what);
+};
+
+// Keys typed in advance. Running dry ends the run with KeysExhausted.
+class FakeKeyboard final : public platform::Keyboard {
+ public:
+  std::deque<std::uint8_t> codes;
+  long waits = 0;  // calls of KeyWaiting
+
+  // Queues the bytes of `text` as key codes ("\r" is Enter, "\b" Backspace).
+  void Type(std::string_view text);
+  // Queues one extended key: 0, then its scan code.
+  void Extended(std::uint8_t scan);
+
+  bool KeyWaiting() override;
+  std::uint8_t ReadKeyCode() override;
+};
+
+// An in-memory directory of DOS files, failing on request.
+class FakeFiles final : public platform::DosFiles {
+ public:
+  enum class Op { kOpen, kCreate, kBeginReplace, kRead, kWrite, kClose };
+  struct Fault {
+    Op op;
+    int nth;    // 0-based: fails the nth call of that operation
+    int error;  // DOS error number to answer
+  };
+
+  std::map<std::string, std::vector<std::uint8_t>> files;
+  std::vector<Fault> faults;
+  std::vector<std::string> log;  // "open TNV_DATA.DAT", "read 1", ...
+
+  int OpenExisting(std::string_view name, platform::FileHandle& handle) override;
+  int CreateNew(std::string_view name, platform::FileHandle& handle) override;
+  int BeginReplace(std::string_view name, platform::FileHandle& handle) override;
+  int ReadRecord(platform::FileHandle handle, std::uint8_t* record) override;
+  int WriteRecord(platform::FileHandle handle, const std::uint8_t* record) override;
+  int Close(platform::FileHandle handle) override;
+  void Abandon(platform::FileHandle handle) override;
+
+ private:
+  struct Open {
+    std::string name;
+    bool replacing = false;
+    std::size_t position = 0;
+    std::vector<std::uint8_t> pending;  // the new file of a replacement
+  };
+  int FaultFor(Op op);
+  std::map<Op, int> counts_;
+  std::map<platform::FileHandle, Open> open_;
+  platform::FileHandle next_handle_ = 5;
+};
+
+// Ends the run with ProgramEnded.
+class FakeTermination final : public platform::Termination {
+ public:
+  [[noreturn]] void Exit(int code) override;
+  [[noreturn]] void RunError(int number, std::uint16_t segment, std::uint16_t offset,
+                             std::string_view detail) override;
+};
+
+// The screen as text: 25 lines of 80 characters, each cell's byte as its
+// code page 437 glyph in UTF-8 (00h as a blank), lines joined by "\n".
+std::string ScreenText();
+// One row (1-based) as text, as in ScreenText.
+std::string RowText(int row);
+// The attributes of one row: a hex digit per cell for 0 to 15, "*" above.
+std::string AttrRow(int row);
+std::uint8_t CharAt(int row, int col);
+std::uint8_t AttrAt(int row, int col);
+
+// Runs the system's code on fresh fakes: every module-level variable back to
+// its start-up value, the video buffer blank in attribute 7, a VGA in mode 3.
+class SystemTest : public ::testing::Test {
+ protected:
+  SystemTest();
+  ~SystemTest() override;
+
+  // Runs the console and screen writer start-up, as the program does.
+  void StartScreen();
+  // Runs `body` until the keyboard runs dry; true when it ran dry.
+  template <typename Body>
+  bool RunUntilKeysRunOut(Body body) {
+    try {
+      body();
+    } catch (const KeysExhausted&) {
+      return true;
+    }
+    return false;
+  }
+
+  FakeBios bios_;
+  FakeHardware hardware_;
+  FakeKeyboard keyboard_;
+  FakeFiles files_;
+  FakeTermination termination_;
+};
+
+}  // namespace fakes
