@@ -85,6 +85,8 @@ std::uint8_t FakeKeyboard::ReadKeyCode() {
   if (codes.empty()) throw KeysExhausted{};
   const std::uint8_t code = codes.front();
   codes.pop_front();
+  ++reads;
+  if (after_read) after_read(reads);
   return code;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -60,6 +61,10 @@ class FakeKeyboard final : public platform::Keyboard {
  public:
   std::deque<std::uint8_t> codes;
   long waits = 0;  // calls of KeyWaiting
+  long reads = 0;  // codes read so far
+  // Called after each code is read, with the count read so far: lets a test
+  // mark the screen between keys to see what is redrawn.
+  std::function<void(long)> after_read;
 
   // Queues the bytes of `text` as key codes ("\r" is Enter, "\b" Backspace).
   void Type(std::string_view text);

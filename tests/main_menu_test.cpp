@@ -4,6 +4,7 @@
 
 #include "input/working.h"
 #include "screen/console.h"
+#include "screen/fast_write.h"
 #include "tests/fakes.h"
 
 namespace {
@@ -43,6 +44,67 @@ TEST_F(MainMenuTest, ThreeEndsTheMenu) {
   keyboard_.Type("3\r");
   shell::MainMenu();
   EXPECT_TRUE(keyboard_.codes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+struct AnswerCase {
+  const char* name;
+  std::string keys;   // typed after the menu is first drawn
+  bool redrawn;       // the menu was drawn afresh before the keys ran out
+};
+
+// Types the keys into the main menu, marking the screen after the first key;
+// a redraw clears the mark.
+TEST_F(MainMenuTest, RejectedAnswersAreAskedAgainWithoutRedraw) {
+  using namespace std::string_literals;
+  const AnswerCase cases[] = {
+      {"four", "4\r", false},
+      {"zero", "0\r", false},
+      {"enter alone", "\r\r", false},
+      {"letter", "a\r", false},
+      {"blank", " \r", false},
+      {"ctrl-c and ctrl-z", "\x03\x1A\r", false},
+      {"second key ignored", "41\r", false},
+      {"one returns to a fresh menu", "1\r", true},
+      {"two returns to a fresh menu", "2\r", true},
+      {"backspace then one", "4\b1\r", true},
+      {"alt-n chooses one", "\0\x31\r"s, true},
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartScreen();
+    keyboard_.codes.clear();
+    keyboard_.reads = 0;
+    keyboard_.Type(c.keys);
+    keyboard_.after_read = [](long reads) {
+      if (reads == 1) screen::FastWrite("mark", 12, 1, 4);
+    };
+    EXPECT_TRUE(RunUntilKeysRunOut([] { shell::MainMenu(); }));
+    EXPECT_EQ(fakes::RowText(12).substr(0, 4), c.redrawn ? "    " : "mark");
+    EXPECT_EQ(fakes::RowText(9).substr(19, 15), "Your choice:   ");
+    EXPECT_EQ(screen::CursorColumn(), 33);
+    EXPECT_EQ(screen::CursorRow(), 9);
+  }
+}
+
+TEST_F(MainMenuTest, ProgramSavesOnThreeAndEndsWithZero) {
+  keyboard_.Type("3\r");
+  try {
+    shell::RunEditor();
+    FAIL() << "the program did not end";
+  } catch (const fakes::ProgramEnded& ended) {
+    EXPECT_EQ(ended.code, 0);
+    EXPECT_EQ(ended.report, "");
+  }
+  EXPECT_FALSE(screen::BreakCheck);
+  // A blank screen in white (the colour set for the answer) with the cursor home.
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(fakes::RowText(row), std::string(80, ' '));
+  EXPECT_EQ(fakes::AttrRow(1), std::string(80, 'F'));
+  EXPECT_EQ(screen::CursorColumn(), 1);
+  EXPECT_EQ(screen::CursorRow(), 1);
 }
 
 }  // namespace
