@@ -17,7 +17,8 @@ constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36
 
 DosKey DosCodesForKey(int key) {
   if (key >= 0 && key <= 255) {
-    if (key == 127) return Code(8);  // DEL from the Backspace key
+    if (key == 127) return Code(8);    // DEL from the Backspace key
+    if (key == 0) return Extended(3);  // Ctrl-@, as the PC gives Ctrl-2
     return Code(key);
   }
   switch (key) {
@@ -48,6 +49,49 @@ DosKey DosCodesForAltKey(int next) {
   if (next >= '1' && next <= '9') return Extended(120 + (next - '1'));
   if (next == '0') return Extended(129);
   return DosKey{};
+}
+
+void DefineExtraKeys() {
+  static constexpr struct {
+    const char* sequence;
+    int key;
+  } kExtra[] = {
+      {"\x1b[A", KEY_UP},    {"\x1b[B", KEY_DOWN},  {"\x1b[C", KEY_RIGHT}, {"\x1b[D", KEY_LEFT},
+      {"\x1bOA", KEY_UP},    {"\x1bOB", KEY_DOWN},  {"\x1bOC", KEY_RIGHT}, {"\x1bOD", KEY_LEFT},
+      {"\x1b[H", KEY_HOME},  {"\x1b[F", KEY_END},   {"\x1bOH", KEY_HOME},  {"\x1bOF", KEY_END},
+      {"\x1b[1~", KEY_HOME}, {"\x1b[4~", KEY_END},  {"\x1b[7~", KEY_HOME}, {"\x1b[8~", KEY_END},
+      {"\x1b[2~", KEY_IC},   {"\x1b[3~", KEY_DC},   {"\x1b[5~", KEY_PPAGE}, {"\x1b[6~", KEY_NPAGE},
+      {"\x1bOM", KEY_ENTER}, {"\x1b[Z", KEY_BTAB},
+  };
+  for (const auto& extra : kExtra) {
+    if (key_defined(extra.sequence) == 0) define_key(extra.sequence, extra.key);
+  }
+}
+
+bool DecodeKeys(const std::function<int()>& next_key, std::deque<std::uint8_t>& codes) {
+  const auto push = [&codes](const DosKey& key) {
+    for (int i = 0; i < key.count; ++i) codes.push_back(key.codes[i]);
+  };
+  bool resized = false;
+  int key = next_key();
+  while (key != ERR) {
+    if (key == KEY_RESIZE) {
+      resized = true;
+    } else if (key == 27) {
+      const int next = next_key();
+      const DosKey alt = next == ERR ? DosKey{} : DosCodesForAltKey(next);
+      if (alt.count == 0) {
+        codes.push_back(27);
+        key = next;  // judged on its own
+        continue;
+      }
+      push(alt);
+    } else {
+      push(DosCodesForKey(key));
+    }
+    key = next_key();
+  }
+  return resized;
 }
 
 }  // namespace platform

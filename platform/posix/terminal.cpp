@@ -84,6 +84,7 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
   nodelay(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   set_escdelay(kEscapeDelayMs);
+  DefineExtraKeys();
   SetUpColours(requested);
   Invalidate();
   return true;
@@ -234,36 +235,9 @@ void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms) 
   if (!open_) return;
   pollfd input{STDIN_FILENO, POLLIN, 0};
   const int ready = poll(&input, 1, timeout_ms);
-  const auto push = [&codes](const DosKey& key) {
-    for (int i = 0; i < key.count; ++i) codes.push_back(key.codes[i]);
-  };
-  for (;;) {
-    int key = getch();
-    if (key == ERR) break;
-    if (key == KEY_RESIZE) {
-      Invalidate();
-      clearok(stdscr, TRUE);
-      continue;
-    }
-    if (key == 27) {
-      const int next = getch();
-      if (next == ERR) {
-        codes.push_back(27);
-        continue;
-      }
-      const DosKey alt = DosCodesForAltKey(next);
-      if (alt.count > 0) {
-        push(alt);
-        continue;
-      }
-      codes.push_back(27);
-      if (next == 27 || next == KEY_RESIZE) {
-        ungetch(next);
-        continue;
-      }
-      key = next;
-    }
-    push(DosCodesForKey(key));
+  if (DecodeKeys([] { return getch(); }, codes)) {
+    Invalidate();
+    clearok(stdscr, TRUE);
   }
   if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL))) hung_up_ = true;
 }
