@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "input/working.h"
 #include "screen/console.h"
 #include "shell/menu_data.h"
 #include "tests/fakes.h"
