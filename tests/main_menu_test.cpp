@@ -68,10 +68,10 @@ TEST_F(MainMenuTest, RejectedAnswersAreAskedAgainWithoutRedraw) {
       {"blank", " \r", false},
       {"ctrl-c and ctrl-z", "\x03\x1A\r", false},
       {"second key ignored", "41\r", false},
-      {"one returns to a fresh menu", "1\r", true},
-      {"two returns to a fresh menu", "2\r", true},
-      {"backspace then one", "4\b1\r", true},
-      {"alt-n chooses one", "\0\x31\r"s, true},
+      {"one returns to a fresh menu", "1\r0\r", true},
+      {"two returns to a fresh menu", "2\r5\r", true},
+      {"backspace then one", "4\b1\r0\r", true},
+      {"alt-n chooses one", "\0\x31\r0\r"s, true},
   };
   for (const AnswerCase& c : cases) {
     SCOPED_TRACE(c.name);
