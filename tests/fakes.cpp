@@ -222,19 +222,19 @@ std::string AttrRow(int row) {
 
 // ---- Fixture ----
 
-SystemTest::SystemTest() {
+FakePc::FakePc() {
   platform::ResetVideo();
   screen::ResetScreenWriter();
   screen::TextAttr = 7;
   screen::BreakCheck = true;
   input::ResetWorking();
   shell::ResetMenuData();
-  platform::Install({&bios_, &hardware_, &keyboard_, &files_, &termination_});
+  platform::Install({&bios, &hardware, &keyboard, &files, &termination});
 }
 
-SystemTest::~SystemTest() { platform::Install({}); }
+FakePc::~FakePc() { platform::Install({}); }
 
-void SystemTest::StartScreen() {
+void StartScreen() {
   screen::InitConsole();
   screen::InitScreenWriter();
 }

@@ -128,15 +128,29 @@ std::string AttrRow(int row);
 std::uint8_t CharAt(int row, int col);
 std::uint8_t AttrAt(int row, int col);
 
-// Runs the system's code on fresh fakes: every module-level variable back to
-// its start-up value, the video buffer blank in attribute 7, a VGA in mode 3.
+// A whole fake PC, installed for as long as it lives: every module-level
+// variable back to its start-up value, the video buffer blank in attribute 7,
+// a VGA in mode 3.
+struct FakePc {
+  FakePc();
+  ~FakePc();
+  FakePc(const FakePc&) = delete;
+  FakePc& operator=(const FakePc&) = delete;
+
+  FakeBios bios;
+  FakeHardware hardware;
+  FakeKeyboard keyboard;
+  FakeFiles files;
+  FakeTermination termination;
+};
+
+// Runs the console and screen writer start-up, as the program does.
+void StartScreen();
+
+// Runs the system's code on a fresh fake PC.
 class SystemTest : public ::testing::Test {
  protected:
-  SystemTest();
-  ~SystemTest() override;
-
-  // Runs the console and screen writer start-up, as the program does.
-  void StartScreen();
+  void StartScreen() { fakes::StartScreen(); }
   // Runs `body` until the keyboard runs dry; true when it ran dry.
   template <typename Body>
   bool RunUntilKeysRunOut(Body body) {
@@ -148,11 +162,12 @@ class SystemTest : public ::testing::Test {
     return false;
   }
 
-  FakeBios bios_;
-  FakeHardware hardware_;
-  FakeKeyboard keyboard_;
-  FakeFiles files_;
-  FakeTermination termination_;
+  FakePc pc_;
+  FakeBios& bios_ = pc_.bios;
+  FakeHardware& hardware_ = pc_.hardware;
+  FakeKeyboard& keyboard_ = pc_.keyboard;
+  FakeFiles& files_ = pc_.files;
+  FakeTermination& termination_ = pc_.termination;
 };
 
 }  // namespace fakes
