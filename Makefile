@@ -51,7 +51,7 @@ bench:
 
 fuzz:
 	@tools/ensure-packages $(FUZZ_PACKAGES)
-	CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DTNV_FUZZ=ON
+	CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTNV_FUZZ=ON
 	cmake --build build/fuzz -j $(JOBS)
 	tests/fuzz/run-all build/fuzz
 
