@@ -57,6 +57,16 @@ int ResolveLinks(std::string_view name, std::string& path) {
   }
 }
 
+// Creates `path` read/write, mode 0666 less the umask, never opening an
+// existing file. The descriptor, or -1 with errno set.
+int CreateExclusive(const std::string& path) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 // The process's umask, left as it was.
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(0);
@@ -126,11 +136,16 @@ int PosixDosFiles::OpenExisting(std::string_view name, FileHandle& handle) {
 }
 
 int PosixDosFiles::CreateNew(std::string_view name, FileHandle& handle) {
-  const std::string path(name);
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
+  std::string path(name);
+  int fd = CreateExclusive(path);
+  if (fd < 0 && errno == EEXIST) {
+    // A symbolic link to a file that does not exist yet: create that file.
+    std::string target;
+    if (ResolveLinks(name, target) == 0 && target != path) {
+      path = target;
+      fd = CreateExclusive(path);
+    }
+  }
   if (fd < 0) return DosErrorFromErrno(errno);
   handle = fd;
   return 0;

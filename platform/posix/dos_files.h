@@ -28,7 +28,8 @@ class PosixDosFiles final : public DosFiles {
  public:
   // Opens a regular file read/write; anything else by that name gives 5.
   int OpenExisting(std::string_view name, FileHandle& handle) override;
-  // Creates the file with mode 0666 less the umask; an existing name gives 80.
+  // Creates the file with mode 0666 less the umask; a symbolic link to a
+  // missing file creates that file; any other existing name gives 80.
   int CreateNew(std::string_view name, FileHandle& handle) override;
   int BeginReplace(std::string_view name, FileHandle& handle) override;
   int ReadRecord(FileHandle handle, std::uint8_t* record) override;
