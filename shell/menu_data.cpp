@@ -62,6 +62,8 @@ std::string CauseWords(int number) {
     case 5:
       return "access denied (the file or its directory may not be written, or a directory "
              "bears the name)";
+    case 80:
+      return "the name is already taken";
     case 100:
       return "the file ends before the record is complete (a whole data file has 8,649 bytes)";
     case 101:

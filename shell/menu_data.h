@@ -93,10 +93,10 @@ extern MenuSettingsType MenuSettings;
 //   0005  close: at start the file just read or created; at      0000
 //         exit flush the new file and put it in the old one's place
 //
-// Error numbers: 2 file not found, 3 path not found, 4 too many open
-// files, 5 access denied, 100 the file ends before a whole record,
-// 101 disk full, 150 write-protected (read-only file system), 162 general
-// failure (input/output error); others as the platform reports them.
+// Error numbers: 2 file not found, 3 path not found, 4 too many open files,
+// 5 access denied, 80 the name is taken (create), 100 the file ends before a
+// whole record, 101 disk full, 150 write-protected (read-only file system),
+// 162 general failure (input/output error); others as the platform reports.
 inline constexpr std::uint16_t kOpenStep = 0x0001;
 inline constexpr std::uint16_t kCreateStep = 0x0002;
 inline constexpr std::uint16_t kReadStep = 0x0003;
