@@ -110,6 +110,7 @@ class DosFiles {
   // it in the old one's place; on failure the new file is gone, the old kept.
   virtual int Close(FileHandle handle) = 0;
   // Drops a replacement that will not be finished; the old file stays.
+  // Any other file is closed without a report.
   virtual void Abandon(FileHandle handle) = 0;
 };
 

@@ -1,7 +1,9 @@
 #include "shell/menu_data.h"
 
 #include <cstdlib>
+#include <string>
 
+#include "platform/pc.h"
 #include "screen/console.h"
 
 namespace shell {
@@ -24,13 +26,179 @@ void SetWord(MenuRecord& record, std::size_t offset, std::int16_t value) {
   record.Bytes[offset + 1] = static_cast<std::uint8_t>(bits >> 8);
 }
 
+namespace {
+
+// The steps of the load and the save that can fail, each with its report code.
+enum class FileStep { kOpen, kCreateAtLoad, kRead, kCloseAtLoad, kCreateAtSave, kWrite, kCloseAtSave };
+
+// The SSSS of the fatal report for a step.
+std::uint16_t StepCode(FileStep step) {
+  switch (step) {
+    case FileStep::kOpen:
+      return kOpenStep;
+    case FileStep::kCreateAtLoad:
+    case FileStep::kCreateAtSave:
+      return kCreateStep;
+    case FileStep::kRead:
+      return kReadStep;
+    case FileStep::kWrite:
+      return kWriteStep;
+    case FileStep::kCloseAtLoad:
+    case FileStep::kCloseAtSave:
+      return kCloseStep;
+  }
+  return 0;
+}
+
+// What a DOS error number means, in a few plain words.
+std::string CauseWords(int number) {
+  switch (number) {
+    case 2:
+      return "the file or a directory on its path was not found";
+    case 3:
+      return "the path was not found";
+    case 4:
+      return "too many files are open";
+    case 5:
+      return "access denied (the file or its directory may not be written, or a directory "
+             "bears the name)";
+    case 80:
+      return "the name is already taken";
+    case 100:
+      return "the file ends before the record is complete (a whole data file has 8,649 bytes)";
+    case 101:
+      return "the disk is full";
+    case 150:
+      return "the disk is write-protected (a read-only file system)";
+    case 152:
+      return "the drive is not ready";
+    case 162:
+      return "the device reported an input/output error";
+    default:
+      return "system error " + std::to_string(number);
+  }
+}
+
+// The plain-language line of the fatal report: which file, what happened,
+// what to do. `record` is 1 to 93 for a read or write, 0 otherwise.
+std::string FailureDetail(FileStep step, int number, int record) {
+  const std::string file = std::string(kDataFileName) + " in the current directory";
+  const std::string cause = CauseWords(number);
+  const std::string lost =
+      " The file on disk was left as it was before this run; the changes of this run were not "
+      "saved.";
+  switch (step) {
+    case FileStep::kOpen:
+      return file + " could not be opened for reading and writing: " + cause +
+             ". Nothing was changed. Make it a file you may read and write, or move it away to "
+             "start with an empty one.";
+    case FileStep::kCreateAtLoad:
+      return file + " does not exist and could not be created: " + cause +
+             ". Nothing was changed. Start the editor in a directory you may write to.";
+    case FileStep::kRead:
+      return file + " could not be read at record " + std::to_string(record) + " of 93: " + cause +
+             ". The file was left as it was. If it is damaged, restore it from a backup, or move "
+             "it away to start with an empty one.";
+    case FileStep::kCloseAtLoad:
+      return file + " could not be closed after reading: " + cause +
+             ". Nothing was changed. Check the disk, then start the editor again.";
+    case FileStep::kCreateAtSave:
+      return file + " could not be saved: its new copy could not be created: " + cause + "." +
+             lost + " Make the file and its directory writable before editing again.";
+    case FileStep::kWrite:
+      return file + " could not be saved: writing record " + std::to_string(record) +
+             " of 93 failed: " + cause + "." + lost +
+             (number == 101 ? " Free some disk space before editing again." : "");
+    case FileStep::kCloseAtSave:
+      return file + " could not be saved: its new copy could not be flushed to disk and put in "
+                    "the old one's place: " +
+             cause + "." + lost;
+  }
+  return file;
+}
+
+// Ends the program with the fatal report of a failed step.
+[[noreturn]] void FileFailure(FileStep step, int number, int record = 0) {
+  const std::string detail = FailureDetail(step, number, record);
+  platform::Pc().termination->RunError(number, StepCode(step), static_cast<std::uint16_t>(record),
+                                       detail);
+  std::abort();  // not reached: RunError ends the program
+}
+
+// Records 1 to 3 into the working settings. A stored title length above 60
+// counts as 60, so the title is saved back with 60.
+void CopyRecordsToSettings() {
+  MenuSettings.BorderColor = GetWord(MenuTable[1], kBorderColorOffset);
+  MenuSettings.DescriptionColor = GetWord(MenuTable[1], kDescriptionColorOffset);
+  MenuSettings.NumberColor = GetWord(MenuTable[1], kNumberColorOffset);
+  MenuSettings.TitleColor = GetWord(MenuTable[1], kTitleColorOffset);
+  MenuSettings.StatusColor = GetWord(MenuTable[1], kStatusColorOffset);
+  MenuSettings.SystemTitle = MenuTable[2].Title.SystemTitle;
+  MenuSettings.SystemTitle.SetLength(MenuSettings.SystemTitle.Length());
+  MenuSettings.ScreenDelay = GetWord(MenuTable[3], kScreenDelayOffset);
+  MenuSettings.LastPageIndex = GetWord(MenuTable[3], kLastPageIndexOffset);
+}
+
+// The working settings into records 1 to 3; the title as its length byte and
+// characters only, every other byte of the records kept.
+void CopySettingsToRecords() {
+  SetWord(MenuTable[1], kBorderColorOffset, MenuSettings.BorderColor);
+  SetWord(MenuTable[1], kDescriptionColorOffset, MenuSettings.DescriptionColor);
+  SetWord(MenuTable[1], kNumberColorOffset, MenuSettings.NumberColor);
+  SetWord(MenuTable[1], kTitleColorOffset, MenuSettings.TitleColor);
+  SetWord(MenuTable[1], kStatusColorOffset, MenuSettings.StatusColor);
+  MenuTable[2].Title.SystemTitle.Assign(MenuSettings.SystemTitle);
+  SetWord(MenuTable[3], kScreenDelayOffset, MenuSettings.ScreenDelay);
+  SetWord(MenuTable[3], kLastPageIndexOffset, MenuSettings.LastPageIndex);
+}
+
+// No data file yet: creates it empty (0 bytes until the save), zeroes the
+// table and keeps the default settings.
+void CreateEmptyFile(platform::DosFiles& files) {
+  platform::FileHandle handle = 0;
+  if (const int result = files.CreateNew(kDataFileName, handle)) {
+    FileFailure(FileStep::kCreateAtLoad, result);
+  }
+  MenuTable = {};
+  if (const int result = files.Close(handle)) FileFailure(FileStep::kCloseAtLoad, result);
+}
+
+}  // namespace
+
 void LoadMenuData() {
-  // TODO(data file): read TNV_DATA.DAT.
+  platform::DosFiles& files = *platform::Pc().files;
+  platform::FileHandle handle = 0;
+  const int opened = files.OpenExisting(kDataFileName, handle);
+  if (opened == 2) {
+    CreateEmptyFile(files);
+    return;
+  }
+  if (opened != 0) FileFailure(FileStep::kOpen, opened);
+  for (int k = 1; k <= kRecordCount; ++k) {
+    if (const int result = files.ReadRecord(handle, MenuTable[k].Bytes)) {
+      files.Abandon(handle);
+      FileFailure(FileStep::kRead, result, k);
+    }
+  }
+  CopyRecordsToSettings();
+  if (const int result = files.Close(handle)) FileFailure(FileStep::kCloseAtLoad, result);
 }
 
 void SaveMenuData() {
   screen::ClearScreen();
-  // TODO(data file): write TNV_DATA.DAT.
+  CopySettingsToRecords();
+  platform::DosFiles& files = *platform::Pc().files;
+  platform::FileHandle handle = 0;
+  if (const int result = files.BeginReplace(kDataFileName, handle)) {
+    FileFailure(FileStep::kCreateAtSave, result);
+  }
+  for (int k = 1; k <= kRecordCount; ++k) {
+    if (const int result = files.WriteRecord(handle, MenuTable[k].Bytes)) {
+      files.Abandon(handle);
+      FileFailure(FileStep::kWrite, result, k);
+    }
+  }
+  if (const int result = files.Close(handle)) FileFailure(FileStep::kCloseAtSave, result);
 }
 
 void ResetMenuData() {

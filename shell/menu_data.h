@@ -78,12 +78,38 @@ struct MenuSettingsType {
 };
 extern MenuSettingsType MenuSettings;
 
-// Reads the data file into MenuTable and MenuSettings, or creates it empty
-// and keeps the defaults. A failure ends the program with the fatal report.
+// A failed file operation ends the program with the fatal report
+// "Runtime error NNN at SSSS:OOOO.": NNN is the DOS error number (also the
+// exit code), SSSS the step that failed, OOOO the record number in hex
+// (0000 when the step has none). A line in plain words follows on standard
+// error: which file, what happened, what to do.
+//
+//   SSSS  step                                                   OOOO
+//   0001  open the existing file at start                        0000
+//   0002  create: at start the new empty file (none existed);    0000
+//         at exit the new file that is to replace the old one
+//   0003  read a record at start                                 0001-005D
+//   0004  write a record at exit                                 0001-005D
+//   0005  close: at start the file just read or created; at      0000
+//         exit flush the new file and put it in the old one's place
+//
+// Error numbers: 2 file not found, 3 path not found, 4 too many open files,
+// 5 access denied, 80 the name is taken (create), 100 the file ends before a
+// whole record, 101 disk full, 150 write-protected (read-only file system),
+// 162 general failure (input/output error); others as the platform reports.
+inline constexpr std::uint16_t kOpenStep = 0x0001;
+inline constexpr std::uint16_t kCreateStep = 0x0002;
+inline constexpr std::uint16_t kReadStep = 0x0003;
+inline constexpr std::uint16_t kWriteStep = 0x0004;
+inline constexpr std::uint16_t kCloseStep = 0x0005;
+
+// Reads the data file into MenuTable and MenuSettings, or, when there is no
+// such file, creates it empty and keeps the defaults. Any other failure ends
+// the program with the fatal report and leaves the file as it was.
 void LoadMenuData();
 // Clears the screen, copies the settings into records 1 to 3 and writes all
-// 93 records. A failure ends the program with the fatal report; the old file
-// is then left as it was.
+// 93 records to a new file that then replaces the old one. A failure ends the
+// program with the fatal report; the old file is then left as it was.
 void SaveMenuData();
 
 // Puts the table (all zero) and the settings (defaults) back to start-up values.
