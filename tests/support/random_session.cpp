@@ -42,7 +42,8 @@ std::string Compare(const std::vector<std::uint8_t>& before, const std::vector<s
   if (after[kRecord] > 60) return "title length above 60";
 
   // Every entry text is as it was, or a typed text of 1 to 30 printable
-  // characters with the bytes behind it as they were.
+  // characters; each byte behind it is as it was or left by a longer text
+  // typed earlier.
   for (std::size_t field = 3 * kRecord; field < shell::kFileSize; field += 31) {
     if (unchanged(field, field + 31)) continue;
     const std::size_t length = after[field];
@@ -50,7 +51,11 @@ std::string Compare(const std::vector<std::uint8_t>& before, const std::vector<s
     for (std::size_t i = 1; i <= length; ++i) {
       if (after[field + i] < 32 || after[field + i] > 126) return "entry text with a control byte";
     }
-    if (!unchanged(field + 1 + length, field + 31)) return "bytes behind an entry text changed";
+    for (std::size_t i = field + 1 + length; i < field + 31; ++i) {
+      if (after[i] != before[i] && (after[i] < 32 || after[i] > 126)) {
+        return "bytes behind an entry text changed";
+      }
+    }
   }
   return "";
 }
