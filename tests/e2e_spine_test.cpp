@@ -212,6 +212,7 @@ TEST_F(SpineTest, EndingsRestoreTheTerminal) {
       {"choice 3", "3\r", 0, ExitStatus::Code(0), false},
       {"SIGTERM", "", SIGTERM, ExitStatus::Code(128 + SIGTERM), true},
       {"SIGHUP", "", SIGHUP, ExitStatus::Code(128 + SIGHUP), true},
+      {"SIGINT", "", SIGINT, ExitStatus::Code(128 + SIGINT), true},
   };
   const std::string known = KnownDataFile();
   const fs::path data_file = dir_ / "TNV_DATA.DAT";
