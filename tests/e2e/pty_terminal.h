@@ -19,6 +19,11 @@
 // For measurements: OutputBytes() counts every byte the program wrote to the
 // terminal so far (RawOutput() holds them), Pid() names the running process
 // (for /proc/<pid>/stat), and ExitStatus carries the CPU time of the whole run.
+// Output is counted as it is read: WaitFor the screen a key should produce,
+// then take OutputBytes() to know what that frame cost.
+//
+// CMake: link the target `tnvpty`; tests get the binary under test as the
+// macro TNVEDIT_BINARY.
 #pragma once
 
 #include <sys/types.h>
@@ -117,7 +122,8 @@ class PtyTerminal {
   bool WaitFor(const std::function<bool()>& done, Duration timeout = kHangGuard);
   // WaitFor the text to appear on one screen row.
   bool WaitForText(std::string_view text, Duration timeout = kHangGuard);
-  // Reads whatever output arrives within `timeout` (at least what is ready now).
+  // Waits up to `timeout` for output, then reads all that is ready (with the
+  // default, only what is ready now).
   void Pump(Duration timeout = Duration{0});
 
   // The text of a row (1 to rows), one character per cell, as UTF-8; an
@@ -144,6 +150,7 @@ class PtyTerminal {
   // Reads output until the program ends and reaps it; nullopt if it still
   // runs after `timeout`. Once reaped, answers the same status again.
   std::optional<ExitStatus> WaitExit(Duration timeout = kHangGuard);
+  // False once WaitExit or WaitFor has seen the program end.
   bool Running() const { return !status_.has_value(); }
 
   // Every byte the program wrote to the terminal so far.
