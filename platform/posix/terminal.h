@@ -30,7 +30,7 @@ class TerminalSession {
   // `timeout_ms` for the first. Handles a resize by redrawing.
   void ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms);
 
-  // The signal (SIGTERM, SIGHUP, SIGQUIT) that asked us to stop, or 0.
+  // The signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that asked us to stop, or 0.
   static int PendingStop();
   // The terminal's input was closed (hang-up).
   bool HungUp() const { return hung_up_; }
