@@ -188,6 +188,7 @@ TEST_F(SpineTest, RejectedAnswersAndControlKeysLeaveTheMenuAsItWas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    fs::remove(dir_ / "TNV_DATA.DAT");  // a run stopped at the menu leaves it empty
     auto term = StartAtMenu();
     term->Send(c.keys);
     term->Send("7");
