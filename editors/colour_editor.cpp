@@ -96,8 +96,8 @@ void DrawSample(int element) {
 void EditColors() {
   screen::FastWrite("You may now alter the colors of Tarnavo Menus.  Use the space bar to rotate",
                     14, 1, 9);
-  screen::FastWrite("between the available colors.  Press return to accept the current color.",
-                    15, 1, 9);
+  screen::FastWrite("between the available colors.  Press return to accept the current color.", 15,
+                    1, 9);
   screen::FastWrite("SAMPLE SCREEN", 16, 58, 15);
   screen::FastWrite("Border", 18, 7, 7);
   screen::FastWrite("Title and Input", 19, 7, 7);

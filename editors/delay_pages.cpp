@@ -21,12 +21,12 @@ constexpr int kMaxDelay = 99;  // minutes; 0 means the shell never blanks
 void EditDelay() {
   using input::InputBuffer;
   using input::ScratchText;
-  screen::FastWrite("Tarnavo Menus has a built in screen blanker that does not interfere with",
-                    14, 1, 9);
-  screen::FastWrite("most other screen blanking routines.  The optimum times are from 3 to 15",
-                    15, 1, 9);
-  screen::FastWrite(
-      "minutes.  TNV is set at 32 minutes.  How many minutes should it wait between", 16, 1, 9);
+  screen::FastWrite("Tarnavo Menus has a built in screen blanker that does not interfere with", 14,
+                    1, 9);
+  screen::FastWrite("most other screen blanking routines.  The optimum times are from 3 to 15", 15,
+                    1, 9);
+  screen::FastWrite("minutes.  TNV is set at 32 minutes.  How many minutes should it wait between",
+                    16, 1, 9);
   // The current delay covers the "32", with at least two digits.
   input::NumberToText(shell::MenuSettings.ScreenDelay, InputBuffer);
   if (InputBuffer.Length() < 2) {
@@ -40,8 +40,8 @@ void EditDelay() {
   for (;;) {
     ScratchText = input::ReadField(57, 17, 2, false);
     input::ConvertToEntryIndex(ScratchText);
-    if (!input::IsNoInputMark(ScratchText) && input::NumberError == 0 &&
-        input::EntryIndex >= 0 && input::EntryIndex <= kMaxDelay) {
+    if (!input::IsNoInputMark(ScratchText) && input::NumberError == 0 && input::EntryIndex >= 0 &&
+        input::EntryIndex <= kMaxDelay) {
       break;
     }
   }
@@ -51,10 +51,10 @@ void EditDelay() {
 void EditPages() {
   using input::ChoiceText;
   using input::InputBuffer;
-  screen::FastWrite("Tarnavo menus can handle up to 3 pages of entries.  Each page can hold", 14,
+  screen::FastWrite("Tarnavo menus can handle up to 3 pages of entries.  Each page can hold", 14, 1,
+                    9);
+  screen::FastWrite("30 entries, with a maximum of 90 total.  Currently, Tarnavo is configured", 15,
                     1, 9);
-  screen::FastWrite("30 entries, with a maximum of 90 total.  Currently, Tarnavo is configured",
-                    15, 1, 9);
   screen::FastWrite("for * pages.  Enter the number of pages that you desire: ", 16, 1, 9);
   // The current count covers the "*".
   input::NumberToText(shell::MenuSettings.LastPageIndex + 1, InputBuffer);
