@@ -1,7 +1,75 @@
 #include "editors/options_menu.h"
 
+#include <cstdint>
+
+#include "input/read_field.h"
+#include "input/working.h"
+#include "screen/console.h"
+#include "screen/fast_write.h"
+#include "shell/menu_data.h"
+
 namespace editors {
 
-void OptionsMenu() {}
+namespace {
+
+// Clears the screen and draws the options menu, rows 1 to 9.
+void OptionsMenuScreen() {
+  screen::ClearScreen();
+  screen::FastWrite("Tarnavo Menu Options", 1, 25, 15);
+  screen::FastWrite("1)  ", 3, 22, 14);
+  screen::FastWrite("Colors", 3, 27, 3);
+  screen::FastWrite("2)  ", 4, 22, 14);
+  screen::FastWrite("System Title", 4, 27, 3);
+  screen::FastWrite("3)  ", 5, 22, 14);
+  screen::FastWrite("Screen Delay", 5, 27, 3);
+  screen::FastWrite("4)  ", 6, 22, 14);
+  screen::FastWrite("Number of Pages", 6, 27, 3);
+  screen::FastWrite("5)  ", 7, 22, 14);
+  screen::FastWrite("Exit to Main", 7, 27, 3);
+  screen::FastWrite("Your Choice: ", 9, 25, 10);
+}
+
+}  // namespace
+
+void OptionsMenu() {
+  using input::ChoiceText;
+  for (;;) {
+    OptionsMenuScreen();
+    // The field echoes in the colour the main menu left set.
+    do {
+      ChoiceText = input::ReadField(38, 9, 1, false);
+    } while (input::Compare(ChoiceText, "1") < 0 || input::Compare(ChoiceText, "5") > 0);
+    const std::uint8_t choice = ChoiceText[0];
+    input::LastKey = choice;
+    switch (choice) {
+      case '1':
+        EditColors();
+        break;
+      case '2':
+        EditTitle();
+        break;
+      case '3':
+        EditDelay();
+        break;
+      case '4':
+        EditPages();
+        break;
+      default:
+        return;
+    }
+  }
+}
+
+void EditTitle() {
+  using input::ScratchText;
+  shell::TitleText& title = shell::MenuSettings.SystemTitle;
+  screen::FastWrite("Old system title:", 14, 1, 9);
+  screen::FastWrite(title, 15, 11, 14);
+  screen::FastWrite("You may now enter the new system title.  (C/R for old value)", 17, 1, 9);
+  screen::FastWrite(">", 18, 10, 9);
+  screen::FastWrite("<", 18, 71, 9);
+  ScratchText = input::ReadField(11, 18, 60, false);
+  if (!input::IsNoInputMark(ScratchText)) title.Assign(ScratchText);
+}
 
 }  // namespace editors

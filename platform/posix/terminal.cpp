@@ -48,6 +48,14 @@ const char* Capability(const char* name) {
   return value;
 }
 
+// Sends a terminfo string at once. putp goes through stdio's buffer, not
+// through ncurses' own output, so without the flush the string would wait
+// there until the program ends.
+void SendNow(const char* string) {
+  putp(string);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 TerminalSession& Session() {
@@ -94,7 +102,7 @@ void TerminalSession::Restore() {
   if (!open_) return;
   open_ = false;
   if (shape_changed_) {
-    if (const char* reset = Capability("Se")) putp(reset);
+    if (const char* reset = Capability("Se")) SendNow(reset);
   }
   endwin();
   delscreen(static_cast<SCREEN*>(screen_));
@@ -186,7 +194,7 @@ void TerminalSession::ApplyCursor() {
     if (shape_start_ >= 0) {
       if (const char* set_style = Capability("Ss")) {
         const int style = shape_start_ >= 5 ? 3 : 1;
-        putp(tiparm(set_style, style));
+        SendNow(tiparm(set_style, style));
         shape_changed_ = true;
       }
     }
