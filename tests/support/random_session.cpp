@@ -31,9 +31,13 @@ std::string Compare(const std::vector<std::uint8_t>& before, const std::vector<s
   if (!unchanged(10, kRecord)) return "carried bytes of record 1 changed";
   if (!unchanged(kRecord + 61, 2 * kRecord)) return "carried bytes of record 2 changed";
   if (!unchanged(2 * kRecord + 4, 3 * kRecord)) return "carried bytes of record 3 changed";
+  // Space takes a colour round 0 to 15; a negative one from the file climbs
+  // towards 0 first.
   for (std::size_t at = 0; at < 10; at += 2) {
+    const int was = Word(before, at);
     const int colour = Word(after, at);
-    if (Word(before, at) != colour && (colour < 0 || colour > 15)) return "colour out of range";
+    const bool climbing = was < 0 && colour > was && colour < 0;
+    if (was != colour && !climbing && (colour < 0 || colour > 15)) return "colour out of range";
   }
   const int delay = Word(after, 2 * kRecord);
   if (Word(before, 2 * kRecord) != delay && (delay < 0 || delay > 99)) return "delay out of range";
