@@ -27,9 +27,9 @@ constexpr const char* kUsage =
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
-    "Exit codes: 0 saved and ended; 2 bad usage or no terminal; 100 data file\n"
-    "too short; 101 disk full; other numbers: the DOS error of a failed file\n"
-    "operation (see the README).\n";
+    "Exit codes: 0 saved and ended; 2 bad usage or no terminal; 128+N ended by\n"
+    "signal N without saving; 100 data file too short; 101 disk full; other\n"
+    "numbers: the DOS error of a failed file operation (see man tnvedit).\n";
 
 // Makes the locale one whose characters ncursesw can show as UTF-8.
 void UseUtf8Locale() {
