@@ -63,15 +63,9 @@ class ConfigTest : public fakes::SystemTest {
   // the video buffer, the keyboard and the BIOS log as at the start of a
   // test, then the screen started again.
   void Fresh() {
-    platform::ResetVideo();
-    screen::ResetScreenWriter();
-    screen::TextAttr = 7;
-    screen::BreakCheck = true;
-    input::ResetWorking();
-    shell::ResetMenuData();
+    pc_.Reset();
     keyboard_.codes.clear();
     bios_.calls.clear();
-    platform::Install({&bios_, &hardware_, &keyboard_, &files_, &termination_});
     StartScreen();
   }
 

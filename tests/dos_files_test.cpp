@@ -142,17 +142,6 @@ class RealFilesTest : public fakes::SystemTest {
     fs::remove_all(dir_, ignored);
   }
 
-  // Runs `body`, which must end the program; how it ended.
-  template <typename Body>
-  ProgramEnded ExpectEnd(Body body) {
-    try {
-      body();
-    } catch (const ProgramEnded& ended) {
-      return ended;
-    }
-    ADD_FAILURE() << "the program went on";
-    return {};
-  }
 
   platform::PosixDosFiles posix_files_;
   fs::path old_dir_;

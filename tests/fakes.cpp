@@ -222,7 +222,9 @@ std::string AttrRow(int row) {
 
 // ---- Fixture ----
 
-FakePc::FakePc() {
+FakePc::FakePc() { Reset(); }
+
+void FakePc::Reset() {
   platform::ResetVideo();
   screen::ResetScreenWriter();
   screen::TextAttr = 7;

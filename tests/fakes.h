@@ -132,10 +132,14 @@ std::uint8_t AttrAt(int row, int col);
 // variable back to its start-up value, the video buffer blank in attribute 7,
 // a VGA in mode 3.
 struct FakePc {
-  FakePc();
+  FakePc();  // resets, then installs itself
   ~FakePc();
   FakePc(const FakePc&) = delete;
   FakePc& operator=(const FakePc&) = delete;
+
+  // Puts every module-level variable and the video buffer back to their
+  // start-up values and installs this PC again (the fakes keep their state).
+  void Reset();
 
   FakeBios bios;
   FakeHardware hardware;
@@ -160,6 +164,17 @@ class SystemTest : public ::testing::Test {
       return true;
     }
     return false;
+  }
+  // Runs `body`, which must end the program; how it ended.
+  template <typename Body>
+  ProgramEnded ExpectEnd(Body body) {
+    try {
+      body();
+    } catch (const ProgramEnded& ended) {
+      return ended;
+    }
+    ADD_FAILURE() << "the program went on";
+    return {};
   }
 
   FakePc pc_;

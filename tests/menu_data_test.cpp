@@ -61,17 +61,6 @@ class MenuDataTest : public fakes::SystemTest {
  protected:
   MenuDataTest() { StartScreen(); }
 
-  // Runs `body`, which must end the program; how it ended.
-  template <typename Body>
-  ProgramEnded ExpectEnd(Body body) {
-    try {
-      body();
-    } catch (const ProgramEnded& ended) {
-      return ended;
-    }
-    ADD_FAILURE() << "the program went on";
-    return {};
-  }
 };
 
 TEST_F(MenuDataTest, LoadAndSaveWithoutEditsKeepTheFile) {
