@@ -102,7 +102,13 @@ void TerminalSession::Restore() {
   if (!open_) return;
   open_ = false;
   if (shape_changed_) {
-    if (const char* reset = Capability("Se")) SendNow(reset);
+    // Style 0 is the shape the user's terminal is set to; Se, where the
+    // terminal lacks style 0, is its reset to a fixed block.
+    if (const char* set_style = Capability("Ss")) {
+      SendNow(tiparm(set_style, 0));
+    } else if (const char* reset = Capability("Se")) {
+      SendNow(reset);
+    }
   }
   endwin();
   delscreen(static_cast<SCREEN*>(screen_));
