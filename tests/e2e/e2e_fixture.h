@@ -69,13 +69,16 @@ std::string VariedDataFile(unsigned seed);
 // the first bytes that differ, each with its record and offset.
 std::string DataFileDifferences(const std::string& saved, const std::string& expected);
 
+// The whole file at `path` ("" when it cannot be read).
 std::string ReadFile(const std::filesystem::path& path);
+// Replaces the contents of the file at `path` with `bytes`, creating it.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 // ---- fixture: a fresh empty directory per test ------------------------------
 
 class E2eTest : public ::testing::Test {
  protected:
+  // Makes the directory; removes it with all it holds.
   void SetUp() override;
   void TearDown() override;
 
