@@ -14,11 +14,11 @@ namespace {
 namespace fs = std::filesystem;
 using e2e::ExitStatus;
 
-class DataFileTest : public e2e::E2eTest {};
+class DataFileEndToEndTest : public e2e::E2eTest {};
 
 // Without a data file the program creates an empty one at start and writes
 // the built-in defaults and 90 empty entries at exit.
-TEST_F(DataFileTest, FirstStartCreatesEmptyFileAndExitWritesDefaults) {
+TEST_F(DataFileEndToEndTest, FirstStartCreatesEmptyFileAndExitWritesDefaults) {
   auto term = StartAtMenu();
   ASSERT_TRUE(fs::exists(DataFile()));
   EXPECT_EQ(fs::file_size(DataFile()), 0u) << "nothing is written before the exit";
@@ -37,7 +37,7 @@ TEST_F(DataFileTest, FirstStartCreatesEmptyFileAndExitWritesDefaults) {
 
 // A file that ends before its last record stops the start with error 100,
 // reported on the restored terminal, and stays as it was.
-TEST_F(DataFileTest, ShortFileStopsStartWithError100AndStaysUnchanged) {
+TEST_F(DataFileEndToEndTest, ShortFileStopsStartWithError100AndStaysUnchanged) {
   struct Case {
     const char* name;
     std::size_t size;
