@@ -1,0 +1,225 @@
+#include "tests/e2e/e2e_fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "platform/palette.h"
+#include "shell/main_menu.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+// ---- screens ----------------------------------------------------------------
+
+const std::vector<PlacedText>& MenuTexts() {
+  static const std::vector<PlacedText> texts = {
+      {2, 20, "Tarnavo Menus -- Data File Editor", 15},
+      {4, 25, "1)  ", 14},
+      {4, 30, "Edit menu entries", 3},
+      {5, 25, "2)  ", 14},
+      {5, 30, "Configure TNV", 3},
+      {6, 25, "3)  ", 14},
+      {6, 30, "Exit Editor", 3},
+      {9, 20, "Your choice: ", 10},
+      {17, 26, shell::kMakerLines[0], 9},
+      {18, 26, shell::kMakerLines[1], 9},
+      {19, 26, shell::kMakerLines[2], 9},
+  };
+  return texts;
+}
+
+std::string ScreenPicture(const std::vector<PlacedText>& texts) {
+  std::vector<std::string> rows(25, std::string(80, ' '));
+  for (const PlacedText& t : texts) rows[t.row - 1].replace(t.column - 1, t.text.size(), t.text);
+  std::string picture;
+  for (const std::string& row : rows) picture += row + "\n";
+  return picture;
+}
+
+std::string MenuPicture(char answer) {
+  std::vector<PlacedText> texts = MenuTexts();
+  texts.push_back({9, 33, std::string(1, answer), 15});
+  return ScreenPicture(texts);
+}
+
+namespace {
+
+// xterm's colour for palette entry 16 to 255, as 0xRRGGBB: a 6 x 6 x 6 cube,
+// then 24 greys. (libvterm's own cube uses other steps.)
+std::uint32_t XtermRgb(int index) {
+  if (index >= 232) return 0x010101u * static_cast<std::uint32_t>(8 + (index - 232) * 10);
+  static constexpr std::uint32_t kSteps[6] = {0, 95, 135, 175, 215, 255};
+  const int cube = index - 16;
+  return kSteps[cube / 36] << 16 | kSteps[cube / 6 % 6] << 8 | kSteps[cube % 6];
+}
+
+}  // namespace
+
+int ShownPcColour(const Colour& colour, bool foreground) {
+  if (colour.is_default) return foreground ? 15 : 0;
+  if (!colour.is_indexed || colour.index < 16) return -1;
+  const std::uint32_t shown = XtermRgb(colour.index);
+  for (int pc = 0; pc < 16; ++pc) {
+    const std::uint32_t vga = platform::VgaRgb(pc);
+    bool near = true;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const int d =
+          static_cast<int>((shown >> shift) & 0xFF) - static_cast<int>((vga >> shift) & 0xFF);
+      near = near && std::abs(d) <= 16;
+    }
+    if (near) return pc;
+  }
+  return -1;
+}
+
+namespace {
+
+// The number of characters in UTF-8 `text`.
+int CharacterCount(std::string_view text) {
+  int count = 0;
+  for (const char c : text) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+}  // namespace
+
+std::string CellsText(const PtyTerminal& term, int row, int column, int cells) {
+  const std::string line = term.RowText(row);
+  std::string text;
+  int cell = 0;  // cells before the current character
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const bool starts_character = (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+    if (starts_character && i > 0) ++cell;
+    if (cell >= column - 1 + cells) break;
+    if (cell >= column - 1) text += line[i];
+  }
+  return text;
+}
+
+bool TextsShown(const PtyTerminal& term, const std::vector<PlacedText>& texts) {
+  for (const PlacedText& t : texts) {
+    const int cells = CharacterCount(t.text);
+    if (CellsText(term, t.row, t.column, cells) != t.text) return false;
+    for (int col = t.column; col < t.column + cells; ++col) {
+      const CellLook look = term.CellColours(t.row, col);
+      if (ShownPcColour(look.fg, true) != t.colour || ShownPcColour(look.bg, false) != 0 ||
+          look.bold || look.blink || look.reverse) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void ExpectTextsShown(const PtyTerminal& term, const std::vector<PlacedText>& texts) {
+  for (const PlacedText& t : texts) {
+    SCOPED_TRACE(t.text);
+    const int cells = CharacterCount(t.text);
+    EXPECT_EQ(CellsText(term, t.row, t.column, cells), t.text)
+        << "row " << t.row << " column " << t.column;
+    for (int col = t.column; col < t.column + cells; ++col) {
+      const CellLook look = term.CellColours(t.row, col);
+      EXPECT_EQ(ShownPcColour(look.fg, true), t.colour)
+          << "column " << col << " fg index " << look.fg.index;
+      EXPECT_EQ(ShownPcColour(look.bg, false), 0)
+          << "column " << col << " bg index " << look.bg.index;
+      EXPECT_FALSE(look.bold || look.blink || look.reverse) << "column " << col;
+    }
+  }
+}
+
+// ---- data files -------------------------------------------------------------
+
+std::size_t At(int record, int offset) {
+  return static_cast<std::size_t>((record - 1) * kRecordSize + offset);
+}
+
+void PutWord(std::string& bytes, int record, int offset, int value) {
+  bytes[At(record, offset)] = static_cast<char>(value & 0xFF);
+  bytes[At(record, offset) + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
+void PutText(std::string& bytes, int record, int offset, std::string_view text) {
+  bytes[At(record, offset)] = static_cast<char>(text.size());
+  bytes.replace(At(record, offset) + 1, text.size(), text);
+}
+
+std::string VariedDataFile(unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(kDataFileSize, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+  bytes[At(2)] = static_cast<char>(random() % 61);  // a title length the load keeps
+  PutWord(bytes, 3, 2, 1);                          // LastPageIndex: entries 1 to 60
+  return bytes;
+}
+
+std::string DataFileDifferences(const std::string& saved, const std::string& expected) {
+  if (saved.size() != expected.size()) {
+    return std::to_string(saved.size()) + " bytes, not " + std::to_string(expected.size());
+  }
+  std::string differences;
+  int shown = 0;
+  for (std::size_t i = 0; i < saved.size() && shown < 8; ++i) {
+    if (saved[i] == expected[i]) continue;
+    ++shown;
+    differences += "record " + std::to_string(i / kRecordSize + 1) + " offset " +
+                   std::to_string(i % kRecordSize) + ": " +
+                   std::to_string(static_cast<unsigned char>(saved[i])) + ", not " +
+                   std::to_string(static_cast<unsigned char>(expected[i])) + "\n";
+  }
+  return differences;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// ---- fixture ----------------------------------------------------------------
+
+void E2eTest::SetUp() {
+  std::string name = (fs::temp_directory_path() / "tnvedit-e2e-XXXXXX").string();
+  ASSERT_NE(mkdtemp(name.data()), nullptr);
+  dir_ = name;
+}
+
+void E2eTest::TearDown() { fs::remove_all(dir_); }
+
+PtyOptions E2eTest::Options() const {
+  PtyOptions options;
+  options.binary = TNVEDIT_BINARY;
+  options.working_directory = dir_.string();
+  return options;
+}
+
+std::unique_ptr<PtyTerminal> E2eTest::Start(int rows) {
+  PtyOptions options = Options();
+  options.rows = rows;
+  return std::make_unique<PtyTerminal>(options);
+}
+
+std::unique_ptr<PtyTerminal> E2eTest::StartAtMenu() { return StartAtMenu(Options()); }
+
+std::unique_ptr<PtyTerminal> E2eTest::StartAtMenu(const PtyOptions& options) {
+  auto term = std::make_unique<PtyTerminal>(options);
+  const bool shown = term->WaitFor([&] {
+    return term->ScreenText() == MenuPicture() && term->CursorPosition() == CursorPos{9, 33};
+  });
+  EXPECT_TRUE(shown) << term->ScreenText() << term->CursorPosition();
+  return term;
+}
+
+std::vector<std::string> E2eTest::DirectoryListing() const {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+  return names;
+}
+
+}  // namespace e2e

@@ -1,0 +1,73 @@
+// The real tnvedit and its data file: the file created at a first start, the
+// defaults written at exit, and a file too short to load.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::ExitStatus;
+
+class DataFileEndToEndTest : public e2e::E2eTest {};
+
+// Without a data file the program creates an empty one at start and writes
+// the built-in defaults and 90 empty entries at exit.
+TEST_F(DataFileEndToEndTest, FirstStartCreatesEmptyFileAndExitWritesDefaults) {
+  auto term = StartAtMenu();
+  ASSERT_TRUE(fs::exists(DataFile()));
+  EXPECT_EQ(fs::file_size(DataFile()), 0u) << "nothing is written before the exit";
+
+  term->Send("3\r");
+  EXPECT_EQ(term->WaitExit(), ExitStatus::Code(0));
+
+  std::string expected(e2e::kDataFileSize, '\0');
+  const unsigned char colours[10] = {12, 0, 11, 0, 14, 0, 15, 0, 10, 0};
+  expected.replace(0, sizeof colours, reinterpret_cast<const char*>(colours), sizeof colours);
+  expected.replace(93, 35, "\x22Welcome to the Tarnavo Menu system");
+  expected.replace(186, 4, std::string("\x01\x00\x01\x00", 4));
+  EXPECT_EQ(e2e::DataFileDifferences(e2e::ReadFile(DataFile()), expected), "");
+  EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"TNV_DATA.DAT"});
+}
+
+// A file that ends before its last record stops the start with error 100,
+// reported on the restored terminal, and stays as it was.
+TEST_F(DataFileEndToEndTest, ShortFileStopsStartWithError100AndStaysUnchanged) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    const char* report;  // the record whose read fails, in hex
+  } const cases[] = {
+      {"empty", 0, "Runtime error 100 at 0003:0001."},
+      {"100 bytes", 100, "Runtime error 100 at 0003:0002."},
+      {"one byte short", e2e::kDataFileSize - 1, "Runtime error 100 at 0003:005D."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string bytes = e2e::VariedDataFile(11).substr(0, c.size);
+    e2e::WriteFile(DataFile(), bytes);
+    struct stat before {};
+    ASSERT_EQ(stat(DataFile().c_str(), &before), 0);
+
+    e2e::PtyTerminal term(Options());
+    EXPECT_EQ(term.WaitExit(), ExitStatus::Code(100));
+    // The terminal is back to its normal screen, which shows the report: it
+    // was written after the editor's screen was left.
+    EXPECT_FALSE(term.AltScreen());
+    EXPECT_TRUE(term.LineModeCooked());
+    EXPECT_NE(term.ScreenText().find(c.report), std::string::npos) << term.ScreenText();
+
+    struct stat after {};
+    ASSERT_EQ(stat(DataFile().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the data file was replaced";
+    EXPECT_EQ(e2e::DataFileDifferences(e2e::ReadFile(DataFile()), bytes), "");
+    EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"TNV_DATA.DAT"});
+  }
+}
+
+}  // namespace
