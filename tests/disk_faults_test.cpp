@@ -73,7 +73,8 @@ TEST(DiskFaultsTest, FullDiskStopsTheSaveAndKeepsTheOldFile) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ScratchDir dir;
-    if (const std::string why = dir.MountTmpfs((file_pages + row.spare_pages) * page); !why.empty()) {
+    if (const std::string why = dir.MountTmpfs((file_pages + row.spare_pages) * page);
+        !why.empty()) {
       GTEST_SKIP() << why;
     }
     faults::WriteFile(dir / kDataFile, known);
@@ -144,18 +145,21 @@ TEST(DiskFaultsTest, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveClearsUp) 
   const std::string known = faults::VariedDataFile();
   faults::WriteFile(dir / kDataFile, known);
 
-  const e2e::PlainRun crash = e2e::RunWithoutTerminal(CRASH_BEFORE_RENAME_BINARY, {}, dir.Path().string());
+  const e2e::PlainRun crash =
+      e2e::RunWithoutTerminal(CRASH_BEFORE_RENAME_BINARY, {}, dir.Path().string());
   ASSERT_EQ(crash.status, ExitStatus::Signal(SIGKILL)) << crash.out << crash.err;
 
   EXPECT_TRUE(faults::ReadFile(dir / kDataFile) == known) << "the data file changed";
   const std::vector<std::string> names = dir.Listing();
   ASSERT_EQ(names.size(), 2u);
   const std::string& leftover = names[0];
-  EXPECT_TRUE(std::regex_match(leftover, std::regex(R"(\.TNV_DATA\.DAT\.[1-9][0-9]*\.new)"))) << leftover;
+  EXPECT_TRUE(std::regex_match(leftover, std::regex(R"(\.TNV_DATA\.DAT\.[1-9][0-9]*\.new)")))
+      << leftover;
   EXPECT_EQ(names[1], kDataFile);
   const std::string written = faults::ReadFile(dir / leftover);
-  ASSERT_EQ(written.size(), faults::kDataFileBytes) << "the crash came before the new file was whole";
-  EXPECT_EQ(written.substr(93, 8), "\x07" "Crashed");
+  ASSERT_EQ(written.size(), faults::kDataFileBytes)
+      << "the crash came before the new file was whole";
+  EXPECT_EQ(written.substr(93, 8), std::string(1, 7) + "Crashed");
 
   auto term = StartAtMenu(dir);
   term->Send("3\r");

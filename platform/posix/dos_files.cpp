@@ -88,7 +88,8 @@ pid_t TempOwner(std::string_view name, const std::string& base) {
   const std::string prefix = "." + base + ".";
   constexpr std::string_view kSuffix = ".new";
   if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return 0;
-  const std::string_view digits = name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+  const std::string_view digits =
+      name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
   if (digits.empty() || digits.size() > 9 || digits.front() == '0') return 0;
   pid_t pid = 0;
   for (const char c : digits) {
