@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/main_menu.h"
 #include "tests/e2e/pty_terminal.h"
 #include "tests/support/fault_env.h"
 
@@ -18,10 +19,14 @@ using e2e::PtyTerminal;
 using faults::kDataFile;
 using faults::ScratchDir;
 
-// One step towards a prompt: keys to type, then a text to wait for.
+// One step towards a prompt: keys to type, then what the screen shows once
+// the program has drawn all they lead to: a text on the last row it draws,
+// and the cursor where the next answer goes.
 struct Step {
   const char* keys;
-  const char* shows;
+  int row;
+  std::string text;
+  e2e::CursorPos cursor;
 };
 
 // Where a prompt waits, and how to get there from the start.
@@ -31,18 +36,19 @@ struct Place {
 };
 
 const std::vector<Place>& Places() {
+  const Step menu = {"", 19, shell::kMakerLines[2], {9, 33}};
   static const std::vector<Place> places = {
-      {"main menu", {{"", "Your choice:"}}},
+      {"main menu", {menu}},
       {"title dialog, half an answer typed",
-       {{"", "Your choice:"},
-        {"2\r", "Your Choice:"},
-        {"2\r", "You may now enter the new system title."},
-        {"New ti", "New ti"}}},
+       {menu,
+        {"2\r", 9, "Your Choice:", {9, 38}},
+        {"2\r", 18, "<", {18, 11}},
+        {"New ti", 18, ">New ti", {18, 17}}}},
       {"entry description, half an answer typed",
-       {{"", "Your choice:"},
-        {"1\r", "Select an entry number"},
-        {"5\r", "Enter a short description of the entry."},
-        {"Changed", "Changed"}}},
+       {menu,
+        {"1\r", 23, "Select an entry number", {8, 38}},
+        {"5\r", 23, "Enter a short description of the entry.", {11, 38}},
+        {"Changed", 11, "Changed", {11, 45}}}},
   };
   return places;
 }
@@ -55,8 +61,11 @@ std::unique_ptr<PtyTerminal> StartAt(const ScratchDir& dir, const Place& place,
   auto term = std::make_unique<PtyTerminal>(options);
   for (const Step& step : place.steps) {
     term->Send(step.keys);
-    EXPECT_TRUE(term->WaitForText(step.shows)) << "waiting for " << step.shows << "\n"
-                                               << term->ScreenText();
+    EXPECT_TRUE(term->WaitFor([&] {
+      return term->RowText(step.row).find(step.text) != std::string::npos &&
+             term->CursorPosition() == step.cursor;
+    })) << "waiting for " << step.text << "\n"
+        << term->ScreenText() << term->CursorPosition();
   }
   return term;
 }
