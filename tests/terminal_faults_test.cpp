@@ -61,11 +61,12 @@ std::unique_ptr<PtyTerminal> StartAt(const ScratchDir& dir, const Place& place,
   auto term = std::make_unique<PtyTerminal>(options);
   for (const Step& step : place.steps) {
     term->Send(step.keys);
-    EXPECT_TRUE(term->WaitFor([&] {
+    const bool shown = term->WaitFor([&] {
       return term->RowText(step.row).find(step.text) != std::string::npos &&
              term->CursorPosition() == step.cursor;
-    })) << "waiting for " << step.text << "\n"
-        << term->ScreenText() << term->CursorPosition();
+    });
+    EXPECT_TRUE(shown) << "waiting for " << step.text << "\n"
+                       << term->ScreenText() << term->CursorPosition();
   }
   return term;
 }
