@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -245,12 +246,103 @@ TEST_F(RealFilesTest, SaveKeepsThePermissionBitsOfTheOldFile) {
   EXPECT_EQ(ReadBytes(kDataFile)[186], 42);
 }
 
-TEST_F(RealFilesTest, LeftoverTemporaryFileDoesNotStopTheSave) {
-  WriteBytes(".TNV_DATA.DAT.a1b2c3", {1, 2, 3});
-  shell::LoadMenuData();
-  shell::SaveMenuData();
-  EXPECT_EQ(fs::file_size(kDataFile), shell::kFileSize);
-  EXPECT_EQ(ReadBytes(".TNV_DATA.DAT.a1b2c3"), (Bytes{1, 2, 3}));
+// The id of a process that has ended and been reaped.
+pid_t DeadPid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+// ".TNV_DATA.DAT.<pid>.new": the name a save by process `pid` writes to.
+std::string TempOf(pid_t pid) { return ".TNV_DATA.DAT." + std::to_string(pid) + ".new"; }
+
+// A save removes what a save that died before its rename left behind, and
+// nothing else: not a live save's new file, not another program's files.
+TEST_F(RealFilesTest, SaveRemovesOnlyTheNewFilesOfDeadSaves) {
+  enum class Make { kFile, kLockedFile, kLink, kDirectory };
+  struct Row {
+    const char* name;
+    std::string leftover;
+    Make make;
+    bool removed;
+  };
+  const pid_t dead = DeadPid();
+  const Row rows[] = {
+      {"new file of a dead process", TempOf(dead), Make::kFile, true},
+      {"new file named after this process, not open here", TempOf(::getpid()), Make::kFile, true},
+      {"new file of a live process", TempOf(::getppid()), Make::kFile, false},
+      {"new file locked by a live process (another pid namespace)", TempOf(dead), Make::kLockedFile,
+       false},
+      {"link by a dead process's name", TempOf(dead), Make::kLink, false},
+      {"directory by a dead process's name", TempOf(dead), Make::kDirectory, false},
+      {"random suffix", ".TNV_DATA.DAT.a1b2c3", Make::kFile, false},
+      {"no leading dot", "TNV_DATA.DAT." + std::to_string(dead) + ".new", Make::kFile, false},
+      {"another file's", ".OTHER.DAT." + std::to_string(dead) + ".new", Make::kFile, false},
+      {"more after the suffix", TempOf(dead) + ".bak", Make::kFile, false},
+      {"leading zero", ".TNV_DATA.DAT.0" + std::to_string(dead) + ".new", Make::kFile, false},
+  };
+  const Bytes file = VariedFile(shell::kFileSize);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const std::string& name : Names(".")) fs::remove_all(name);
+    WriteBytes(kDataFile, file);
+    WriteBytes("elsewhere", {4, 5, 6});
+    int lock_fd = -1;
+    switch (row.make) {
+      case Make::kFile:
+        WriteBytes(row.leftover, {1, 2, 3});
+        break;
+      case Make::kLockedFile:
+        WriteBytes(row.leftover, {1, 2, 3});
+        lock_fd = ::open(row.leftover.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(lock_fd, LOCK_EX), 0);
+        break;
+      case Make::kLink:
+        fs::create_symlink("elsewhere", row.leftover);
+        break;
+      case Make::kDirectory:
+        fs::create_directory(row.leftover);
+        break;
+    }
+
+    shell::LoadMenuData();
+    shell::SaveMenuData();
+    if (lock_fd >= 0) ::close(lock_fd);
+
+    EXPECT_EQ(ReadBytes(kDataFile), file);
+    EXPECT_EQ(ReadBytes("elsewhere"), (Bytes{4, 5, 6}));
+    std::vector<std::string> expected = {kDataFile, "elsewhere"};
+    if (!row.removed) expected.push_back(row.leftover);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names("."), expected);
+    if (!row.removed && row.make == Make::kFile) {
+      EXPECT_EQ(ReadBytes(row.leftover), (Bytes{1, 2, 3}));
+    }
+  }
+}
+
+// While a save runs, its new file is locked: another save beside it keeps
+// away from it, however the process ids look.
+TEST_F(RealFilesTest, NewFileIsLockedUntilTheClose) {
+  WriteBytes(kDataFile, VariedFile(shell::kFileSize));
+  platform::FileHandle handle = 0;
+  ASSERT_EQ(posix_files_.BeginReplace(kDataFile, handle), 0);
+  const std::string temp = TempOf(::getpid());
+  ASSERT_EQ(Names("."), (std::vector<std::string>{temp, kDataFile}));
+  const int probe = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(probe, 0);
+  EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
+  ::close(probe);
+
+  platform::PosixDosFiles other_editor;  // the same process id: only the lock tells
+  platform::FileHandle other = 0;
+  EXPECT_EQ(other_editor.BeginReplace(kDataFile, other), 80);
+  EXPECT_EQ(Names("."), (std::vector<std::string>{temp, kDataFile}));
+
+  posix_files_.Abandon(handle);
+  EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
 }
 
 TEST_F(RealFilesTest, DiskFullDuringTheSaveKeepsTheOldFile) {

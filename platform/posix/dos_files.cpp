@@ -1,12 +1,15 @@
 #include "platform/posix/dos_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -72,6 +75,56 @@ mode_t CurrentUmask() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return mask;
+}
+
+// The new file that process `pid` writes while it saves `base`: ".NAME.<pid>.new".
+std::string TempName(const std::string& base, pid_t pid) {
+  return "." + base + "." + std::to_string(pid) + ".new";
+}
+
+// The process that named `name` as its new file for `base` (".NAME.<pid>.new"),
+// or 0 when the name is not one of ours.
+pid_t TempOwner(std::string_view name, const std::string& base) {
+  const std::string prefix = "." + base + ".";
+  constexpr std::string_view kSuffix = ".new";
+  if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return 0;
+  const std::string_view digits =
+      name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+  if (digits.empty() || digits.size() > 9 || digits.front() == '0') return 0;
+  pid_t pid = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+// Removes the new file at `path` if the save that wrote it is over: its
+// process `owner` is gone (or is this process, which does not hold it open)
+// and nobody holds the lock that a saving process keeps on it. The lock also
+// guards a save in another pid namespace. Anything in doubt is left alone.
+void RemoveIfAbandoned(const std::string& path, pid_t owner) {
+  if (owner != ::getpid() && !(::kill(owner, 0) != 0 && errno == ESRCH)) return;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    ::unlink(path.c_str());
+  }
+  ::close(fd);
+}
+
+// Removes, in `directory`, the new files for `base` that saves which died
+// before their rename left behind.
+void RemoveAbandonedTemps(const std::string& directory, const std::string& base) {
+  DIR* listing = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (const pid_t owner = TempOwner(entry->d_name, base)) {
+      RemoveIfAbandoned(JoinPath(directory, entry->d_name), owner);
+    }
+  }
+  ::closedir(listing);
 }
 
 // Flushes a directory's entries to disk. A failure is ignored: until the
@@ -172,9 +225,12 @@ int PosixDosFiles::BeginReplace(std::string_view name, FileHandle& handle) {
   std::signal(SIGXFSZ, SIG_IGN);
 
   const std::string directory = DirectoryOf(target);
-  std::string temp = JoinPath(directory, "." + BaseOf(target) + ".XXXXXX");
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  RemoveAbandonedTemps(directory, BaseOf(target));
+  const std::string temp = JoinPath(directory, TempName(BaseOf(target), ::getpid()));
+  const int fd = CreateExclusive(temp);
   if (fd < 0) return DosErrorFromErrno(errno);
+  // Held until the close: tells a later save that this file is still being written.
+  ::flock(fd, LOCK_EX | LOCK_NB);
   if (exists && (old.st_uid != ::geteuid() || old.st_gid != ::getegid())) {
     // Keeps the owner where we may (as root); otherwise the file is ours.
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) {

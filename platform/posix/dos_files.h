@@ -1,13 +1,15 @@
 // DOS file services on POSIX files.
 //
 // A replacement (BeginReplace) writes to a new file beside the old one,
-// ".NAME.XXXXXX" with a unique suffix, in the directory of the file that the
-// name finally stands for (symbolic links are followed, and kept). Close
-// flushes it, puts it in the old one's place with rename() and flushes the
-// directory; the new file gets the old one's permission bits (and owner,
-// where allowed), or 0666 less the umask when there was none. A temporary
-// file left behind by a crash is never touched: another editor may be saving
-// beside us, and the unique names keep old leftovers out of the way.
+// ".NAME.<pid>.new" after the saving process, in the directory of the file
+// that the name finally stands for (symbolic links are followed, and kept).
+// Close flushes it, puts it in the old one's place with rename() and flushes
+// the directory; the new file gets the old one's permission bits (and owner,
+// where allowed), or 0666 less the umask when there was none. The saving
+// process holds a lock on its new file until the close. A save first removes
+// the new files of earlier saves that died before their rename: those whose
+// process is gone and whose lock nobody holds. Any other file, a live save's
+// above all, is never touched.
 #pragma once
 
 #include <map>

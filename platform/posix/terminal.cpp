@@ -178,7 +178,8 @@ void TerminalSession::ShowSizeNotice() {
                 "tnvedit needs a terminal of 80 x 25 characters; this one is %d x %d. "
                 "Please enlarge it.",
                 COLS, LINES);
-  if (!notice_shown_) {
+  // Drawn again when the size changes while still too small: it names the size.
+  if (!notice_shown_ || notice_columns_ != COLS || notice_rows_ != LINES) {
     attrset(A_NORMAL);
     if (colour_) {
       bool bold = false;
@@ -189,6 +190,8 @@ void TerminalSession::ShowSizeNotice() {
     curs_set(0);
     refresh();
     notice_shown_ = true;
+    notice_columns_ = COLS;
+    notice_rows_ = LINES;
   }
 }
 

@@ -55,6 +55,8 @@ class TerminalSession {
   bool colour_ = false;
   std::array<Cell, kVideoBytes / 2> shown_{};
   bool notice_shown_ = false;
+  int notice_columns_ = 0;  // the terminal size the notice names
+  int notice_rows_ = 0;
   int shape_start_ = -1;  // cursor shape last asked of the terminal
   int shape_end_ = -1;
   bool shape_changed_ = false;

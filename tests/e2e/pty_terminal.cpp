@@ -209,7 +209,7 @@ PtyTerminal::~PtyTerminal() {
     }
   }
   if (stderr_fd_ >= 0) close(stderr_fd_);
-  close(master_fd_);
+  if (master_fd_ >= 0) close(master_fd_);
   vterm_free(vterm_);
 }
 
@@ -380,6 +380,13 @@ void PtyTerminal::Resize(int columns, int rows) {
 
 void PtyTerminal::Signal(int sig) {
   if (!status_) kill(pid_, sig);
+}
+
+void PtyTerminal::HangUp() {
+  if (master_fd_ < 0) return;
+  close(master_fd_);
+  master_fd_ = -1;
+  master_open_ = false;
 }
 
 // ---- runs without a terminal -----------------------------------------------

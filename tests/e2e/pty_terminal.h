@@ -147,6 +147,9 @@ class PtyTerminal {
   void Resize(int columns, int rows);
   // Sends a signal to the program.
   void Signal(int sig);
+  // Closes the terminal, as when its window is closed or the line drops: the
+  // kernel hangs up the program's side. Nothing can be sent or read after it.
+  void HangUp();
   // Reads output until the program ends and reaps it; nullopt if it still
   // runs after `timeout`. Once reaped, answers the same status again.
   std::optional<ExitStatus> WaitExit(Duration timeout = kHangGuard);

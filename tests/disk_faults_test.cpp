@@ -1,0 +1,171 @@
+// The real program on real file systems that fail: a full disk, a read-only
+// one, and a crash between writing the new data file and putting it in place.
+// Mounting needs root; without it those tests are skipped.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/pty_terminal.h"
+#include "tests/support/fault_env.h"
+
+namespace {
+
+using e2e::ExitStatus;
+using e2e::PtyTerminal;
+using faults::kDataFile;
+using faults::ScratchDir;
+
+// The editor in `dir`, shown at its main menu with the cursor in the field.
+std::unique_ptr<PtyTerminal> StartAtMenu(const ScratchDir& dir) {
+  e2e::PtyOptions options;
+  options.binary = TNVEDIT_BINARY;
+  options.working_directory = dir.Path().string();
+  auto term = std::make_unique<PtyTerminal>(options);
+  const bool shown = term->WaitFor([&] {
+    return term->RowText(9).find("Your choice:") != std::string::npos &&
+           term->CursorPosition() == e2e::CursorPos{9, 33};
+  });
+  EXPECT_TRUE(shown) << term->ScreenText();
+  return term;
+}
+
+// The editor in `dir`, for a start that is expected to fail.
+std::unique_ptr<PtyTerminal> Start(const ScratchDir& dir) {
+  e2e::PtyOptions options;
+  options.binary = TNVEDIT_BINARY;
+  options.working_directory = dir.Path().string();
+  return std::make_unique<PtyTerminal>(options);
+}
+
+// "Runtime error NNN at SSSS:OOOO." as the editor reports it.
+std::string Report(int number, int step, int record) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.", number, step, record);
+  return text;
+}
+
+// The screen shows `report` and the terminal is back as it was.
+void ExpectReportedAndRestored(const PtyTerminal& term, const std::string& report) {
+  EXPECT_NE(term.ScreenText().find(report), std::string::npos) << term.ScreenText();
+  EXPECT_FALSE(term.AltScreen());
+  EXPECT_TRUE(term.CursorVisible());
+  EXPECT_TRUE(term.LineModeCooked());
+}
+
+// A tmpfs with room for the data file and `spare_pages` pages more: the new
+// copy of the save does not fit. The save stops with error 101 at the record
+// that found the disk full; the old file stays, the new one goes.
+TEST(DiskFaultsTest, FullDiskStopsTheSaveAndKeepsTheOldFile) {
+  struct Row {
+    const char* name;
+    std::size_t spare_pages;
+  };
+  const std::size_t page = faults::PageBytes();
+  const std::size_t file_pages = (faults::kDataFileBytes + page - 1) / page;
+  std::vector<Row> rows = {{"no room for the new file", 0}};
+  if (page < faults::kDataFileBytes) rows.push_back({"room for a part of the new file", 1});
+  const std::string known = faults::VariedDataFile();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    if (const std::string why = dir.MountTmpfs((file_pages + row.spare_pages) * page);
+        !why.empty()) {
+      GTEST_SKIP() << why;
+    }
+    faults::WriteFile(dir / kDataFile, known);
+    ASSERT_EQ(faults::ReadFile(dir / kDataFile), known) << "the data file does not fit";
+    const ino_t inode = faults::InodeOf(dir / kDataFile);
+
+    auto term = StartAtMenu(dir);
+    term->Send("3\r");
+
+    EXPECT_EQ(term->WaitExit(), ExitStatus::Code(101));
+    const int failed_record = static_cast<int>(row.spare_pages * page / 93 + 1);
+    ExpectReportedAndRestored(*term, Report(101, 4, failed_record));
+    EXPECT_TRUE(faults::ReadFile(dir / kDataFile) == known) << "the data file changed";
+    EXPECT_EQ(faults::InodeOf(dir / kDataFile), inode);
+    EXPECT_EQ(dir.Listing(), std::vector<std::string>{kDataFile});
+  }
+}
+
+// A read-only file system stops the editor with error 150 wherever it is
+// met, and nothing on it changes.
+TEST(DiskFaultsTest, ReadOnlyDiskIsReportedAndLeftAsItWas) {
+  enum class When { kBeforeStart, kAtTheMenu };
+  struct Row {
+    const char* name;
+    bool has_file;
+    When when;
+    int step;  // the step of the report
+  };
+  const Row rows[] = {
+      {"data file on a read-only disk", true, When::kBeforeStart, 1},
+      {"no data file on a read-only disk", false, When::kBeforeStart, 2},
+      {"disk made read-only while editing", true, When::kAtTheMenu, 2},
+  };
+  const std::string known = faults::VariedDataFile();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    if (const std::string why = dir.MountTmpfs(256 * 1024); !why.empty()) GTEST_SKIP() << why;
+    if (row.has_file) faults::WriteFile(dir / kDataFile, known);
+    const ino_t inode = faults::InodeOf(dir / kDataFile);
+
+    std::unique_ptr<PtyTerminal> term;
+    if (row.when == When::kBeforeStart) {
+      ASSERT_EQ(dir.RemountReadOnly(), "");
+      term = Start(dir);
+    } else {
+      term = StartAtMenu(dir);
+      ASSERT_EQ(dir.RemountReadOnly(), "");
+      term->Send("3\r");
+    }
+
+    EXPECT_EQ(term->WaitExit(), ExitStatus::Code(150));
+    ExpectReportedAndRestored(*term, Report(150, row.step, 0));
+    if (row.has_file) {
+      EXPECT_TRUE(faults::ReadFile(dir / kDataFile) == known) << "the data file changed";
+      EXPECT_EQ(faults::InodeOf(dir / kDataFile), inode);
+      EXPECT_EQ(dir.Listing(), std::vector<std::string>{kDataFile});
+    } else {
+      EXPECT_EQ(dir.Listing(), std::vector<std::string>{});
+    }
+  }
+}
+
+// A save killed just before its rename leaves the old file whole and its new
+// file beside it; the next save clears that leftover away.
+TEST(DiskFaultsTest, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveClearsUp) {
+  ScratchDir dir;
+  const std::string known = faults::VariedDataFile();
+  faults::WriteFile(dir / kDataFile, known);
+
+  const e2e::PlainRun crash =
+      e2e::RunWithoutTerminal(CRASH_BEFORE_RENAME_BINARY, {}, dir.Path().string());
+  ASSERT_EQ(crash.status, ExitStatus::Signal(SIGKILL)) << crash.out << crash.err;
+
+  EXPECT_TRUE(faults::ReadFile(dir / kDataFile) == known) << "the data file changed";
+  const std::vector<std::string> names = dir.Listing();
+  ASSERT_EQ(names.size(), 2u);
+  const std::string& leftover = names[0];
+  EXPECT_TRUE(std::regex_match(leftover, std::regex(R"(\.TNV_DATA\.DAT\.[1-9][0-9]*\.new)")))
+      << leftover;
+  EXPECT_EQ(names[1], kDataFile);
+  const std::string written = faults::ReadFile(dir / leftover);
+  ASSERT_EQ(written.size(), faults::kDataFileBytes)
+      << "the crash came before the new file was whole";
+  EXPECT_EQ(written.substr(93, 8), std::string(1, 7) + "Crashed");
+
+  auto term = StartAtMenu(dir);
+  term->Send("3\r");
+  EXPECT_EQ(term->WaitExit(), ExitStatus::Code(0));
+  EXPECT_EQ(dir.Listing(), std::vector<std::string>{kDataFile});
+  EXPECT_TRUE(faults::ReadFile(dir / kDataFile) == known) << "the data file changed";
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+// Loads TNV_DATA.DAT in the current directory, changes its title to
+// "Crashed" and saves it on the real files, but dies by SIGKILL at the moment
+// the new file would be renamed over the old one, as a power cut would stop
+// it. The rename() below is found before the C library's: the program's own
+// code is the same as the editor's.
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/pc.h"
+#include "platform/posix/dos_files.h"
+#include "platform/posix/terminal.h"
+#include "screen/console.h"
+#include "screen/fast_write.h"
+#include "shell/menu_data.h"
+
+// Kills this process before anything is renamed.
+extern "C" int rename(const char*, const char*) noexcept {
+  ::kill(::getpid(), SIGKILL);
+  return -1;
+}
+
+int main() {
+  static platform::TerminalBios bios;
+  static platform::TerminalHardware hardware;
+  static platform::TerminalKeyboard keyboard;  // never asked: no key is read
+  static platform::PosixDosFiles files;
+  static platform::ProcessTermination termination;
+  platform::Install({&bios, &hardware, &keyboard, &files, &termination});
+  screen::InitConsole();
+  screen::InitScreenWriter();
+  shell::LoadMenuData();
+  shell::MenuSettings.SystemTitle.Assign("Crashed");
+  shell::SaveMenuData();
+  return 3;  // the save went through: the rename was not ours
+}
