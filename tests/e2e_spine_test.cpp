@@ -163,7 +163,10 @@ TEST_F(SpineTest, MainMenuShowsEveryTextAtItsPlaceInItsColour) {
     SCOPED_TRACE(t.text);
     for (int col = t.column; col < t.column + static_cast<int>(t.text.size()); ++col) {
       const e2e::CellLook look = term->CellColours(t.row, col);
-      EXPECT_EQ(ShownPcColour(look.fg, true), t.colour) << "column " << col << " fg index " << look.fg.index;
+      // A blank shows no foreground; the presenter picks the cheapest one.
+      if (t.text[static_cast<std::size_t>(col - t.column)] != ' ') {
+        EXPECT_EQ(ShownPcColour(look.fg, true), t.colour) << "column " << col << " fg index " << look.fg.index;
+      }
       EXPECT_EQ(ShownPcColour(look.bg, false), 0) << "column " << col << " bg index " << look.bg.index;
       EXPECT_FALSE(look.bold || look.blink || look.reverse) << "column " << col;
     }
