@@ -35,10 +35,10 @@ using e2e::PtyTerminal;
 
 constexpr const char* kDialog = "/usr/bin/dialog";
 constexpr int kDefaultRuns = 15;
-constexpr auto kIdleWait = std::chrono::seconds(5);   // how long a prompt waits for the CPU figure
-constexpr e2e::Duration kSettle{100};                 // lets the rest of a frame arrive
-constexpr int kTypedCharacters = 60;                  // the title field's length
-constexpr int kTypicalSgrBytes = 11;                  // "\x1b[38;5;NNNm"
+constexpr auto kIdleWait = std::chrono::seconds(5);  // how long a prompt waits for the CPU figure
+constexpr e2e::Duration kSettle{100};                // lets the rest of a frame arrive
+constexpr int kTypedCharacters = 60;                 // the title field's length
+constexpr int kTypicalSgrBytes = 11;                 // "\x1b[38;5;NNNm"
 
 // ---- screens ----------------------------------------------------------------
 
@@ -114,7 +114,8 @@ class TempDir {
  public:
   TempDir() {
     std::string name = (fs::temp_directory_path() / "tnvedit-bench-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
+    if (mkdtemp(name.data()) == nullptr)
+      throw std::runtime_error("cannot make a temporary directory");
     path_ = name;
   }
   ~TempDir() {
@@ -211,7 +212,8 @@ EditorRun RunEditor(const std::string& binary, const fs::path& dump) {
 
   const auto start = Clock::now();
   PtyTerminal term(options);
-  Expect(term, [&] { return Shows(term, MainMenuTexts(), menu_field); }, "main menu");
+  Expect(
+      term, [&] { return Shows(term, MainMenuTexts(), menu_field); }, "main menu");
   run.start_ms = MillisecondsSince(start);
   term.Pump(kSettle);
   run.first_frame_bytes = static_cast<double>(term.OutputBytes());
@@ -221,40 +223,63 @@ EditorRun RunEditor(const std::string& binary, const fs::path& dump) {
 
   std::size_t before = term.OutputBytes();
   term.Send("1\r");
-  Expect(term, [&] { return Shows(term, EntryScreenTexts(), CursorPos{8, 38}); }, "entry screen");
+  Expect(
+      term,
+      [&] {
+        return Shows(term, EntryScreenTexts(), CursorPos{8, 38});
+      },
+      "entry screen");
   term.Pump(kSettle);
   run.switch_bytes = static_cast<double>(term.OutputBytes() - before);
   Dump(dump, "menu_to_entry_screen.raw", term, before, term.OutputBytes());
 
   term.Send("0\r");
-  Expect(term, [&] { return Shows(term, MainMenuTexts(), menu_field); }, "main menu again");
+  Expect(
+      term, [&] { return Shows(term, MainMenuTexts(), menu_field); }, "main menu again");
   term.Send("2\r");
-  Expect(term, [&] { return term.RowText(9).find("Your Choice:") != std::string::npos; },
-         "options menu");
+  Expect(
+      term, [&] { return term.RowText(9).find("Your Choice:") != std::string::npos; },
+      "options menu");
   term.Send("2\r");
-  Expect(term, [&] { return term.CursorPosition() == CursorPos{18, 11}; }, "title field");
+  Expect(
+      term,
+      [&] {
+        return term.CursorPosition() == CursorPos{18, 11};
+      },
+      "title field");
   term.Pump(kSettle);
 
   static const std::string kTyped = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWX";
   before = term.OutputBytes();
   for (int i = 0; i < kTypedCharacters; ++i) {
     term.Send(std::string(1, kTyped[static_cast<std::size_t>(i)]));
-    Expect(term,
-           [&] { return term.RowText(18).substr(10, static_cast<std::size_t>(i) + 1) == kTyped.substr(0, static_cast<std::size_t>(i) + 1); },
-           "typed character");
+    Expect(
+        term,
+        [&] {
+          return term.RowText(18).substr(10, static_cast<std::size_t>(i) + 1) ==
+                 kTyped.substr(0, static_cast<std::size_t>(i) + 1);
+        },
+        "typed character");
   }
   term.Pump(kSettle);
   run.bytes_per_character = static_cast<double>(term.OutputBytes() - before) / kTypedCharacters;
   Dump(dump, "typed_title.raw", term, before, term.OutputBytes());
 
   term.Send("\r");
-  Expect(term, [&] { return term.CursorPosition() == CursorPos{9, 38}; }, "options menu again");
+  Expect(
+      term,
+      [&] {
+        return term.CursorPosition() == CursorPos{9, 38};
+      },
+      "options menu again");
   term.Send("5\r");
-  Expect(term, [&] { return Shows(term, MainMenuTexts(), menu_field); }, "main menu at the end");
+  Expect(
+      term, [&] { return Shows(term, MainMenuTexts(), menu_field); }, "main menu at the end");
   run.peak_kib = static_cast<double>(PeakKib(term.Pid()));
   term.Send("3\r");
   const auto status = term.WaitExit();
-  if (!status || !(*status == e2e::ExitStatus::Code(0))) throw std::runtime_error("tnvedit did not exit with code 0");
+  if (!status || !(*status == e2e::ExitStatus::Code(0)))
+    throw std::runtime_error("tnvedit did not exit with code 0");
   return run;
 }
 
@@ -269,23 +294,33 @@ DialogRun RunDialog() {
   const TempDir dir;
   e2e::PtyOptions options;
   options.binary = kDialog;
-  options.args = {"--menu", "Tarnavo Menus -- Data File Editor", "15", "50", "3",
-                  "1", "Edit menu entries", "2", "Configure TNV", "3", "Exit Editor"};
+  options.args = {"--menu",
+                  "Tarnavo Menus -- Data File Editor",
+                  "15",
+                  "50",
+                  "3",
+                  "1",
+                  "Edit menu entries",
+                  "2",
+                  "Configure TNV",
+                  "3",
+                  "Exit Editor"};
   options.working_directory = dir.Path().string();
   options.separate_stderr = true;  // the answer goes there
   DialogRun run;
 
   const auto start = Clock::now();
   PtyTerminal term(options);
-  Expect(term,
-         [&] {
-           const std::string screen = term.ScreenText();
-           for (const char* item : {"Edit menu entries", "Configure TNV", "Exit Editor"}) {
-             if (screen.find(item) == std::string::npos) return false;
-           }
-           return true;
-         },
-         "dialog menu");
+  Expect(
+      term,
+      [&] {
+        const std::string screen = term.ScreenText();
+        for (const char* item : {"Edit menu entries", "Configure TNV", "Exit Editor"}) {
+          if (screen.find(item) == std::string::npos) return false;
+        }
+        return true;
+      },
+      "dialog menu");
   run.start_ms = MillisecondsSince(start);
   term.Pump(kSettle);
   run.idle_cpu_percent = IdleCpuPercent(term.Pid());
