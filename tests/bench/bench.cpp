@@ -421,5 +421,8 @@ int main(int argc, char** argv) {
       "\nfloor = sum over the main menu's %zu texts of (text bytes + bytes of its cursor move "
       "\"ESC[r;cH\" + %d for a colour change \"ESC[38;5;NNNm\")\n",
       MainMenuTexts().size(), kTypicalSgrBytes);
+  std::printf("CPU from /proc/<pid>/stat in clock ticks: one tick in 5 s is %.2f %%.\n",
+              100.0 / static_cast<double>(sysconf(_SC_CLK_TCK)) /
+                  std::chrono::duration<double>(kIdleWait).count());
   return 0;
 }
