@@ -2,12 +2,13 @@
 #   make            build build/tnvedit
 #   make run        build, then run the editor here (or in DIR=path)
 #   make test       build with sanitizers, then run every test through CTest
-#   make bench      whole-process figures in a pseudo-terminal
+#   make bench      whole-process figures in a pseudo-terminal (RUNS=15 runs each)
 #   make fuzz       long fuzzing runs (libFuzzer, clang)
 #   make install    PREFIX=/usr/local DESTDIR=
 
 PREFIX ?= /usr/local
 DIR ?= .
+RUNS ?= 15
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 RUN_PACKAGES  := cmake make g++ pkg-config libncurses-dev
@@ -42,12 +43,11 @@ test: deps-test build/test/CMakeCache.txt
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
-bench: 
+bench:
 	@tools/ensure-packages $(BENCH_PACKAGES)
-	@$(MAKE) --no-print-directory build
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTNV_TESTS=ON
 	cmake --build build/bench -j $(JOBS) --target tnvedit tnvedit_bench
-	build/bench/tests/tnvedit_bench build/bench/tnvedit
+	build/bench/tests/tnvedit_bench build/bench/tnvedit $(RUNS)
 
 fuzz:
 	@tools/ensure-packages $(FUZZ_PACKAGES)

@@ -102,8 +102,10 @@ TEST_F(ConfigEndToEndTest, TerminalPaletteShowsMenuInAnsiColours) {
     SCOPED_TRACE(t.text);
     for (int col = t.column; col < t.column + static_cast<int>(t.text.size()); ++col) {
       const e2e::CellLook look = term->CellColours(t.row, col);
-      EXPECT_TRUE(look.fg.is_indexed) << "column " << col;
-      EXPECT_EQ(look.fg.index, platform::AnsiColour(t.colour)) << "column " << col;
+      if (t.text[static_cast<std::size_t>(col - t.column)] != ' ') {  // a blank shows no foreground
+        EXPECT_TRUE(look.fg.is_indexed) << "column " << col;
+        EXPECT_EQ(look.fg.index, platform::AnsiColour(t.colour)) << "column " << col;
+      }
       EXPECT_TRUE(look.bg.is_indexed) << "column " << col;
       EXPECT_EQ(look.bg.index, 0) << "column " << col;
     }

@@ -16,8 +16,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
 constexpr int kEscapeDelayMs = 25;  // Escape alone vs. the start of a key sequence
 constexpr int kWaitMs = 500;        // one blocking wait for keys in KeyWaiting
 
@@ -166,6 +164,33 @@ short TerminalSession::PairFor(std::uint8_t attr, bool& bold) const {
   return static_cast<short>(1 + bg * 16 + fg);
 }
 
+void TerminalSession::ShownRow(int row, std::array<Cell, kColumns>& looks) const {
+  // A blank shows only its background, so its foreground and blink are free.
+  // Between two glyphs it takes the look of the glyph before it: the colour
+  // runs on and no colour change is sent. Before the first glyph or after the
+  // last it takes the foreground of pair 0 (white, or black with 8 colours):
+  // on black that is the terminal's own cleared cell, which costs nothing.
+  const std::uint8_t cleared_foreground = palette_ == PaletteMode::kEight ? 0x00 : 0x0F;
+  const std::size_t first = static_cast<std::size_t>(row) * kColumns;
+  int last_glyph = -1;
+  for (int column = 0; column < kColumns; ++column) {
+    if (Cp437ToUnicode(VideoMemory[(first + column) * 2]) != U' ') last_glyph = column;
+  }
+  int glyph_attr = -1;  // attribute of the last glyph so far, or -1
+  for (int column = 0; column < kColumns; ++column) {
+    const std::uint8_t ch = VideoMemory[(first + column) * 2];
+    std::uint8_t attr = VideoMemory[(first + column) * 2 + 1];
+    if (Cp437ToUnicode(ch) != U' ') {
+      glyph_attr = attr;
+    } else if (glyph_attr >= 0 && column < last_glyph && (glyph_attr & 0x70) == (attr & 0x70)) {
+      attr = static_cast<std::uint8_t>(glyph_attr);
+    } else {
+      attr = static_cast<std::uint8_t>((attr & 0x70) | cleared_foreground);
+    }
+    looks[static_cast<std::size_t>(column)] = Cell{ch, attr, true};
+  }
+}
+
 bool TerminalSession::FitsScreen() const { return LINES >= kRows && COLS >= kColumns; }
 
 void TerminalSession::Invalidate() {
@@ -227,22 +252,25 @@ void TerminalSession::Present() {
     erase();
     Invalidate();
   }
-  for (int i = 0; i < kColumns * kRows; ++i) {
-    const std::uint8_t ch = VideoMemory[static_cast<std::size_t>(i) * 2];
-    const std::uint8_t attr = VideoMemory[static_cast<std::size_t>(i) * 2 + 1];
-    Cell& cell = shown_[static_cast<std::size_t>(i)];
-    if (cell.shown && cell.ch == ch && cell.attr == attr) continue;
-    cell = Cell{ch, attr, true};
-    bool bold = false;
-    const short pair = colour_ ? PairFor(attr, bold) : 0;
-    attr_t look = A_NORMAL;
-    if (bold) look |= A_BOLD;
-    if (attr & 0x80) look |= A_BLINK;
-    if (!colour_ && (attr & 0x70)) look |= A_REVERSE;
-    const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(ch)), L'\0'};
-    cchar_t cc;
-    setcchar(&cc, glyph, look, pair, nullptr);
-    mvadd_wch(i / kColumns, i % kColumns, &cc);
+  for (int row = 0; row < kRows; ++row) {
+    std::array<Cell, kColumns> looks;
+    ShownRow(row, looks);
+    for (int column = 0; column < kColumns; ++column) {
+      const Cell& wanted = looks[static_cast<std::size_t>(column)];
+      Cell& cell = shown_[static_cast<std::size_t>(row * kColumns + column)];
+      if (cell.shown && cell.ch == wanted.ch && cell.attr == wanted.attr) continue;
+      cell = wanted;
+      bool bold = false;
+      const short pair = colour_ ? PairFor(cell.attr, bold) : 0;
+      attr_t look = A_NORMAL;
+      if (bold) look |= A_BOLD;
+      if (cell.attr & 0x80) look |= A_BLINK;
+      if (!colour_ && (cell.attr & 0x70)) look |= A_REVERSE;
+      const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
+      cchar_t cc;
+      setcchar(&cc, glyph, look, pair, nullptr);
+      mvadd_wch(row, column, &cc);
+    }
   }
   ApplyCursor();
   refresh();

@@ -38,15 +38,21 @@ class TerminalSession {
  private:
   void SetUpColours(PaletteMode requested);
   short PairFor(std::uint8_t attr, bool& bold) const;
-  bool FitsScreen() const;
-  void ShowSizeNotice();
-  void ApplyCursor();
-
+  // A cell as it is drawn: its character byte and the attribute it is sent in.
   struct Cell {
     std::uint8_t ch = 0;
     std::uint8_t attr = 0;
     bool shown = false;
   };
+  static constexpr int kColumns = 80;
+  static constexpr int kRows = 25;
+
+  // The cells of screen row `row` (from 0) as they are drawn: glyphs in their
+  // own attribute, blanks in whichever attribute costs least to send.
+  void ShownRow(int row, std::array<Cell, kColumns>& looks) const;
+  bool FitsScreen() const;
+  void ShowSizeNotice();
+  void ApplyCursor();
 
   bool open_ = false;
   bool hung_up_ = false;

@@ -99,16 +99,30 @@ std::string CellsText(const PtyTerminal& term, int row, int column, int cells) {
   return text;
 }
 
+namespace {
+
+// "" when cell `col` of text `t` shows in the text's colour on black, plain;
+// else what is wrong. A blank shows no foreground, so only its background counts.
+std::string CellMismatch(const PtyTerminal& term, const PlacedText& t, int col) {
+  const CellLook look = term.CellColours(t.row, col);
+  const bool blank = CellsText(term, t.row, col, 1) == " ";
+  std::string wrong;
+  if (!blank && ShownPcColour(look.fg, true) != t.colour) {
+    wrong += " fg index " + std::to_string(look.fg.index);
+  }
+  if (ShownPcColour(look.bg, false) != 0) wrong += " bg index " + std::to_string(look.bg.index);
+  if (look.bold || look.blink || look.reverse) wrong += " bold, blink or reverse";
+  return wrong.empty() ? "" : "column " + std::to_string(col) + ":" + wrong;
+}
+
+}  // namespace
+
 bool TextsShown(const PtyTerminal& term, const std::vector<PlacedText>& texts) {
   for (const PlacedText& t : texts) {
     const int cells = CharacterCount(t.text);
     if (CellsText(term, t.row, t.column, cells) != t.text) return false;
     for (int col = t.column; col < t.column + cells; ++col) {
-      const CellLook look = term.CellColours(t.row, col);
-      if (ShownPcColour(look.fg, true) != t.colour || ShownPcColour(look.bg, false) != 0 ||
-          look.bold || look.blink || look.reverse) {
-        return false;
-      }
+      if (!CellMismatch(term, t, col).empty()) return false;
     }
   }
   return true;
@@ -121,12 +135,7 @@ void ExpectTextsShown(const PtyTerminal& term, const std::vector<PlacedText>& te
     EXPECT_EQ(CellsText(term, t.row, t.column, cells), t.text)
         << "row " << t.row << " column " << t.column;
     for (int col = t.column; col < t.column + cells; ++col) {
-      const CellLook look = term.CellColours(t.row, col);
-      EXPECT_EQ(ShownPcColour(look.fg, true), t.colour)
-          << "column " << col << " fg index " << look.fg.index;
-      EXPECT_EQ(ShownPcColour(look.bg, false), 0)
-          << "column " << col << " bg index " << look.bg.index;
-      EXPECT_FALSE(look.bold || look.blink || look.reverse) << "column " << col;
+      EXPECT_EQ(CellMismatch(term, t, col), "");
     }
   }
 }

@@ -1,0 +1,428 @@
+// make bench: whole-process figures of tnvedit in a pseudo-terminal (80 x 25,
+// TERM=xterm-256color), beside Debian's dialog where a figure applies. Each
+// figure is the median of repeated runs, each run in a fresh directory.
+//
+//   tnvedit_bench TNVEDIT [RUNS [DUMP_DIR]]
+//
+// With DUMP_DIR, the raw terminal output of each measured step of the first
+// run goes to files there, to see where the bytes go.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "shell/main_menu.h"
+#include "tests/e2e/pty_terminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using e2e::CursorPos;
+using e2e::PtyTerminal;
+
+constexpr const char* kDialog = "/usr/bin/dialog";
+constexpr int kDefaultRuns = 15;
+constexpr auto kIdleWait = std::chrono::seconds(5);  // how long a prompt waits for the CPU figure
+constexpr e2e::Duration kSettle{100};                // lets the rest of a frame arrive
+constexpr int kTypedCharacters = 60;                 // the title field's length
+constexpr int kTypicalSgrBytes = 11;                 // "\x1b[38;5;NNNm"
+
+// ---- screens ----------------------------------------------------------------
+
+// One text drawn at row, column (from 1).
+struct PlacedText {
+  int row;
+  int column;
+  std::string text;
+};
+
+const std::vector<PlacedText>& MainMenuTexts() {
+  static const std::vector<PlacedText> texts = {
+      {2, 20, "Tarnavo Menus -- Data File Editor"},
+      {4, 25, "1)  "},
+      {4, 30, "Edit menu entries"},
+      {5, 25, "2)  "},
+      {5, 30, "Configure TNV"},
+      {6, 25, "3)  "},
+      {6, 30, "Exit Editor"},
+      {9, 20, "Your choice: "},
+      {17, 26, shell::kMakerLines[0]},
+      {18, 26, shell::kMakerLines[1]},
+      {19, 26, shell::kMakerLines[2]},
+  };
+  return texts;
+}
+
+const std::vector<PlacedText>& EntryScreenTexts() {
+  static const std::vector<PlacedText> texts = {
+      {1, 25, "Tarnavo Menu Entry Editor"},
+      {8, 23, "Entry Number : "},
+      {9, 20, "Zero to exit..."},
+      {11, 16, "Program Description : "},
+      {12, 26, "Old Value : "},
+      {14, 23, "Program Path : "},
+      {15, 26, "Old Value : "},
+      {17, 19, "Program Filename : "},
+      {18, 26, "Old Value : "},
+      {23, 1, "Select an entry number from 1 to 60.  Or ZERO to exit..."},
+  };
+  return texts;
+}
+
+// The whole screen holding only `texts`, each row ended by '\n'.
+std::string Picture(const std::vector<PlacedText>& texts) {
+  std::vector<std::string> rows(25, std::string(80, ' '));
+  for (const PlacedText& t : texts) rows[t.row - 1].replace(t.column - 1, t.text.size(), t.text);
+  std::string picture;
+  for (const std::string& row : rows) picture += row + "\n";
+  return picture;
+}
+
+// True when the terminal shows exactly `texts` with the cursor at `cursor`.
+bool Shows(const PtyTerminal& term, const std::vector<PlacedText>& texts, CursorPos cursor) {
+  return term.CursorPosition() == cursor && term.ScreenText() == Picture(texts);
+}
+
+// The fewest bytes that could draw `texts` on a cleared screen: each text's
+// bytes, plus per text one cursor move to its place and one colour change.
+std::size_t FrameFloor(const std::vector<PlacedText>& texts) {
+  std::size_t bytes = 0;
+  for (const PlacedText& t : texts) {
+    const std::string move = "\x1b[" + std::to_string(t.row) + ";" + std::to_string(t.column) + "H";
+    bytes += t.text.size() + move.size() + kTypicalSgrBytes;
+  }
+  return bytes;
+}
+
+// ---- the process ------------------------------------------------------------
+
+// A fresh empty directory, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string name = (fs::temp_directory_path() / "tnvedit-bench-XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr)
+      throw std::runtime_error("cannot make a temporary directory");
+    path_ = name;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& Path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// CPU time (user + system) of process `pid` so far, in clock ticks.
+long long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  const std::size_t name_end = line.rfind(')');
+  if (name_end == std::string::npos) throw std::runtime_error("cannot read /proc/<pid>/stat");
+  std::istringstream fields(line.substr(name_end + 1));
+  std::string field;
+  long long utime = 0;
+  long long stime = 0;
+  // After the name: field 3 (state) ... field 14 (utime), field 15 (stime).
+  for (int number = 3; number <= 15 && fields >> field; ++number) {
+    if (number == 14) utime = std::stoll(field);
+    if (number == 15) stime = std::stoll(field);
+  }
+  return utime + stime;
+}
+
+// Peak resident memory of process `pid` so far (VmHWM), in KiB.
+long PeakKib(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  throw std::runtime_error("no VmHWM in /proc/<pid>/status");
+}
+
+// CPU use of `pid` while it waits kIdleWait without input, in % of one core.
+double IdleCpuPercent(pid_t pid) {
+  const long long before = CpuTicks(pid);
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(kIdleWait);
+  const long long after = CpuTicks(pid);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return 100.0 * static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK)) /
+         seconds;
+}
+
+double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Waits for `done`; on a time-out throws with what the terminal shows.
+void Expect(PtyTerminal& term, const std::function<bool()>& done, const char* what) {
+  if (term.WaitFor(done)) return;
+  throw std::runtime_error(std::string("no ") + what + "; the screen shows:\n" + term.ScreenText());
+}
+
+// Writes raw output bytes [from, to) of `term` to DUMP_DIR/name, when dumping.
+void Dump(const fs::path& dir, const char* name, const PtyTerminal& term, std::size_t from,
+          std::size_t to) {
+  if (dir.empty()) return;
+  std::ofstream out(dir / name, std::ios::binary);
+  out.write(term.RawOutput().data() + static_cast<std::streamsize>(from),
+            static_cast<std::streamsize>(to - from));
+}
+
+// ---- one run of each program -------------------------------------------------
+
+struct EditorRun {
+  double start_ms = 0;
+  double first_frame_bytes = 0;
+  double bytes_per_character = 0;
+  double switch_bytes = 0;
+  double idle_cpu_percent = 0;
+  double peak_kib = 0;
+};
+
+// One whole session of tnvedit: start, wait at the menu, the entry screen and
+// back, the title typed in full, back to the menu, exit.
+EditorRun RunEditor(const std::string& binary, const fs::path& dump) {
+  const TempDir dir;
+  e2e::PtyOptions options;
+  options.binary = binary;
+  options.working_directory = dir.Path().string();
+  EditorRun run;
+  const CursorPos menu_field{9, 33};
+
+  const auto start = Clock::now();
+  PtyTerminal term(options);
+  Expect(
+      term, [&] { return Shows(term, MainMenuTexts(), menu_field); }, "main menu");
+  run.start_ms = MillisecondsSince(start);
+  term.Pump(kSettle);
+  run.first_frame_bytes = static_cast<double>(term.OutputBytes());
+  Dump(dump, "first_frame.raw", term, 0, term.OutputBytes());
+
+  run.idle_cpu_percent = IdleCpuPercent(term.Pid());
+
+  std::size_t before = term.OutputBytes();
+  term.Send("1\r");
+  Expect(
+      term,
+      [&] {
+        return Shows(term, EntryScreenTexts(), CursorPos{8, 38});
+      },
+      "entry screen");
+  term.Pump(kSettle);
+  run.switch_bytes = static_cast<double>(term.OutputBytes() - before);
+  Dump(dump, "menu_to_entry_screen.raw", term, before, term.OutputBytes());
+
+  term.Send("0\r");
+  Expect(
+      term, [&] { return Shows(term, MainMenuTexts(), menu_field); }, "main menu again");
+  term.Send("2\r");
+  Expect(
+      term, [&] { return term.RowText(9).find("Your Choice:") != std::string::npos; },
+      "options menu");
+  term.Send("2\r");
+  Expect(
+      term,
+      [&] {
+        return term.CursorPosition() == CursorPos{18, 11};
+      },
+      "title field");
+  term.Pump(kSettle);
+
+  static const std::string kTyped = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWX";
+  before = term.OutputBytes();
+  for (int i = 0; i < kTypedCharacters; ++i) {
+    term.Send(std::string(1, kTyped[static_cast<std::size_t>(i)]));
+    Expect(
+        term,
+        [&] {
+          return term.RowText(18).substr(10, static_cast<std::size_t>(i) + 1) ==
+                 kTyped.substr(0, static_cast<std::size_t>(i) + 1);
+        },
+        "typed character");
+  }
+  term.Pump(kSettle);
+  run.bytes_per_character = static_cast<double>(term.OutputBytes() - before) / kTypedCharacters;
+  Dump(dump, "typed_title.raw", term, before, term.OutputBytes());
+
+  term.Send("\r");
+  Expect(
+      term,
+      [&] {
+        return term.CursorPosition() == CursorPos{9, 38};
+      },
+      "options menu again");
+  term.Send("5\r");
+  Expect(
+      term, [&] { return Shows(term, MainMenuTexts(), menu_field); }, "main menu at the end");
+  run.peak_kib = static_cast<double>(PeakKib(term.Pid()));
+  term.Send("3\r");
+  const auto status = term.WaitExit();
+  if (!status || !(*status == e2e::ExitStatus::Code(0)))
+    throw std::runtime_error("tnvedit did not exit with code 0");
+  return run;
+}
+
+struct DialogRun {
+  double start_ms = 0;
+  double idle_cpu_percent = 0;
+  double peak_kib = 0;
+};
+
+// One run of dialog's menu of the same three choices.
+DialogRun RunDialog() {
+  const TempDir dir;
+  e2e::PtyOptions options;
+  options.binary = kDialog;
+  options.args = {"--menu",
+                  "Tarnavo Menus -- Data File Editor",
+                  "15",
+                  "50",
+                  "3",
+                  "1",
+                  "Edit menu entries",
+                  "2",
+                  "Configure TNV",
+                  "3",
+                  "Exit Editor"};
+  options.working_directory = dir.Path().string();
+  options.separate_stderr = true;  // the answer goes there
+  DialogRun run;
+
+  const auto start = Clock::now();
+  PtyTerminal term(options);
+  Expect(
+      term,
+      [&] {
+        const std::string screen = term.ScreenText();
+        for (const char* item : {"Edit menu entries", "Configure TNV", "Exit Editor"}) {
+          if (screen.find(item) == std::string::npos) return false;
+        }
+        return true;
+      },
+      "dialog menu");
+  run.start_ms = MillisecondsSince(start);
+  term.Pump(kSettle);
+  run.idle_cpu_percent = IdleCpuPercent(term.Pid());
+  run.peak_kib = static_cast<double>(PeakKib(term.Pid()));
+  term.Send("\r");
+  if (!term.WaitExit()) throw std::runtime_error("dialog did not end");
+  return run;
+}
+
+// ---- the table ----------------------------------------------------------------
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The median of `field` over `runs`.
+template <typename Run>
+double MedianOf(const std::vector<Run>& runs, double Run::*field) {
+  std::vector<double> values;
+  for (const Run& run : runs) values.push_back(run.*field);
+  return Median(values);
+}
+
+std::string Format(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+void Row(const std::string& figure, const std::string& ours, const std::string& theirs,
+         const std::string& goal, const std::string& met) {
+  std::printf("| %s | %s | %s | %s | %s |\n", figure.c_str(), ours.c_str(), theirs.c_str(),
+              goal.c_str(), met.c_str());
+}
+
+const char* YesNo(bool met) { return met ? "yes" : "no"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 4) {
+    std::fprintf(stderr, "usage: %s TNVEDIT [RUNS [DUMP_DIR]]\n", argv[0]);
+    return 2;
+  }
+  const std::string binary = fs::absolute(argv[1]).string();
+  const int runs = argc >= 3 ? std::max(1, std::atoi(argv[2])) : kDefaultRuns;
+  const fs::path dump = argc >= 4 ? fs::path(argv[3]) : fs::path();
+  if (!dump.empty()) fs::create_directories(dump);
+  const bool have_dialog = access(kDialog, X_OK) == 0;
+
+  std::vector<EditorRun> editor;
+  std::vector<DialogRun> dialog;
+  try {
+    for (int i = 0; i < runs; ++i) {
+      std::fprintf(stderr, "\rrun %d of %d ...", i + 1, runs);
+      editor.push_back(RunEditor(binary, i == 0 ? dump : fs::path()));
+      if (have_dialog) dialog.push_back(RunDialog());
+    }
+    std::fprintf(stderr, "\n");
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "\nbench failed: %s\n", e.what());
+    return 1;
+  }
+
+  const std::size_t floor = FrameFloor(MainMenuTexts());
+  const double frame_goal = 1.5 * static_cast<double>(floor);
+  const double frame = MedianOf(editor, &EditorRun::first_frame_bytes);
+  const double per_char = MedianOf(editor, &EditorRun::bytes_per_character);
+  const double idle = MedianOf(editor, &EditorRun::idle_cpu_percent);
+  const double peak = MedianOf(editor, &EditorRun::peak_kib);
+  const auto theirs = [&](double DialogRun::*field, int decimals) {
+    return have_dialog ? Format(MedianOf(dialog, field), decimals) : std::string("—");
+  };
+
+  std::printf("tnvedit in a pseudo-terminal, 80x25, TERM=xterm-256color; medians of %d runs.\n",
+              runs);
+  std::printf("dialog: %s --menu \"...\" 15 50 3 (the same three choices)%s.\n\n", kDialog,
+              have_dialog ? "" : " -- not installed");
+  std::printf("| figure | tnvedit | dialog | goal | met |\n");
+  std::printf("|---|---:|---:|---|---|\n");
+  Row("start to complete main menu (ms)", Format(MedianOf(editor, &EditorRun::start_ms), 1),
+      theirs(&DialogRun::start_ms, 1), "—", "—");
+  Row("bytes of the first complete frame", Format(frame, 0), "—",
+      "≤ 1.5 × floor " + std::to_string(floor) + " = " + Format(frame_goal, 0),
+      YesNo(frame <= frame_goal));
+  Row("bytes per character typed in the title field", Format(per_char, 2), "—", "≤ 8",
+      YesNo(per_char <= 8));
+  Row("bytes from main menu to entry screen", Format(MedianOf(editor, &EditorRun::switch_bytes), 0),
+      "—", "—", "—");
+  Row("CPU while a prompt waits 5 s (% of one core)", Format(idle, 2),
+      theirs(&DialogRun::idle_cpu_percent, 2), "< 0.5 %", YesNo(idle < 0.5));
+  const bool below_dialog = have_dialog && peak < MedianOf(dialog, &DialogRun::peak_kib);
+  Row("peak resident memory, VmHWM (KiB)", Format(peak, 0), theirs(&DialogRun::peak_kib, 0),
+      "below dialog", have_dialog ? YesNo(below_dialog) : "—");
+  std::printf(
+      "\nfloor = sum over the main menu's %zu texts of (text bytes + bytes of its cursor move "
+      "\"ESC[r;cH\" + %d for a colour change \"ESC[38;5;NNNm\")\n",
+      MainMenuTexts().size(), kTypicalSgrBytes);
+  std::printf("CPU from /proc/<pid>/stat in clock ticks: one tick in 5 s is %.2f %%.\n",
+              100.0 / static_cast<double>(sysconf(_SC_CLK_TCK)) /
+                  std::chrono::duration<double>(kIdleWait).count());
+  return 0;
+}

@@ -1,0 +1,73 @@
+// The presenter as a terminal shows it: blanks are sent in whatever colour
+// costs least, but never with another background than the one written.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/palette.h"
+#include "tests/e2e/pty_terminal.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The PC background colour (0 to 7) a cell shows, or -1 for none of them.
+int ShownBackground(const e2e::CellLook& look) {
+  if (look.bg.is_default) return 0;
+  for (int pc = 0; pc < 8; ++pc) {
+    if (look.bg.is_indexed && look.bg.index == platform::Vga256Colour(pc)) return pc;
+  }
+  return -1;
+}
+
+class PresenterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string name = (fs::temp_directory_path() / "tnvedit-e2e-XXXXXX").string();
+    ASSERT_NE(mkdtemp(name.data()), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Writes a data file whose five colour settings are `colours`, in the order
+  // the file keeps them: border, descriptions, entry numbers, title, time/date.
+  void WriteColours(const int (&colours)[5]) {
+    std::string bytes(93 * 93, '\0');
+    for (int i = 0; i < 5; ++i)
+      bytes[static_cast<std::size_t>(i) * 2] = static_cast<char>(colours[i]);
+    std::ofstream(dir_ / "TNV_DATA.DAT", std::ios::binary) << bytes;
+  }
+
+  fs::path dir_;
+};
+
+// Row 19 of the colour editor's sample: the border at columns 49 and 80 on
+// blue, "Time &         Date" at 51 to 69 on green, and between them cells
+// that the options menu cleared to black. A blank may borrow the colour of
+// the glyph before it only where the backgrounds agree.
+TEST_F(PresenterTest, BlanksBesideColouredGlyphsKeepTheirOwnBackground) {
+  WriteColours({0x1F, 0x5E, 0x3E, 0x4E, 0x2F});
+  e2e::PtyOptions options;
+  options.binary = TNVEDIT_BINARY;
+  options.working_directory = dir_.string();
+  e2e::PtyTerminal term(options);
+  ASSERT_TRUE(term.WaitForText("Your choice:")) << term.ScreenText();
+  term.Send("2\r");
+  ASSERT_TRUE(term.WaitForText("Your Choice:")) << term.ScreenText();
+  term.Send("1\r");
+  ASSERT_TRUE(term.WaitFor([&] {
+    return term.RowText(19).find("Time &         Date") != std::string::npos;
+  })) << term.ScreenText();
+
+  for (int col = 45; col <= 80; ++col) {
+    int expected = 0;                          // cleared
+    if (col == 49 || col == 80) expected = 1;  // border
+    if (col >= 51 && col <= 69) expected = 2;  // time and date, blanks inside included
+    EXPECT_EQ(ShownBackground(term.CellColours(19, col)), expected) << "column " << col;
+  }
+}
+
+}  // namespace
