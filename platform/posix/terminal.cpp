@@ -86,7 +86,6 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
   noecho();
   nonl();
   keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
   nodelay(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   set_escdelay(kEscapeDelayMs);
