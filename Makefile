@@ -14,7 +14,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RUN_PACKAGES  := cmake make g++ pkg-config libncurses-dev
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev
 BENCH_PACKAGES := $(TEST_PACKAGES) dialog
-FUZZ_PACKAGES := $(RUN_PACKAGES) clang libclang-rt-dev
+FUZZ_PACKAGES := $(RUN_PACKAGES) libgtest-dev clang libclang-rt-dev
 
 .PHONY: all build run test bench fuzz install clean deps-run deps-test
 
