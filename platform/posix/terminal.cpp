@@ -199,8 +199,7 @@ void TerminalSession::Invalidate() {
 void TerminalSession::ShowSizeNotice() {
   char notice[128];
   std::snprintf(notice, sizeof notice,
-                "tnvedit needs a terminal of 80 x 25 characters; this one is %d x %d. "
-                "Please enlarge it.",
+                "tnvedit needs an 80 x 25 terminal; this one is %d x %d. Please enlarge it.",
                 COLS, LINES);
   // Drawn again when the size changes while still too small: it names the size.
   if (!notice_shown_ || notice_columns_ != COLS || notice_rows_ != LINES) {
