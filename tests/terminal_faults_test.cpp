@@ -135,12 +135,13 @@ TEST(TerminalFaultsTest, ResizeStormEndsOnTheScreenThatWasShowing) {
     }
     term->Resize(80, 25);
 
+    // The frame may arrive in pieces: wait for all of it, the cursor included.
     EXPECT_TRUE(term->WaitFor([&] {
-      return term->ScreenText() == before && term->CursorPosition() == cursor;
+      return term->ScreenText() == before && term->CursorPosition() == cursor &&
+             term->CursorVisible();
     })) << "expected\n"
         << before << "shown\n"
-        << term->ScreenText() << term->CursorPosition();
-    EXPECT_TRUE(term->CursorVisible());
+        << term->ScreenText() << term->CursorPosition() << " visible " << term->CursorVisible();
     EXPECT_TRUE(term->Running());
     term->Send("x");
     EXPECT_TRUE(term->WaitFor([&] { return term->CursorPosition().column == cursor.column + 1; }))
