@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/screens_and_files.h"
 #include "tests/support/fault_env.h"
 
 namespace {
@@ -66,10 +67,10 @@ TEST(DiskFaultsTest, FullDiskStopsTheSaveAndKeepsTheOldFile) {
     std::size_t spare_pages;
   };
   const std::size_t page = faults::PageBytes();
-  const std::size_t file_pages = (faults::kDataFileBytes + page - 1) / page;
+  const std::size_t file_pages = (e2e::kDataFileSize + page - 1) / page;
   std::vector<Row> rows = {{"no room for the new file", 0}};
-  if (page < faults::kDataFileBytes) rows.push_back({"room for a part of the new file", 1});
-  const std::string known = faults::VariedDataFile();
+  if (page < e2e::kDataFileSize) rows.push_back({"room for a part of the new file", 1});
+  const std::string known = e2e::VariedDataFile(11);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ScratchDir dir;
@@ -77,8 +78,8 @@ TEST(DiskFaultsTest, FullDiskStopsTheSaveAndKeepsTheOldFile) {
         !why.empty()) {
       GTEST_SKIP() << why;
     }
-    faults::WriteFile(dir / kDataFile, known);
-    ASSERT_EQ(faults::ReadFile(dir / kDataFile), known) << "the data file does not fit";
+    e2e::WriteFile(dir / kDataFile, known);
+    ASSERT_EQ(e2e::ReadFile(dir / kDataFile), known) << "the data file does not fit";
     const ino_t inode = faults::InodeOf(dir / kDataFile);
 
     auto term = StartAtMenu(dir);
@@ -87,7 +88,7 @@ TEST(DiskFaultsTest, FullDiskStopsTheSaveAndKeepsTheOldFile) {
     EXPECT_EQ(term->WaitExit(), ExitStatus::Code(101));
     const int failed_record = static_cast<int>(row.spare_pages * page / 93 + 1);
     ExpectReportedAndRestored(*term, Report(101, 4, failed_record));
-    EXPECT_TRUE(faults::ReadFile(dir / kDataFile) == known) << "the data file changed";
+    EXPECT_TRUE(e2e::ReadFile(dir / kDataFile) == known) << "the data file changed";
     EXPECT_EQ(faults::InodeOf(dir / kDataFile), inode);
     EXPECT_EQ(dir.Listing(), std::vector<std::string>{kDataFile});
   }
@@ -108,12 +109,12 @@ TEST(DiskFaultsTest, ReadOnlyDiskIsReportedAndLeftAsItWas) {
       {"no data file on a read-only disk", false, When::kBeforeStart, 2},
       {"disk made read-only while editing", true, When::kAtTheMenu, 2},
   };
-  const std::string known = faults::VariedDataFile();
+  const std::string known = e2e::VariedDataFile(11);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ScratchDir dir;
     if (const std::string why = dir.MountTmpfs(256 * 1024); !why.empty()) GTEST_SKIP() << why;
-    if (row.has_file) faults::WriteFile(dir / kDataFile, known);
+    if (row.has_file) e2e::WriteFile(dir / kDataFile, known);
     const ino_t inode = faults::InodeOf(dir / kDataFile);
 
     std::unique_ptr<PtyTerminal> term;
@@ -129,7 +130,7 @@ TEST(DiskFaultsTest, ReadOnlyDiskIsReportedAndLeftAsItWas) {
     EXPECT_EQ(term->WaitExit(), ExitStatus::Code(150));
     ExpectReportedAndRestored(*term, Report(150, row.step, 0));
     if (row.has_file) {
-      EXPECT_TRUE(faults::ReadFile(dir / kDataFile) == known) << "the data file changed";
+      EXPECT_TRUE(e2e::ReadFile(dir / kDataFile) == known) << "the data file changed";
       EXPECT_EQ(faults::InodeOf(dir / kDataFile), inode);
       EXPECT_EQ(dir.Listing(), std::vector<std::string>{kDataFile});
     } else {
@@ -142,22 +143,22 @@ TEST(DiskFaultsTest, ReadOnlyDiskIsReportedAndLeftAsItWas) {
 // file beside it; the next save clears that leftover away.
 TEST(DiskFaultsTest, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveClearsUp) {
   ScratchDir dir;
-  const std::string known = faults::VariedDataFile();
-  faults::WriteFile(dir / kDataFile, known);
+  const std::string known = e2e::VariedDataFile(11);
+  e2e::WriteFile(dir / kDataFile, known);
 
   const e2e::PlainRun crash =
       e2e::RunWithoutTerminal(CRASH_BEFORE_RENAME_BINARY, {}, dir.Path().string());
   ASSERT_EQ(crash.status, ExitStatus::Signal(SIGKILL)) << crash.out << crash.err;
 
-  EXPECT_TRUE(faults::ReadFile(dir / kDataFile) == known) << "the data file changed";
+  EXPECT_TRUE(e2e::ReadFile(dir / kDataFile) == known) << "the data file changed";
   const std::vector<std::string> names = dir.Listing();
   ASSERT_EQ(names.size(), 2u);
   const std::string& leftover = names[0];
   EXPECT_TRUE(std::regex_match(leftover, std::regex(R"(\.TNV_DATA\.DAT\.[1-9][0-9]*\.new)")))
       << leftover;
   EXPECT_EQ(names[1], kDataFile);
-  const std::string written = faults::ReadFile(dir / leftover);
-  ASSERT_EQ(written.size(), faults::kDataFileBytes)
+  const std::string written = e2e::ReadFile(dir / leftover);
+  ASSERT_EQ(written.size(), e2e::kDataFileSize)
       << "the crash came before the new file was whole";
   EXPECT_EQ(written.substr(93, 8), std::string(1, 7) + "Crashed");
 
@@ -165,7 +166,7 @@ TEST(DiskFaultsTest, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveClearsUp) 
   term->Send("3\r");
   EXPECT_EQ(term->WaitExit(), ExitStatus::Code(0));
   EXPECT_EQ(dir.Listing(), std::vector<std::string>{kDataFile});
-  EXPECT_TRUE(faults::ReadFile(dir / kDataFile) == known) << "the data file changed";
+  EXPECT_TRUE(e2e::ReadFile(dir / kDataFile) == known) << "the data file changed";
 }
 
 }  // namespace

@@ -11,26 +11,10 @@ namespace {
 
 using e2e::CursorPos;
 using e2e::ExitStatus;
+using e2e::EntryScreenTexts;
 using e2e::PlacedText;
 
 class EntryEditorEndToEndTest : public e2e::E2eTest {};
-
-// The entry editor screen with two pages set: labels and the prompt.
-const std::vector<PlacedText>& EntryScreenTexts() {
-  static const std::vector<PlacedText> texts = {
-      {1, 25, "Tarnavo Menu Entry Editor", 15},
-      {8, 23, "Entry Number : ", 11},
-      {9, 20, "Zero to exit...", 11},
-      {11, 16, "Program Description : ", 11},
-      {12, 26, "Old Value : ", 11},
-      {14, 23, "Program Path : ", 11},
-      {15, 26, "Old Value : ", 11},
-      {17, 19, "Program Filename : ", 11},
-      {18, 26, "Old Value : ", 11},
-      {23, 1, "Select an entry number from 1 to 60.  Or ZERO to exit...", 9},
-  };
-  return texts;
-}
 
 // Main menu "1", entry 5, a new description, Enter twice, "0", then exit: the
 // saved file differs from the loaded one only in entry 5's description, whose

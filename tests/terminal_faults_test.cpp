@@ -10,6 +10,7 @@
 
 #include "shell/main_menu.h"
 #include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/screens_and_files.h"
 #include "tests/support/fault_env.h"
 
 namespace {
@@ -78,13 +79,13 @@ struct KeptFile {
 };
 
 KeptFile PutDataFile(const ScratchDir& dir) {
-  const std::string bytes = faults::VariedDataFile();
-  faults::WriteFile(dir / kDataFile, bytes);
+  const std::string bytes = e2e::VariedDataFile(11);
+  e2e::WriteFile(dir / kDataFile, bytes);
   return {bytes, faults::InodeOf(dir / kDataFile)};
 }
 
 void ExpectUnsaved(const ScratchDir& dir, const KeptFile& kept) {
-  EXPECT_TRUE(faults::ReadFile(dir / kDataFile) == kept.bytes) << "the data file changed";
+  EXPECT_TRUE(e2e::ReadFile(dir / kDataFile) == kept.bytes) << "the data file changed";
   EXPECT_EQ(faults::InodeOf(dir / kDataFile), kept.inode) << "the data file was replaced";
   EXPECT_EQ(dir.Listing(), std::vector<std::string>{kDataFile});
 }

@@ -23,14 +23,15 @@
 #include <thread>
 #include <vector>
 
-#include "shell/main_menu.h"
 #include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/screens_and_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using e2e::CursorPos;
+using e2e::PlacedText;
 using e2e::PtyTerminal;
 
 constexpr const char* kDialog = "/usr/bin/dialog";
@@ -42,58 +43,9 @@ constexpr int kTypicalSgrBytes = 11;                 // "\x1b[38;5;NNNm"
 
 // ---- screens ----------------------------------------------------------------
 
-// One text drawn at row, column (from 1).
-struct PlacedText {
-  int row;
-  int column;
-  std::string text;
-};
-
-const std::vector<PlacedText>& MainMenuTexts() {
-  static const std::vector<PlacedText> texts = {
-      {2, 20, "Tarnavo Menus -- Data File Editor"},
-      {4, 25, "1)  "},
-      {4, 30, "Edit menu entries"},
-      {5, 25, "2)  "},
-      {5, 30, "Configure TNV"},
-      {6, 25, "3)  "},
-      {6, 30, "Exit Editor"},
-      {9, 20, "Your choice: "},
-      {17, 26, shell::kMakerLines[0]},
-      {18, 26, shell::kMakerLines[1]},
-      {19, 26, shell::kMakerLines[2]},
-  };
-  return texts;
-}
-
-const std::vector<PlacedText>& EntryScreenTexts() {
-  static const std::vector<PlacedText> texts = {
-      {1, 25, "Tarnavo Menu Entry Editor"},
-      {8, 23, "Entry Number : "},
-      {9, 20, "Zero to exit..."},
-      {11, 16, "Program Description : "},
-      {12, 26, "Old Value : "},
-      {14, 23, "Program Path : "},
-      {15, 26, "Old Value : "},
-      {17, 19, "Program Filename : "},
-      {18, 26, "Old Value : "},
-      {23, 1, "Select an entry number from 1 to 60.  Or ZERO to exit..."},
-  };
-  return texts;
-}
-
-// The whole screen holding only `texts`, each row ended by '\n'.
-std::string Picture(const std::vector<PlacedText>& texts) {
-  std::vector<std::string> rows(25, std::string(80, ' '));
-  for (const PlacedText& t : texts) rows[t.row - 1].replace(t.column - 1, t.text.size(), t.text);
-  std::string picture;
-  for (const std::string& row : rows) picture += row + "\n";
-  return picture;
-}
-
 // True when the terminal shows exactly `texts` with the cursor at `cursor`.
 bool Shows(const PtyTerminal& term, const std::vector<PlacedText>& texts, CursorPos cursor) {
-  return term.CursorPosition() == cursor && term.ScreenText() == Picture(texts);
+  return term.CursorPosition() == cursor && term.ScreenText() == e2e::ScreenPicture(texts);
 }
 
 // The fewest bytes that could draw `texts` on a cleared screen: each text's
@@ -213,7 +165,7 @@ EditorRun RunEditor(const std::string& binary, const fs::path& dump) {
   const auto start = Clock::now();
   PtyTerminal term(options);
   Expect(
-      term, [&] { return Shows(term, MainMenuTexts(), menu_field); }, "main menu");
+      term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu");
   run.start_ms = MillisecondsSince(start);
   term.Pump(kSettle);
   run.first_frame_bytes = static_cast<double>(term.OutputBytes());
@@ -226,7 +178,7 @@ EditorRun RunEditor(const std::string& binary, const fs::path& dump) {
   Expect(
       term,
       [&] {
-        return Shows(term, EntryScreenTexts(), CursorPos{8, 38});
+        return Shows(term, e2e::EntryScreenTexts(), CursorPos{8, 38});
       },
       "entry screen");
   term.Pump(kSettle);
@@ -235,7 +187,7 @@ EditorRun RunEditor(const std::string& binary, const fs::path& dump) {
 
   term.Send("0\r");
   Expect(
-      term, [&] { return Shows(term, MainMenuTexts(), menu_field); }, "main menu again");
+      term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu again");
   term.Send("2\r");
   Expect(
       term, [&] { return term.RowText(9).find("Your Choice:") != std::string::npos; },
@@ -274,7 +226,7 @@ EditorRun RunEditor(const std::string& binary, const fs::path& dump) {
       "options menu again");
   term.Send("5\r");
   Expect(
-      term, [&] { return Shows(term, MainMenuTexts(), menu_field); }, "main menu at the end");
+      term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu at the end");
   run.peak_kib = static_cast<double>(PeakKib(term.Pid()));
   term.Send("3\r");
   const auto status = term.WaitExit();
@@ -387,7 +339,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::size_t floor = FrameFloor(MainMenuTexts());
+  const std::size_t floor = FrameFloor(e2e::MenuTexts());
   const double frame_goal = 1.5 * static_cast<double>(floor);
   const double frame = MedianOf(editor, &EditorRun::first_frame_bytes);
   const double per_char = MedianOf(editor, &EditorRun::bytes_per_character);
@@ -420,7 +372,7 @@ int main(int argc, char** argv) {
   std::printf(
       "\nfloor = sum over the main menu's %zu texts of (text bytes + bytes of its cursor move "
       "\"ESC[r;cH\" + %d for a colour change \"ESC[38;5;NNNm\")\n",
-      MainMenuTexts().size(), kTypicalSgrBytes);
+      e2e::MenuTexts().size(), kTypicalSgrBytes);
   std::printf("CPU from /proc/<pid>/stat in clock ticks: one tick in 5 s is %.2f %%.\n",
               100.0 / static_cast<double>(sysconf(_SC_CLK_TCK)) /
                   std::chrono::duration<double>(kIdleWait).count());

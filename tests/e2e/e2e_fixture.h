@@ -1,6 +1,6 @@
 // Shared pieces of the end-to-end tests: a fresh directory per test, the real
-// tnvedit started in it, the main menu as a terminal shows it, the PC colour
-// a terminal cell shows, and data files built byte by byte.
+// tnvedit started in it, and the PC colour a terminal cell shows. The screens'
+// texts and the data file helpers are in screens_and_files.h.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,26 +13,11 @@
 #include <vector>
 
 #include "tests/e2e/pty_terminal.h"
+#include "tests/e2e/screens_and_files.h"
 
 namespace e2e {
 
 // ---- screens ----------------------------------------------------------------
-
-// A text at its place (row and column from 1) in a PC colour on black.
-struct PlacedText {
-  int row;
-  int column;
-  std::string text;  // UTF-8, one character per cell
-  int colour;        // PC colour number, 0 to 15
-};
-
-// The texts of the main menu.
-const std::vector<PlacedText>& MenuTexts();
-// The 25 rows of 80 cells that show `texts` on a blank screen, each row ended
-// by '\n' (compare with PtyTerminal::ScreenText()). Texts of ASCII only.
-std::string ScreenPicture(const std::vector<PlacedText>& texts);
-// The main menu with `answer` typed in its field.
-std::string MenuPicture(char answer = ' ');
 
 // The PC colour (0 to 15) that a cell colour shows in xterm, or -1 for none.
 // The program draws the VGA palette by 256-colour entries 16 to 255 (entries
@@ -47,32 +32,6 @@ bool TextsShown(const PtyTerminal& term, const std::vector<PlacedText>& texts);
 // show at its place, and for every cell of it that is not in the text's
 // colour on black or shows bold, blink or reverse.
 void ExpectTextsShown(const PtyTerminal& term, const std::vector<PlacedText>& texts);
-
-// ---- data files -------------------------------------------------------------
-
-inline constexpr int kRecordSize = 93;
-inline constexpr int kRecordCount = 93;
-inline constexpr std::size_t kDataFileSize = kRecordSize * kRecordCount;  // 8,649
-
-// Byte offset in the file of `offset` within record 1 to 93.
-std::size_t At(int record, int offset = 0);
-// Stores a 16-bit word, low byte first, at `offset` of `record`.
-void PutWord(std::string& bytes, int record, int offset, int value);
-// Stores a length byte and the characters of `text` at `offset` of `record`;
-// the bytes after the text keep what they held.
-void PutText(std::string& bytes, int record, int offset, std::string_view text);
-// A whole data file of bytes drawn from `seed`, loadable and saved back as
-// it is: title length at most 60, LastPageIndex 1 (two pages).
-std::string VariedDataFile(unsigned seed);
-
-// "" when `saved` equals `expected`; otherwise its size when that differs, or
-// the first bytes that differ, each with its record and offset.
-std::string DataFileDifferences(const std::string& saved, const std::string& expected);
-
-// The whole file at `path` ("" when it cannot be read).
-std::string ReadFile(const std::filesystem::path& path);
-// Replaces the contents of the file at `path` with `bytes`, creating it.
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 // ---- fixture: a fresh empty directory per test ------------------------------
 

@@ -8,9 +8,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <random>
 
 namespace faults {
 
@@ -53,24 +50,6 @@ std::vector<std::string> ScratchDir::Listing() const {
   for (const auto& entry : fs::directory_iterator(path_)) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-std::string VariedDataFile() {
-  std::mt19937 random(11);
-  std::uniform_int_distribution<int> byte(0, 255);
-  std::string bytes(kDataFileBytes, '\0');
-  for (char& b : bytes) b = static_cast<char>(byte(random));
-  bytes[93] = 20;  // the title's length byte
-  return bytes;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 ino_t InodeOf(const fs::path& path) {

@@ -1,6 +1,6 @@
 // What the fault tests need around the real program: a scratch directory, a
-// small tmpfs mounted on it (as root), a data file and ways to look at what
-// is left on disk afterwards.
+// small tmpfs mounted on it (as root), and ways to look at what is left on
+// disk afterwards. Data files are built with tests/e2e/screens_and_files.h.
 #pragma once
 
 #include <sys/types.h>
@@ -13,7 +13,6 @@
 namespace faults {
 
 inline constexpr const char* kDataFile = "TNV_DATA.DAT";
-inline constexpr std::size_t kDataFileBytes = 93 * 93;
 
 // A fresh empty directory under the system's temporary directory, removed
 // with everything in it (and unmounted first, if a tmpfs was mounted on it)
@@ -42,13 +41,6 @@ class ScratchDir {
   bool mounted_ = false;
   std::size_t bytes_ = 0;
 };
-
-// 8,649 bytes of varied content from a fixed seed, which the editor loads
-// and saves back unchanged (the title is 20 characters long).
-std::string VariedDataFile();
-
-std::string ReadFile(const std::filesystem::path& path);
-void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 
 // The inode of a file, 0 when it cannot be seen.
 ino_t InodeOf(const std::filesystem::path& path);
