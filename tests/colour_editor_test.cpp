@@ -15,6 +15,7 @@ namespace {
 
 using namespace std::string_literals;
 using config_test::Picture;
+using config_test::UnderMenu;
 using fakes::AttrAt;
 using fakes::AttrRow;
 using fakes::ScreenText;
@@ -60,20 +61,7 @@ class ColourEditorTest : public config_test::ConfigTest {};
 TEST_F(ColourEditorTest, DrawsTheSampleUnderTheMenuInTheDefaultColours) {
   keyboard_.Type("1\r");
   EXPECT_TRUE(RunUntilKeysRunOut([] { editors::OptionsMenu(); }));
-  EXPECT_EQ(ScreenText(), Picture(R"(
-                        Tarnavo Menu Options                                    
-                                                                                
-                     1)   Colors                                                
-                     2)   System Title                                          
-                     3)   Screen Delay                                          
-                     4)   Number of Pages                                       
-                     5)   Exit to Main                                          
-                                                                                
-                        Your Choice: 1                                          
-                                                                                
-                                                                                
-                                                                                
-                                                                                
+  EXPECT_EQ(ScreenText(), UnderMenu('1', R"(
 You may now alter the colors of Tarnavo Menus.  Use the space bar to rotate     
 between the available colors.  Press return to accept the current color.        
                                                          SAMPLE SCREEN          

@@ -55,6 +55,12 @@ inline std::string MenuWithChoice(char choice) {
   return picture;
 }
 
+// The options menu with `choice` typed, and under it rows 14 to 25 as
+// `dialog` gives them (a raw string that starts on its own line).
+inline std::string UnderMenu(char choice, std::string_view dialog) {
+  return MenuWithChoice(choice).substr(0, 13 * 81) + Picture(dialog);
+}
+
 class ConfigTest : public fakes::SystemTest {
  protected:
   void SetUp() override { StartScreen(); }

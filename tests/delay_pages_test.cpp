@@ -13,6 +13,7 @@
 namespace {
 
 using config_test::Picture;
+using config_test::UnderMenu;
 using fakes::AttrRow;
 using fakes::RowText;
 using fakes::ScreenText;
@@ -22,20 +23,7 @@ class DelayPagesTest : public config_test::ConfigTest {};
 TEST_F(DelayPagesTest, DelayDialogShowsTheDelayOverThe32AndEchoesInWhite) {
   keyboard_.Type("3\r4");
   EXPECT_TRUE(RunUntilKeysRunOut([] { editors::OptionsMenu(); }));
-  EXPECT_EQ(ScreenText(), Picture(R"(
-                        Tarnavo Menu Options                                    
-                                                                                
-                     1)   Colors                                                
-                     2)   System Title                                          
-                     3)   Screen Delay                                          
-                     4)   Number of Pages                                       
-                     5)   Exit to Main                                          
-                                                                                
-                        Your Choice: 3                                          
-                                                                                
-                                                                                
-                                                                                
-                                                                                
+  EXPECT_EQ(ScreenText(), UnderMenu('3', R"(
 Tarnavo Menus has a built in screen blanker that does not interfere with        
 most other screen blanking routines.  The optimum times are from 3 to 15        
 minutes.  TNV is set at 01 minutes.  How many minutes should it wait between    
@@ -117,20 +105,7 @@ TEST_F(DelayPagesTest, DelayAnswers) {
 TEST_F(DelayPagesTest, PagesDialogShowsTheCountOverTheStar) {
   keyboard_.Type("4\r");
   EXPECT_TRUE(RunUntilKeysRunOut([] { editors::OptionsMenu(); }));
-  EXPECT_EQ(ScreenText(), Picture(R"(
-                        Tarnavo Menu Options                                    
-                                                                                
-                     1)   Colors                                                
-                     2)   System Title                                          
-                     3)   Screen Delay                                          
-                     4)   Number of Pages                                       
-                     5)   Exit to Main                                          
-                                                                                
-                        Your Choice: 4                                          
-                                                                                
-                                                                                
-                                                                                
-                                                                                
+  EXPECT_EQ(ScreenText(), UnderMenu('4', R"(
 Tarnavo menus can handle up to 3 pages of entries.  Each page can hold          
 30 entries, with a maximum of 90 total.  Currently, Tarnavo is configured       
 for 2 pages.  Enter the number of pages that you desire:                        

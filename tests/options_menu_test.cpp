@@ -19,6 +19,7 @@ namespace {
 using config_test::kMenuPicture;
 using config_test::MenuWithChoice;
 using config_test::Picture;
+using config_test::UnderMenu;
 using fakes::AttrRow;
 using fakes::ScreenText;
 
@@ -136,20 +137,7 @@ TEST_F(OptionsMenuTest, EachChoiceRunsItsDialogThenRedrawsTheMenu) {
 TEST_F(OptionsMenuTest, TitleDialogDrawsUnderTheMenuAndEchoesInTheConsoleColour) {
   keyboard_.Type("2\rHi");
   EXPECT_TRUE(RunUntilKeysRunOut([] { editors::OptionsMenu(); }));
-  EXPECT_EQ(ScreenText(), Picture(R"(
-                        Tarnavo Menu Options                                    
-                                                                                
-                     1)   Colors                                                
-                     2)   System Title                                          
-                     3)   Screen Delay                                          
-                     4)   Number of Pages                                       
-                     5)   Exit to Main                                          
-                                                                                
-                        Your Choice: 2                                          
-                                                                                
-                                                                                
-                                                                                
-                                                                                
+  EXPECT_EQ(ScreenText(), UnderMenu('2', R"(
 Old system title:                                                               
           Welcome to the Tarnavo Menu system                                    
                                                                                 
