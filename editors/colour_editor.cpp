@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "editors/options_menu.h"
-#include "input/working.h"
+#include "editors/colour_editor.h"
+#include "text/working.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
-#include "shell/menu_data.h"
+#include "data/menu_data.h"
 
 namespace editors {
 
@@ -29,7 +29,7 @@ constexpr std::string_view kVertical = "\xBA";
 // The setting that holds the colour of element 1 to 5 (border, title and
 // input, time/date/options, entry numbers, descriptions).
 std::int16_t& ColourSetting(int element) {
-  shell::MenuSettingsType& s = shell::MenuSettings;
+  data::MenuSettingsType& s = data::MenuSettings;
   switch (element) {
     case 1:
       return s.BorderColor;
@@ -110,23 +110,23 @@ void EditColors() {
   for (int e = 1; e <= kElementCount; ++e) DrawSample(e);
 
   int current = 1;
-  input::InputDone = false;
+  text::InputDone = false;
   do {
     for (int row = 18; row <= 22; ++row) screen::FastWrite("   ", row, 2, 7);
     screen::FastWrite("-->", 17 + current, 2, 7);
     DrawSample(current);
     while (!screen::KeyWaiting()) {
     }
-    input::LastKey = screen::ReadKeyCode();
-    if (input::LastKey == kSpace) {
+    text::LastKey = screen::ReadKeyCode();
+    if (text::LastKey == kSpace) {
       const int next = colours[current] + 1;
       colours[current] = static_cast<std::int16_t>(next > kLastColour ? 0 : next);
-    } else if (input::LastKey == kEnter) {
+    } else if (text::LastKey == kEnter) {
       ++current;
-      if (current == kElementCount + 1) input::InputDone = true;
+      if (current == kElementCount + 1) text::InputDone = true;
     }
     for (int e = 1; e <= kElementCount; ++e) ColourSetting(e) = colours[e];
-  } while (!input::InputDone);
+  } while (!text::InputDone);
 }
 
 }  // namespace editors

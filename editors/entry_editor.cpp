@@ -5,10 +5,10 @@
 
 #include "input/number.h"
 #include "input/read_field.h"
-#include "input/working.h"
+#include "text/working.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
-#include "shell/menu_data.h"
+#include "data/menu_data.h"
 
 namespace editors {
 
@@ -28,21 +28,21 @@ constexpr std::uint8_t kAnswerEchoColor = 15;
 // hold any page index, so the page count is held to 1 to 3 here; the setting
 // itself stays as it is.
 int HighestEntry() {
-  const int pages = std::clamp(shell::MenuSettings.LastPageIndex + 1, 1, kMostPages);
+  const int pages = std::clamp(data::MenuSettings.LastPageIndex + 1, 1, kMostPages);
   return pages * kEntriesPerPage;
 }
 
 // Appends the characters of `text` to `target`, as many as fit.
-void AppendText(input::Text80& target, std::string_view text) {
+void AppendText(text::Text80& target, std::string_view text) {
   for (const char c : text) target.Append(static_cast<std::uint8_t>(c));
 }
 
 // Writes the entry number prompt on row 23 for entries 1 to `highest`, and
 // blanks row 24.
 void WriteEntryPrompt(int highest) {
-  input::NumberToText(highest, input::InputBuffer);
-  input::Text80 prompt = input::MakeText<80>("Select an entry number from 1 to ");
-  AppendText(prompt, input::InputBuffer.View());
+  input::NumberToText(highest, text::InputBuffer);
+  text::Text80 prompt = text::MakeText<80>("Select an entry number from 1 to ");
+  AppendText(prompt, text::InputBuffer.View());
   AppendText(prompt, ".  Or ZERO to exit...");
   screen::WriteRow(1, 23, prompt, kHelpColor);
   screen::WriteRow(1, 24, "", kHelpColor);
@@ -51,7 +51,7 @@ void WriteEntryPrompt(int highest) {
 // Blanks the input line `input_row` from column 38 and shows `value` on the
 // row below it, in green. The value goes to the video buffer only, at most
 // its 30 characters.
-void ShowOldValue(const shell::EntryText& value, int input_row) {
+void ShowOldValue(const data::EntryText& value, int input_row) {
   screen::GotoColumnRow(kFieldColumn, input_row);
   screen::ClearToLineEnd();
   screen::WriteRow(kFieldColumn, input_row + 1, value, kOldValueColor);
@@ -59,12 +59,12 @@ void ShowOldValue(const shell::EntryText& value, int input_row) {
 
 // Shows the two help lines, reads an answer on `input_row` and stores it
 // into `field` unless it is NoInputMark (Enter alone keeps the old value).
-void AskField(shell::EntryText& field, int input_row, bool upper_case, std::string_view help_23,
+void AskField(data::EntryText& field, int input_row, bool upper_case, std::string_view help_23,
               std::string_view help_24) {
   screen::WriteRow(1, 23, help_23, kHelpColor);
   screen::WriteRow(1, 24, help_24, kHelpColor);
-  input::InputBuffer = input::ReadField(kFieldColumn, input_row, kFieldLength, upper_case);
-  if (!input::IsNoInputMark(input::InputBuffer)) field.Assign(input::InputBuffer);
+  text::InputBuffer = input::ReadField(kFieldColumn, input_row, kFieldLength, upper_case);
+  if (!text::IsNoInputMark(text::InputBuffer)) field.Assign(text::InputBuffer);
 }
 
 }  // namespace
@@ -83,23 +83,23 @@ void EntryEditorScreen() {
 }
 
 void SelectEntry() {
-  using input::EntryIndex;
+  using text::EntryIndex;
   EntryEditorScreen();
   for (;;) {
     screen::SetTextColor(kNumberEchoColor);
     const int highest = HighestEntry();
     WriteEntryPrompt(highest);
-    input::InputBuffer = input::ReadField(kFieldColumn, 8, 2, false);
-    input::ConvertToEntryIndex(input::InputBuffer);
-    if (input::NumberError != 0 || EntryIndex < 0 || EntryIndex > highest) continue;
+    text::InputBuffer = input::ReadField(kFieldColumn, 8, 2, false);
+    input::ConvertToEntryIndex(text::InputBuffer);
+    if (text::NumberError != 0 || EntryIndex < 0 || EntryIndex > highest) continue;
     if (EntryIndex == 0) return;
-    EntryIndex = static_cast<std::int16_t>(EntryIndex + 3);  // entry n is record n + 3
+    EntryIndex = static_cast<std::int16_t>(data::EntryRecord(EntryIndex));
     EditEntry();
   }
 }
 
 void EditEntry() {
-  shell::MenuEntry& entry = shell::MenuTable[input::EntryIndex].Entry;
+  data::MenuEntry& entry = data::MenuTable[text::EntryIndex].Entry;
   ShowOldValue(entry.Description, 11);
   ShowOldValue(entry.ProgramPath, 14);
   ShowOldValue(entry.ProgramFile, 17);

@@ -2,11 +2,13 @@
 
 #include <cstdint>
 
+#include "editors/colour_editor.h"
+#include "editors/delay_pages.h"
 #include "input/read_field.h"
-#include "input/working.h"
+#include "text/working.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
-#include "shell/menu_data.h"
+#include "data/menu_data.h"
 
 namespace editors {
 
@@ -32,15 +34,13 @@ void OptionsMenuScreen() {
 }  // namespace
 
 void OptionsMenu() {
-  using input::ChoiceText;
+  using text::ChoiceText;
   for (;;) {
     OptionsMenuScreen();
     // The field echoes in the colour the main menu left set.
-    do {
-      ChoiceText = input::ReadField(38, 9, 1, false);
-    } while (input::Compare(ChoiceText, "1") < 0 || input::Compare(ChoiceText, "5") > 0);
+    ChoiceText = input::ReadChoice(38, 9, '5');
     const std::uint8_t choice = ChoiceText[0];
-    input::LastKey = choice;
+    text::LastKey = choice;
     switch (choice) {
       case '1':
         EditColors();
@@ -61,15 +61,15 @@ void OptionsMenu() {
 }
 
 void EditTitle() {
-  using input::ScratchText;
-  shell::TitleText& title = shell::MenuSettings.SystemTitle;
+  using text::ScratchText;
+  data::TitleText& title = data::MenuSettings.SystemTitle;
   screen::FastWrite("Old system title:", 14, 1, 9);
   screen::FastWrite(title, 15, 11, 14);
   screen::FastWrite("You may now enter the new system title.  (C/R for old value)", 17, 1, 9);
   screen::FastWrite(">", 18, 10, 9);
   screen::FastWrite("<", 18, 71, 9);
   ScratchText = input::ReadField(11, 18, 60, false);
-  if (!input::IsNoInputMark(ScratchText)) title.Assign(ScratchText);
+  if (!text::IsNoInputMark(ScratchText)) title.Assign(ScratchText);
 }
 
 }  // namespace editors

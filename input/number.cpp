@@ -43,14 +43,14 @@ std::int32_t TextToNumber(std::string_view text, int& error_position) {
   return negative ? static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(value)) : value;
 }
 
-void ConvertToEntryIndex(const Text80& text) {
+void ConvertToEntryIndex(const text::Text80& answer) {
   int error = 0;
-  const std::int32_t value = TextToNumber(text.View(), error);
-  EntryIndex = static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
-  NumberError = static_cast<std::int16_t>(error);
+  const std::int32_t value = TextToNumber(answer.View(), error);
+  text::EntryIndex = static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
+  text::NumberError = static_cast<std::int16_t>(error);
 }
 
-void NumberToText(std::int32_t value, Text80& target) {
+void NumberToText(std::int32_t value, text::Text80& target) {
   char digits[12];
   std::size_t n = 0;
   std::uint32_t magnitude =
@@ -60,9 +60,9 @@ void NumberToText(std::int32_t value, Text80& target) {
     magnitude /= 10;
   } while (magnitude != 0);
   if (value < 0) digits[n++] = '-';
-  char text[12];
-  for (std::size_t i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
-  target.Assign(std::string_view(text, n));
+  char shown[12];
+  for (std::size_t i = 0; i < n; ++i) shown[i] = digits[n - 1 - i];
+  target.Assign(std::string_view(shown, n));
 }
 
 }  // namespace input

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "input/working.h"
+#include "text/working.h"
 
 namespace input {
 
@@ -17,9 +17,9 @@ namespace input {
 std::int32_t TextToNumber(std::string_view text, int& error_position);
 
 // Converts the text into EntryIndex (low 16 bits, signed) and NumberError.
-void ConvertToEntryIndex(const Text80& text);
+void ConvertToEntryIndex(const text::Text80& answer);
 
 // Integer to decimal text: "-" for negatives, no leading zeros or blanks.
-void NumberToText(std::int32_t value, Text80& target);
+void NumberToText(std::int32_t value, text::Text80& target);
 
 }  // namespace input

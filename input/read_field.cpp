@@ -4,6 +4,12 @@
 
 namespace input {
 
+using text::InputBuffer;
+using text::InputDone;
+using text::InputPosition;
+using text::LastKey;
+using text::Text80;
+
 Text80 ReadField(int col, int row, int max_len, bool upper_case) {
   InputPosition = 0;
   InputDone = false;
@@ -32,8 +38,17 @@ Text80 ReadField(int col, int row, int max_len, bool upper_case) {
       InputBuffer.Append(LastKey);
     }
   }
-  if (InputBuffer.Length() == 0) InputBuffer.Assign(kNoInputMark);
+  if (InputBuffer.Length() == 0) InputBuffer.Assign(text::kNoInputMark);
   return InputBuffer;
+}
+
+Text80 ReadChoice(int col, int row, char last) {
+  const char highest[1] = {last};
+  Text80 answer;
+  do {
+    answer = ReadField(col, row, 1, false);
+  } while (text::Compare(answer, "1") < 0 || text::Compare(answer, std::string_view(highest, 1)) > 0);
+  return answer;
 }
 
 }  // namespace input

@@ -1,7 +1,7 @@
 // The line input field: every question the editor asks is answered here.
 #pragma once
 
-#include "input/working.h"
+#include "text/working.h"
 
 namespace input {
 
@@ -10,6 +10,11 @@ namespace input {
 // erases from the end; Enter ends. Letters become capitals when upper_case.
 // Returns the typed text, or NoInputMark when Enter came with nothing typed.
 // Only the field's first two cells are blanked at the start.
-Text80 ReadField(int col, int row, int max_len, bool upper_case);
+text::Text80 ReadField(int col, int row, int max_len, bool upper_case);
+
+// A numbered menu's answer: reads a one-character field at (col, row) until
+// the answer sorts from "1" to `last` (NoInputMark and anything else are read
+// again at the same place, without a word).
+text::Text80 ReadChoice(int col, int row, char last);
 
 }  // namespace input

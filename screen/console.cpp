@@ -74,6 +74,13 @@ std::uint8_t ReadKeyCode() {
   return platform::Pc().keyboard->ReadKeyCode();
 }
 
+void SetNormalCursor() {
+  platform::Registers regs;
+  regs.ax = 0x0100;  // set cursor shape
+  regs.cx = 0x0607;  // CH start scan line 6, CL end scan line 7
+  platform::Pc().bios->VideoService(regs);
+}
+
 void WriteChar(std::uint8_t c) {
   const platform::CursorState& cursor = platform::Cursor;
   if (cursor.row >= 1 && cursor.row <= kRows && cursor.column >= 1 && cursor.column <= kColumns) {

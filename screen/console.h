@@ -27,6 +27,8 @@ void SetTextColor(std::uint8_t color);
 bool KeyWaiting();
 // Waits for a key: its code, or 0 and then its scan code.
 std::uint8_t ReadKeyCode();
+// Sets the hardware cursor to scan lines 6 to 7 (BIOS video service 01h).
+void SetNormalCursor();
 // Shows `c` at the cursor in TextAttr and moves the cursor one column right.
 void WriteChar(std::uint8_t c);
 

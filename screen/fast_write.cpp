@@ -143,11 +143,11 @@ void MoveToScreen(const std::uint16_t* source, ScreenAddress dest, std::uint16_t
 }
 
 void WriteRow(int col, int row, std::string_view s, int attr) {
-  input::Text80 copy;
+  text::Text80 copy;
   copy.Assign(s);
   const int blanks = col < kColumns ? kColumns - col : 0;
-  input::InputBuffer.Assign(std::string(static_cast<std::size_t>(blanks), ' '));
-  FastWrite(input::InputBuffer, row, col, 0);
+  text::InputBuffer.Assign(std::string(static_cast<std::size_t>(blanks), ' '));
+  FastWrite(text::InputBuffer, row, col, 0);
   FastWrite(copy, row, col, static_cast<std::uint8_t>(attr & 0xFF));
 }
 

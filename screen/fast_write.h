@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "input/bounded_text.h"
-#include "input/working.h"
+#include "text/bounded_text.h"
+#include "text/working.h"
 
 namespace screen {
 
@@ -32,7 +32,7 @@ std::uint8_t DetectAdapter();
 // Cells past the end of the buffer are dropped.
 void FastWrite(std::string_view s, int row, int col, std::uint8_t attr);
 template <std::size_t Max>
-void FastWrite(const input::BoundedText<Max>& s, int row, int col, std::uint8_t attr) {
+void FastWrite(const text::BoundedText<Max>& s, int row, int col, std::uint8_t attr) {
   FastWrite(s.View(), row, col, attr);
 }
 // As FastWrite, but stores the character bytes only.
@@ -49,7 +49,7 @@ void MoveToScreen(const std::uint16_t* source, ScreenAddress dest, std::uint16_t
 // Leaves the blank run in InputBuffer.
 void WriteRow(int col, int row, std::string_view s, int attr);
 template <std::size_t Max>
-void WriteRow(int col, int row, const input::BoundedText<Max>& s, int attr) {
+void WriteRow(int col, int row, const text::BoundedText<Max>& s, int attr) {
   WriteRow(col, row, s.View(), attr);
 }
 

@@ -3,11 +3,11 @@
 #include "editors/entry_editor.h"
 #include "editors/options_menu.h"
 #include "input/read_field.h"
-#include "input/working.h"
+#include "text/working.h"
 #include "platform/pc.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
-#include "shell/menu_data.h"
+#include "data/menu_data.h"
 
 namespace shell {
 
@@ -25,15 +25,13 @@ void MainMenuScreen() {
 }
 
 void MainMenu() {
-  using input::ChoiceText;
+  using text::ChoiceText;
   for (;;) {
     MainMenuScreen();
     screen::SetTextColor(15);
-    do {
-      ChoiceText = input::ReadField(33, 9, 1, false);
-    } while (input::Compare(ChoiceText, "1") < 0 || input::Compare(ChoiceText, "3") > 0);
+    ChoiceText = input::ReadChoice(33, 9, '3');
     const std::uint8_t choice = ChoiceText[0];
-    input::LastKey = choice;
+    text::LastKey = choice;
     if (choice == '1') editors::SelectEntry();
     if (choice == '2') editors::OptionsMenu();
     if (choice == '3') return;
@@ -44,9 +42,9 @@ void RunEditor() {
   screen::InitConsole();
   screen::InitScreenWriter();
   screen::BreakCheck = false;
-  LoadMenuData();
+  data::LoadMenuData();
   MainMenu();
-  SaveMenuData();
+  data::SaveMenuData();
   platform::Pc().termination->Exit(0);
 }
 

@@ -1,17 +1,17 @@
-#include "input/bounded_text.h"
+#include "text/bounded_text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "input/working.h"
+#include "text/working.h"
 
 namespace {
 
 TEST(BoundedText, LayoutIsLengthByteThenCharacters) {
-  static_assert(sizeof(input::BoundedText<30>) == 31);
-  static_assert(sizeof(input::BoundedText<60>) == 61);
-  input::BoundedText<30> text;
+  static_assert(sizeof(text::BoundedText<30>) == 31);
+  static_assert(sizeof(text::BoundedText<60>) == 61);
+  text::BoundedText<30> text;
   text.Assign("ABC");
   unsigned char bytes[31];
   std::memcpy(bytes, &text, sizeof bytes);
@@ -21,7 +21,7 @@ TEST(BoundedText, LayoutIsLengthByteThenCharacters) {
 }
 
 TEST(BoundedText, StoringKeepsTheBytesBehindTheNewLength) {
-  input::BoundedText<30> text;
+  text::BoundedText<30> text;
   text.Assign("LONGER TEXT");
   text.Assign("ab");
   EXPECT_EQ(text.View(), "ab");
@@ -29,14 +29,14 @@ TEST(BoundedText, StoringKeepsTheBytesBehindTheNewLength) {
 }
 
 TEST(BoundedText, LongerTextIsCutToTheMaximum) {
-  input::BoundedText<30> text;
+  text::BoundedText<30> text;
   text.Assign(std::string(45, 'x'));
   EXPECT_EQ(text.length, 30);
   EXPECT_EQ(text.View(), std::string(30, 'x'));
 }
 
 TEST(BoundedText, StoredLengthAboveTheMaximumReadsAsTheMaximum) {
-  input::BoundedText<30> text;
+  text::BoundedText<30> text;
   text.length = 200;
   EXPECT_EQ(text.Length(), 30u);
   EXPECT_EQ(text.View().size(), 30u);
@@ -60,17 +60,17 @@ TEST(BoundedText, ComparesUnsignedBytesWithPrefixFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int result = input::Compare(input::MakeText<80>(c.a), c.b);
+    const int result = text::Compare(text::MakeText<80>(c.a), c.b);
     EXPECT_EQ((result > 0) - (result < 0), c.sign);
   }
 }
 
 TEST(BoundedText, NoInputMarkIsOneZeroCharacter) {
-  const input::Text80 mark = input::NoInputMark();
+  const text::Text80 mark = text::NoInputMark();
   EXPECT_EQ(mark.length, 1);
   EXPECT_EQ(mark[0], 0);
-  EXPECT_TRUE(input::IsNoInputMark(mark));
-  EXPECT_FALSE(input::IsNoInputMark(input::MakeText<80>(" ")));
+  EXPECT_TRUE(text::IsNoInputMark(mark));
+  EXPECT_FALSE(text::IsNoInputMark(text::MakeText<80>(" ")));
 }
 
 }  // namespace

@@ -4,10 +4,11 @@
 #include <cstdint>
 #include <string>
 
+#include "editors/colour_editor.h"
 #include "editors/options_menu.h"
-#include "input/working.h"
+#include "text/working.h"
 #include "platform/pc.h"
-#include "shell/menu_data.h"
+#include "data/menu_data.h"
 #include "tests/config_fixture.h"
 #include "tests/fakes.h"
 
@@ -25,7 +26,7 @@ using Colours = std::array<std::int16_t, 5>;
 constexpr Colours kDefaults = {12, 15, 10, 14, 11};
 
 void SetColours(const Colours& c) {
-  shell::MenuSettingsType& s = shell::MenuSettings;
+  data::MenuSettingsType& s = data::MenuSettings;
   s.BorderColor = c[0];
   s.TitleColor = c[1];
   s.StatusColor = c[2];
@@ -34,7 +35,7 @@ void SetColours(const Colours& c) {
 }
 
 Colours GetColours() {
-  const shell::MenuSettingsType& s = shell::MenuSettings;
+  const data::MenuSettingsType& s = data::MenuSettings;
   return {s.BorderColor, s.TitleColor, s.StatusColor, s.NumberColor, s.DescriptionColor};
 }
 
@@ -167,8 +168,8 @@ TEST_F(ColourEditorTest, KeySequences) {
     if (row.marker_row == 0) {
       EXPECT_FALSE(ran_dry);
       EXPECT_TRUE(keyboard_.codes.empty());
-      EXPECT_TRUE(input::InputDone);
-      EXPECT_EQ(input::LastKey, 13);
+      EXPECT_TRUE(text::InputDone);
+      EXPECT_EQ(text::LastKey, 13);
       EXPECT_EQ(MarkerRow(), 22);
     } else {
       EXPECT_TRUE(ran_dry);

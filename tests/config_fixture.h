@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "input/working.h"
+#include "text/working.h"
 #include "platform/pc.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
-#include "shell/menu_data.h"
+#include "data/menu_data.h"
 #include "tests/fakes.h"
 
 namespace config_test {

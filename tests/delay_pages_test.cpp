@@ -3,10 +3,11 @@
 #include <cstdint>
 #include <string>
 
+#include "editors/delay_pages.h"
 #include "editors/options_menu.h"
-#include "input/working.h"
+#include "text/working.h"
 #include "platform/pc.h"
-#include "shell/menu_data.h"
+#include "data/menu_data.h"
 #include "tests/config_fixture.h"
 #include "tests/fakes.h"
 
@@ -58,7 +59,7 @@ TEST_F(DelayPagesTest, DelayIsShownWithAtLeastTwoDigitsAndAllItsCharacters) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.delay);
     Fresh();
-    shell::MenuSettings.ScreenDelay = row.delay;
+    data::MenuSettings.ScreenDelay = row.delay;
     EXPECT_TRUE(RunUntilKeysRunOut([] { editors::EditDelay(); }));
     EXPECT_EQ(RowText(16).substr(24, 12), row.shown);
     EXPECT_EQ(AttrRow(16).substr(24, row.length + 1), std::string(row.length, 'E') + "9");
@@ -93,11 +94,11 @@ TEST_F(DelayPagesTest, DelayAnswers) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Fresh();
-    shell::MenuSettings.ScreenDelay = 42;
+    data::MenuSettings.ScreenDelay = 42;
     keyboard_.Type(row.keys);
     ASSERT_FALSE(RunUntilKeysRunOut([] { editors::EditDelay(); }));
     EXPECT_TRUE(keyboard_.codes.empty());
-    EXPECT_EQ(shell::MenuSettings.ScreenDelay, row.stored);
+    EXPECT_EQ(data::MenuSettings.ScreenDelay, row.stored);
     EXPECT_EQ(RowText(17).substr(56), std::string(row.field) + std::string(22, ' '));
   }
 }
@@ -138,7 +139,7 @@ TEST_F(DelayPagesTest, PageCountIsShownWithAllItsCharacters) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.last_page_index);
     Fresh();
-    shell::MenuSettings.LastPageIndex = row.last_page_index;
+    data::MenuSettings.LastPageIndex = row.last_page_index;
     EXPECT_TRUE(RunUntilKeysRunOut([] { editors::EditPages(); }));
     EXPECT_EQ(RowText(16).substr(0, 13), row.shown);
   }
@@ -164,11 +165,11 @@ TEST_F(DelayPagesTest, PageAnswers) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Fresh();
-    shell::MenuSettings.LastPageIndex = 1;
+    data::MenuSettings.LastPageIndex = 1;
     keyboard_.Type(row.keys);
     ASSERT_FALSE(RunUntilKeysRunOut([] { editors::EditPages(); }));
     EXPECT_TRUE(keyboard_.codes.empty());
-    EXPECT_EQ(shell::MenuSettings.LastPageIndex, row.stored);
+    EXPECT_EQ(data::MenuSettings.LastPageIndex, row.stored);
   }
 }
 
@@ -186,7 +187,7 @@ TEST_F(DelayPagesTest, PagesSetsTheCursorShapeOncePerVisitEvenForTheOldValue) {
   EXPECT_EQ(bios_.calls.back().cx, 0x0607);
   EXPECT_EQ(platform::Cursor.start_line, 6);
   EXPECT_EQ(platform::Cursor.end_line, 7);
-  EXPECT_EQ(shell::MenuSettings.LastPageIndex, 1);
+  EXPECT_EQ(data::MenuSettings.LastPageIndex, 1);
 
   keyboard_.Type("3\r");
   ASSERT_FALSE(RunUntilKeysRunOut([] { editors::EditPages(); }));

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/menu_data.h"
+#include "data/menu_data.h"
 #include "tests/fakes.h"
 
 namespace {
@@ -151,14 +151,14 @@ class RealFilesTest : public fakes::SystemTest {
 };
 
 TEST_F(RealFilesTest, NoFileIsCreatedEmptyThenSavedWholeWithTheDefaults) {
-  shell::LoadMenuData();
+  data::LoadMenuData();
   ASSERT_TRUE(fs::is_regular_file(kDataFile));
   EXPECT_EQ(fs::file_size(kDataFile), 0u);
   EXPECT_EQ(ModeOf(kDataFile), 0644u);
 
-  shell::SaveMenuData();
+  data::SaveMenuData();
   const Bytes saved = ReadBytes(kDataFile);
-  ASSERT_EQ(saved.size(), shell::kFileSize);
+  ASSERT_EQ(saved.size(), data::kFileSize);
   EXPECT_EQ(Bytes(saved.begin(), saved.begin() + 10), (Bytes{12, 0, 11, 0, 14, 0, 15, 0, 10, 0}));
   EXPECT_EQ(saved[93], 34);
   EXPECT_EQ(Bytes(saved.begin() + 186, saved.begin() + 190), (Bytes{1, 0, 1, 0}));
@@ -167,10 +167,10 @@ TEST_F(RealFilesTest, NoFileIsCreatedEmptyThenSavedWholeWithTheDefaults) {
 }
 
 TEST_F(RealFilesTest, LoadAndSaveKeepAFileByteForByte) {
-  const Bytes file = VariedFile(shell::kFileSize);
+  const Bytes file = VariedFile(data::kFileSize);
   WriteBytes(kDataFile, file);
-  shell::LoadMenuData();
-  shell::SaveMenuData();
+  data::LoadMenuData();
+  data::SaveMenuData();
   EXPECT_EQ(ReadBytes(kDataFile), file);
   EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
 }
@@ -183,7 +183,7 @@ TEST_F(RealFilesTest, WhatCannotBeLoadedStopsTheStartAndIsKept) {
   };
   const Row rows[] = {
       {"empty file", [] { WriteBytes(kDataFile, {}); }, "Runtime error 100 at 0003:0001."},
-      {"file one byte short", [] { WriteBytes(kDataFile, VariedFile(shell::kFileSize - 1)); },
+      {"file one byte short", [] { WriteBytes(kDataFile, VariedFile(data::kFileSize - 1)); },
        "Runtime error 100 at 0003:005D."},
       {"directory by the name", [] { fs::create_directory(kDataFile); },
        "Runtime error 005 at 0001:0000."},
@@ -196,7 +196,7 @@ TEST_F(RealFilesTest, WhatCannotBeLoadedStopsTheStartAndIsKept) {
     const auto type = fs::symlink_status(kDataFile).type();
     const Bytes before = fs::is_regular_file(kDataFile) ? ReadBytes(kDataFile) : Bytes{};
 
-    const ProgramEnded ended = ExpectEnd([] { shell::LoadMenuData(); });
+    const ProgramEnded ended = ExpectEnd([] { data::LoadMenuData(); });
 
     EXPECT_EQ(ended.report, row.report);
     EXPECT_EQ(fs::symlink_status(kDataFile).type(), type);
@@ -216,32 +216,32 @@ TEST_F(RealFilesTest, SymbolicLinkIsKeptAndTheFileItNamesReplaced) {
     SCOPED_TRACE(row.name);
     fs::remove_all("store");
     fs::remove_all(kDataFile);
-    shell::ResetMenuData();
+    data::ResetMenuData();
     fs::create_directory("store");
-    if (row.target_exists) WriteBytes("store/menu.dat", VariedFile(shell::kFileSize));
+    if (row.target_exists) WriteBytes("store/menu.dat", VariedFile(data::kFileSize));
     fs::create_symlink("store/menu.dat", kDataFile);
 
-    shell::LoadMenuData();
+    data::LoadMenuData();
     ASSERT_TRUE(fs::exists("store/menu.dat"));
-    shell::MenuSettings.SystemTitle.Assign("Linked");
-    shell::SaveMenuData();
+    data::MenuSettings.SystemTitle.Assign("Linked");
+    data::SaveMenuData();
 
     ASSERT_TRUE(fs::is_symlink(kDataFile));
     EXPECT_EQ(fs::read_symlink(kDataFile), "store/menu.dat");
     const Bytes saved = ReadBytes("store/menu.dat");
-    ASSERT_EQ(saved.size(), shell::kFileSize);
+    ASSERT_EQ(saved.size(), data::kFileSize);
     EXPECT_EQ(std::string(saved.begin() + 93, saved.begin() + 100), "\x06Linked");
     EXPECT_EQ(Names("store"), std::vector<std::string>{"menu.dat"});
   }
 }
 
 TEST_F(RealFilesTest, SaveKeepsThePermissionBitsOfTheOldFile) {
-  WriteBytes(kDataFile, VariedFile(shell::kFileSize));
+  WriteBytes(kDataFile, VariedFile(data::kFileSize));
   fs::permissions(kDataFile, static_cast<fs::perms>(0664));
   ::umask(077);
-  shell::LoadMenuData();
-  shell::MenuSettings.ScreenDelay = 42;
-  shell::SaveMenuData();
+  data::LoadMenuData();
+  data::MenuSettings.ScreenDelay = 42;
+  data::SaveMenuData();
   EXPECT_EQ(ModeOf(kDataFile), 0664u);
   EXPECT_EQ(ReadBytes(kDataFile)[186], 42);
 }
@@ -283,7 +283,7 @@ TEST_F(RealFilesTest, SaveRemovesOnlyTheNewFilesOfDeadSaves) {
       {"more after the suffix", TempOf(dead) + ".bak", Make::kFile, false},
       {"leading zero", ".TNV_DATA.DAT.0" + std::to_string(dead) + ".new", Make::kFile, false},
   };
-  const Bytes file = VariedFile(shell::kFileSize);
+  const Bytes file = VariedFile(data::kFileSize);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     for (const std::string& name : Names(".")) fs::remove_all(name);
@@ -307,8 +307,8 @@ TEST_F(RealFilesTest, SaveRemovesOnlyTheNewFilesOfDeadSaves) {
         break;
     }
 
-    shell::LoadMenuData();
-    shell::SaveMenuData();
+    data::LoadMenuData();
+    data::SaveMenuData();
     if (lock_fd >= 0) ::close(lock_fd);
 
     EXPECT_EQ(ReadBytes(kDataFile), file);
@@ -326,7 +326,7 @@ TEST_F(RealFilesTest, SaveRemovesOnlyTheNewFilesOfDeadSaves) {
 // While a save runs, its new file is locked: another save beside it keeps
 // away from it, however the process ids look.
 TEST_F(RealFilesTest, NewFileIsLockedUntilTheClose) {
-  WriteBytes(kDataFile, VariedFile(shell::kFileSize));
+  WriteBytes(kDataFile, VariedFile(data::kFileSize));
   platform::FileHandle handle = 0;
   ASSERT_EQ(posix_files_.BeginReplace(kDataFile, handle), 0);
   const std::string temp = TempOf(::getpid());
@@ -346,14 +346,14 @@ TEST_F(RealFilesTest, NewFileIsLockedUntilTheClose) {
 }
 
 TEST_F(RealFilesTest, DiskFullDuringTheSaveKeepsTheOldFile) {
-  const Bytes file = VariedFile(shell::kFileSize);
+  const Bytes file = VariedFile(data::kFileSize);
   WriteBytes(kDataFile, file);
   const ChildOutcome outcome = RunInChild(false, [] {
-    shell::LoadMenuData();
-    shell::MenuSettings.SystemTitle.Assign("Lost");
+    data::LoadMenuData();
+    data::MenuSettings.SystemTitle.Assign("Lost");
     const rlimit limit{1000, 1000};  // the disk fills in record 11
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    shell::SaveMenuData();
+    data::SaveMenuData();
   });
   EXPECT_EQ(outcome.code, 101);
   EXPECT_EQ(outcome.report, "Runtime error 101 at 0004:000B.");
@@ -362,7 +362,7 @@ TEST_F(RealFilesTest, DiskFullDuringTheSaveKeepsTheOldFile) {
 }
 
 TEST_F(RealFilesTest, FailedRenameRemovesTheNewFile) {
-  WriteBytes(kDataFile, VariedFile(shell::kFileSize));
+  WriteBytes(kDataFile, VariedFile(data::kFileSize));
   platform::FileHandle handle = 0;
   ASSERT_EQ(posix_files_.BeginReplace(kDataFile, handle), 0);
   const Bytes record(platform::kRecordBytes, 0xAA);
@@ -393,7 +393,7 @@ TEST_F(RealFilesTest, PermissionsAreObeyedAndTheFileKept) {
       {"writable file in a read-only directory", 0666, 0555, Run::kSave,
        "Runtime error 005 at 0002:0000."},
   };
-  const Bytes file = VariedFile(shell::kFileSize);
+  const Bytes file = VariedFile(data::kFileSize);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     fs::permissions(dir_, fs::perms::owner_all);
@@ -409,9 +409,9 @@ TEST_F(RealFilesTest, PermissionsAreObeyedAndTheFileKept) {
 
     const ChildOutcome outcome = RunInChild(true, [&] {
       if (row.run == Run::kLoad) {
-        shell::LoadMenuData();
+        data::LoadMenuData();
       } else {
-        shell::SaveMenuData();
+        data::SaveMenuData();
       }
     });
     if (!outcome.skipped.empty()) GTEST_SKIP() << outcome.skipped;

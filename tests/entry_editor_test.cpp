@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "screen/console.h"
-#include "shell/menu_data.h"
+#include "data/menu_data.h"
 #include "tests/fakes.h"
 
 namespace {
 
 using fakes::AttrRow;
 using fakes::ScreenText;
-using Bytes = std::array<std::uint8_t, shell::kRecordSize>;
+using Bytes = std::array<std::uint8_t, data::kRecordSize>;
 
 // Field offsets inside an entry record: a length byte, then 30 characters.
 constexpr std::size_t kDescription = 0;
@@ -30,12 +30,12 @@ std::string Attrs(std::size_t n, char a) { return std::string(n, a); }
 
 Bytes RecordBytes(int k) {
   Bytes bytes;
-  std::memcpy(bytes.data(), shell::MenuTable[k].Bytes, bytes.size());
+  std::memcpy(bytes.data(), data::MenuTable[k].Bytes, bytes.size());
   return bytes;
 }
 
 void SetRecordBytes(int k, const Bytes& bytes) {
-  std::memcpy(shell::MenuTable[k].Bytes, bytes.data(), bytes.size());
+  std::memcpy(data::MenuTable[k].Bytes, bytes.data(), bytes.size());
 }
 
 // `bytes` with the field at `offset` holding `text`, written by hand: the
@@ -49,7 +49,7 @@ Bytes WithField(Bytes bytes, std::size_t offset, std::string_view text) {
 // The numbers of the records that are not all zero.
 std::vector<int> ChangedRecords() {
   std::vector<int> changed;
-  for (int k = 1; k <= shell::kRecordCount; ++k) {
+  for (int k = 1; k <= data::kRecordCount; ++k) {
     if (RecordBytes(k) != Bytes{}) changed.push_back(k);
   }
   return changed;
@@ -59,8 +59,8 @@ class EntryEditorTest : public fakes::SystemTest {
  protected:
   // A fresh table and settings with the given page index, no keys queued.
   void Reset(std::int16_t last_page_index) {
-    shell::ResetMenuData();
-    shell::MenuSettings.LastPageIndex = last_page_index;
+    data::ResetMenuData();
+    data::MenuSettings.LastPageIndex = last_page_index;
     keyboard_.codes.clear();
   }
 
@@ -85,7 +85,7 @@ class EntryEditorTest : public fakes::SystemTest {
     if (changed.empty() && keyboard_.codes.size() == after_answer.size()) return "back to menu";
     if (changed.empty() && keyboard_.codes.empty()) return "asked again";
     if (changed.size() == 1 && keyboard_.codes.empty() &&
-        shell::MenuTable[changed[0]].Entry.Description.View() == "Mark") {
+        data::MenuTable[changed[0]].Entry.Description.View() == "Mark") {
       return "opens entry " + std::to_string(changed[0] - 3);
     }
     return "something else";
@@ -143,7 +143,7 @@ TEST_F(EntryEditorTest, EntryNumberAnswersForEveryPageCount) {
       const std::string prompt =
           "Select an entry number from 1 to " + std::to_string(p.highest) + ".  Or ZERO to exit...";
       EXPECT_EQ(fakes::RowText(23), prompt + std::string(80 - prompt.size(), ' '));
-      EXPECT_EQ(shell::MenuSettings.LastPageIndex, p.last_page_index);
+      EXPECT_EQ(data::MenuSettings.LastPageIndex, p.last_page_index);
     }
   }
 }

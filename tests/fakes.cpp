@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
-#include "input/working.h"
+#include "text/working.h"
 #include "platform/cp437.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
-#include "shell/menu_data.h"
+#include "data/menu_data.h"
 
 namespace fakes {
 
@@ -229,8 +229,8 @@ void FakePc::Reset() {
   screen::ResetScreenWriter();
   screen::TextAttr = 7;
   screen::BreakCheck = true;
-  input::ResetWorking();
-  shell::ResetMenuData();
+  text::ResetWorking();
+  data::ResetMenuData();
   platform::Install({&bios, &hardware, &keyboard, &files, &termination});
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "input/working.h"
+#include "text/working.h"
 #include "screen/console.h"
 #include "tests/fakes.h"
 
@@ -214,10 +214,10 @@ TEST_F(FastWriteTest, WriteRowBlanksUpToColumn79) {
 
 TEST_F(FastWriteTest, WriteRowOfInputBufferStillWritesIt) {
   StartScreen();
-  input::InputBuffer.Assign("from the buffer");
-  screen::WriteRow(1, 23, input::InputBuffer, 9);
+  text::InputBuffer.Assign("from the buffer");
+  screen::WriteRow(1, 23, text::InputBuffer, 9);
   EXPECT_EQ(fakes::RowText(23).substr(0, 15), "from the buffer");
-  EXPECT_EQ(input::InputBuffer.View(), std::string(79, ' '));
+  EXPECT_EQ(text::InputBuffer.View(), std::string(79, ' '));
 }
 
 }  // namespace

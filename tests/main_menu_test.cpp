@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "input/working.h"
+#include "text/working.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
 #include "tests/fakes.h"

@@ -1,4 +1,4 @@
-#include "shell/menu_data.h"
+#include "data/menu_data.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ using fakes::ProgramEnded;
 constexpr std::size_t kTitleLengthAt = 93;    // record 2, offset 0
 constexpr std::size_t kFirstEntryAt = 279;    // record 4
 constexpr std::size_t kLastEntryAt = 8556;    // record 93
-const std::string kDataFile = shell::kDataFileName;
+const std::string kDataFile = data::kDataFileName;
 
 // `size` bytes of varied content from a fixed seed, with a title length of
 // `title_length`.
@@ -36,7 +36,7 @@ Bytes VariedFile(std::size_t size, std::uint8_t title_length) {
 
 // The file that a save writes when nothing was ever loaded or changed.
 Bytes DefaultFile() {
-  Bytes file(shell::kFileSize, 0);
+  Bytes file(data::kFileSize, 0);
   const std::uint8_t colours[] = {12, 0, 11, 0, 14, 0, 15, 0, 10, 0};
   std::copy(std::begin(colours), std::end(colours), file.begin());
   const std::string title = "Welcome to the Tarnavo Menu system";
@@ -71,22 +71,22 @@ TEST_F(MenuDataTest, LoadAndSaveWithoutEditsKeepTheFile) {
   };
   std::vector<Row> rows;
   {
-    const Bytes file = VariedFile(shell::kFileSize, 60);
+    const Bytes file = VariedFile(data::kFileSize, 60);
     rows.push_back({"varied content, title of 60", file, file});
   }
   {
-    const Bytes file = VariedFile(shell::kFileSize + 400, 17);
+    const Bytes file = VariedFile(data::kFileSize + 400, 17);
     rows.push_back({"a longer file is cut to 8,649 bytes", file,
-                    Bytes(file.begin(), file.begin() + shell::kFileSize)});
+                    Bytes(file.begin(), file.begin() + data::kFileSize)});
   }
   {
-    const Bytes file = VariedFile(shell::kFileSize, 200);
+    const Bytes file = VariedFile(data::kFileSize, 200);
     Bytes saved = file;
     saved[kTitleLengthAt] = 60;
     rows.push_back({"a title length of 200 comes back as 60", file, saved});
   }
   {
-    Bytes file = VariedFile(shell::kFileSize, 0);
+    Bytes file = VariedFile(data::kFileSize, 0);
     file[kFirstEntryAt] = 255;
     file[kFirstEntryAt + 31] = 31;
     file[kLastEntryAt + 62] = 200;
@@ -94,16 +94,16 @@ TEST_F(MenuDataTest, LoadAndSaveWithoutEditsKeepTheFile) {
   }
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    shell::ResetMenuData();
+    data::ResetMenuData();
     files_.files = {{kDataFile, row.file}};
-    shell::LoadMenuData();
-    shell::SaveMenuData();
+    data::LoadMenuData();
+    data::SaveMenuData();
     EXPECT_EQ(files_.files.at(kDataFile), row.saved);
   }
 }
 
 TEST_F(MenuDataTest, LoadTakesEachSettingFromItsOffset) {
-  Bytes file = VariedFile(shell::kFileSize, 5);
+  Bytes file = VariedFile(data::kFileSize, 5);
   const std::uint8_t colours[] = {0x01, 0x02, 0xFD, 0xFF, 0x2C, 0x01, 0x07, 0x00, 0xFF, 0x7F};
   std::copy(std::begin(colours), std::end(colours), file.begin());
   std::copy_n("Hello", 5, file.begin() + kTitleLengthAt + 1);
@@ -111,9 +111,9 @@ TEST_F(MenuDataTest, LoadTakesEachSettingFromItsOffset) {
   std::copy(std::begin(numbers), std::end(numbers), file.begin() + 186);
   files_.files = {{kDataFile, file}};
 
-  shell::LoadMenuData();
+  data::LoadMenuData();
 
-  const shell::MenuSettingsType& s = shell::MenuSettings;
+  const data::MenuSettingsType& s = data::MenuSettings;
   EXPECT_EQ(s.BorderColor, 0x0201);
   EXPECT_EQ(s.DescriptionColor, -3);
   EXPECT_EQ(s.NumberColor, 300);
@@ -125,30 +125,30 @@ TEST_F(MenuDataTest, LoadTakesEachSettingFromItsOffset) {
 }
 
 TEST_F(MenuDataTest, LongTitleLoadsAsItsFirstSixtyCharacters) {
-  Bytes file = VariedFile(shell::kFileSize, 200);
+  Bytes file = VariedFile(data::kFileSize, 200);
   files_.files = {{kDataFile, file}};
-  shell::LoadMenuData();
-  EXPECT_EQ(shell::MenuSettings.SystemTitle.length, 60);
-  EXPECT_EQ(shell::MenuSettings.SystemTitle.View(),
+  data::LoadMenuData();
+  EXPECT_EQ(data::MenuSettings.SystemTitle.length, 60);
+  EXPECT_EQ(data::MenuSettings.SystemTitle.View(),
             std::string(file.begin() + kTitleLengthAt + 1, file.begin() + kTitleLengthAt + 61));
 }
 
 TEST_F(MenuDataTest, SaveStoresEditedSettingsAndKeepsCarriedBytes) {
-  Bytes file = VariedFile(shell::kFileSize, 10);
+  Bytes file = VariedFile(data::kFileSize, 10);
   std::copy_n("ABCDEFGHIJ", 10, file.begin() + kTitleLengthAt + 1);
   files_.files = {{kDataFile, file}};
-  shell::LoadMenuData();
+  data::LoadMenuData();
 
-  shell::MenuSettings.BorderColor = 1;
-  shell::MenuSettings.DescriptionColor = 2;
-  shell::MenuSettings.NumberColor = 3;
-  shell::MenuSettings.TitleColor = 4;
-  shell::MenuSettings.StatusColor = 5;
-  shell::MenuSettings.SystemTitle.Assign("XY");
-  shell::MenuSettings.ScreenDelay = 99;
-  shell::MenuSettings.LastPageIndex = 2;
-  shell::MenuTable[shell::kFirstEntryRecord].Entry.Description.Assign("Editor");
-  shell::SaveMenuData();
+  data::MenuSettings.BorderColor = 1;
+  data::MenuSettings.DescriptionColor = 2;
+  data::MenuSettings.NumberColor = 3;
+  data::MenuSettings.TitleColor = 4;
+  data::MenuSettings.StatusColor = 5;
+  data::MenuSettings.SystemTitle.Assign("XY");
+  data::MenuSettings.ScreenDelay = 99;
+  data::MenuSettings.LastPageIndex = 2;
+  data::MenuTable[data::kFirstEntryRecord].Entry.Description.Assign("Editor");
+  data::SaveMenuData();
 
   Bytes expected = file;
   const std::uint8_t colours[] = {1, 0, 2, 0, 3, 0, 4, 0, 5, 0};
@@ -163,15 +163,15 @@ TEST_F(MenuDataTest, SaveStoresEditedSettingsAndKeepsCarriedBytes) {
 }
 
 TEST_F(MenuDataTest, NoFileStartsEmptyAndSavesTheDefaults) {
-  shell::LoadMenuData();
+  data::LoadMenuData();
   EXPECT_EQ(files_.log, (std::vector<std::string>{"open TNV_DATA.DAT", "create TNV_DATA.DAT",
                                                    "close"}));
   EXPECT_EQ(files_.files.at(kDataFile), Bytes{});
-  EXPECT_EQ(shell::MenuSettings.SystemTitle.View(), "Welcome to the Tarnavo Menu system");
+  EXPECT_EQ(data::MenuSettings.SystemTitle.View(), "Welcome to the Tarnavo Menu system");
 
   screen::FastWrite("still on screen", 10, 10, 14);
   screen::GotoColumnRow(20, 12);
-  shell::SaveMenuData();
+  data::SaveMenuData();
   EXPECT_EQ(files_.files.at(kDataFile), DefaultFile());
   EXPECT_EQ(fakes::ScreenText(), BlankScreen());
   EXPECT_EQ(platform::Cursor.column, 1);
@@ -190,38 +190,38 @@ TEST_F(MenuDataTest, FailedFileOperationsEndWithTheReportAndKeepTheFile) {
     const char* detail_says;
   };
   const std::vector<Row> rows = {
-      {"open denied (read-only file)", Run::kLoad, true, shell::kFileSize,
+      {"open denied (read-only file)", Run::kLoad, true, data::kFileSize,
        {{FakeFiles::Op::kOpen, 0, 5}}, "Runtime error 005 at 0001:0000.", "access denied"},
-      {"open with too many files open", Run::kLoad, true, shell::kFileSize,
+      {"open with too many files open", Run::kLoad, true, data::kFileSize,
        {{FakeFiles::Op::kOpen, 0, 4}}, "Runtime error 004 at 0001:0000.", "too many files"},
-      {"open on a write-protected disk", Run::kLoad, true, shell::kFileSize,
+      {"open on a write-protected disk", Run::kLoad, true, data::kFileSize,
        {{FakeFiles::Op::kOpen, 0, 150}}, "Runtime error 150 at 0001:0000.", "write-protected"},
-      {"open with a general failure", Run::kLoad, true, shell::kFileSize,
+      {"open with a general failure", Run::kLoad, true, data::kFileSize,
        {{FakeFiles::Op::kOpen, 0, 162}}, "Runtime error 162 at 0001:0000.", "input/output error"},
       {"create refused", Run::kLoad, false, 0, {{FakeFiles::Op::kCreate, 0, 5}},
        "Runtime error 005 at 0002:0000.", "could not be created"},
       {"empty file", Run::kLoad, true, 0, {},
        "Runtime error 100 at 0003:0001.", "record 1 of 93"},
-      {"file one byte short", Run::kLoad, true, shell::kFileSize - 1,
+      {"file one byte short", Run::kLoad, true, data::kFileSize - 1,
        {}, "Runtime error 100 at 0003:005D.", "record 93 of 93"},
-      {"data error reading record 7", Run::kLoad, true, shell::kFileSize,
+      {"data error reading record 7", Run::kLoad, true, data::kFileSize,
        {{FakeFiles::Op::kRead, 6, 154}}, "Runtime error 154 at 0003:0007.", "record 7"},
-      {"close after reading fails", Run::kLoad, true, shell::kFileSize,
+      {"close after reading fails", Run::kLoad, true, data::kFileSize,
        {{FakeFiles::Op::kClose, 0, 162}}, "Runtime error 162 at 0005:0000.", "closed"},
-      {"new copy refused", Run::kSave, true, shell::kFileSize,
+      {"new copy refused", Run::kSave, true, data::kFileSize,
        {{FakeFiles::Op::kBeginReplace, 0, 5}}, "Runtime error 005 at 0002:0000.", "not saved"},
-      {"disk full at record 50", Run::kSave, true, shell::kFileSize,
+      {"disk full at record 50", Run::kSave, true, data::kFileSize,
        {{FakeFiles::Op::kWrite, 49, 101}}, "Runtime error 101 at 0004:0032.", "disk space"},
-      {"write-protected at record 1", Run::kSave, true, shell::kFileSize,
+      {"write-protected at record 1", Run::kSave, true, data::kFileSize,
        {{FakeFiles::Op::kWrite, 0, 150}}, "Runtime error 150 at 0004:0001.", "write-protected"},
-      {"drive not ready at record 93", Run::kSave, true, shell::kFileSize,
+      {"drive not ready at record 93", Run::kSave, true, data::kFileSize,
        {{FakeFiles::Op::kWrite, 92, 152}}, "Runtime error 152 at 0004:005D.", "not ready"},
-      {"flush or rename fails", Run::kSave, true, shell::kFileSize,
+      {"flush or rename fails", Run::kSave, true, data::kFileSize,
        {{FakeFiles::Op::kClose, 0, 162}}, "Runtime error 162 at 0005:0000.", "not saved"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    shell::ResetMenuData();
+    data::ResetMenuData();
     files_ = FakeFiles{};
     if (row.file_exists) files_.files[kDataFile] = VariedFile(row.file_size, 12);
     const auto before = files_.files;
@@ -229,11 +229,11 @@ TEST_F(MenuDataTest, FailedFileOperationsEndWithTheReportAndKeepTheFile) {
 
     const ProgramEnded ended = ExpectEnd([&] {
       if (row.run == Run::kLoad) {
-        shell::LoadMenuData();
+        data::LoadMenuData();
       } else {
-        shell::MenuSettings.SystemTitle.Assign("Changed");
-        shell::MenuTable[50].Entry.ProgramFile.Assign("NEW.EXE");
-        shell::SaveMenuData();
+        data::MenuSettings.SystemTitle.Assign("Changed");
+        data::MenuTable[50].Entry.ProgramFile.Assign("NEW.EXE");
+        data::SaveMenuData();
       }
     });
 

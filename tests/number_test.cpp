@@ -49,14 +49,14 @@ TEST(NumberConversion, TextToNumberForms) {
 }
 
 TEST(NumberConversion, EntryIndexKeepsLow16BitsSigned) {
-  input::ConvertToEntryIndex(input::MakeText<80>("$FFFF"));
-  EXPECT_EQ(input::EntryIndex, -1);
-  EXPECT_EQ(input::NumberError, 0);
-  input::ConvertToEntryIndex(input::MakeText<80>("65537"));
-  EXPECT_EQ(input::EntryIndex, 1);
-  input::ConvertToEntryIndex(input::NoInputMark());
-  EXPECT_EQ(input::EntryIndex, 0);
-  EXPECT_EQ(input::NumberError, 1);
+  input::ConvertToEntryIndex(text::MakeText<80>("$FFFF"));
+  EXPECT_EQ(text::EntryIndex, -1);
+  EXPECT_EQ(text::NumberError, 0);
+  input::ConvertToEntryIndex(text::MakeText<80>("65537"));
+  EXPECT_EQ(text::EntryIndex, 1);
+  input::ConvertToEntryIndex(text::NoInputMark());
+  EXPECT_EQ(text::EntryIndex, 0);
+  EXPECT_EQ(text::NumberError, 1);
 }
 
 TEST(NumberConversion, NumberToTextHasNoPadding) {
@@ -66,7 +66,7 @@ TEST(NumberConversion, NumberToTextHasNoPadding) {
   };
   for (const auto& [value, text] : cases) {
     SCOPED_TRACE(text);
-    input::Text80 out = input::MakeText<80>("junk that is longer");
+    text::Text80 out = text::MakeText<80>("junk that is longer");
     input::NumberToText(value, out);
     EXPECT_EQ(out.View(), text);
   }

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "input/working.h"
+#include "text/working.h"
 #include "platform/pc.h"
-#include "shell/menu_data.h"
+#include "data/menu_data.h"
 #include "tests/config_fixture.h"
 #include "tests/fakes.h"
 
@@ -91,7 +91,7 @@ TEST_F(OptionsMenuTest, AnswersOutsideOneToFiveAreReadAgainWithoutRedraw) {
     UseMarkingKeyboard(std::string(row.rejected) + "5\r");
     ASSERT_FALSE(RunUntilKeysRunOut([] { editors::OptionsMenu(); }));
     EXPECT_TRUE(marking_.codes.empty());
-    EXPECT_EQ(input::LastKey, '5');
+    EXPECT_EQ(text::LastKey, '5');
     // The mark made at the first key survives: the menu was never cleared.
     std::string expected = MenuWithChoice('5');
     expected[23 * 81] = '#';
@@ -123,11 +123,11 @@ TEST_F(OptionsMenuTest, EachChoiceRunsItsDialogThenRedrawsTheMenu) {
     UseMarkingKeyboard(std::string(row.keys) + "5\r");
     ASSERT_FALSE(RunUntilKeysRunOut([] { editors::OptionsMenu(); }));
     EXPECT_TRUE(marking_.codes.empty());
-    EXPECT_EQ(input::LastKey, '5');
-    EXPECT_EQ(shell::MenuSettings.SystemTitle.View(), row.title);
-    EXPECT_EQ(shell::MenuSettings.ScreenDelay, row.delay);
-    EXPECT_EQ(shell::MenuSettings.LastPageIndex, row.last_page);
-    EXPECT_EQ(shell::MenuSettings.BorderColor, row.border);
+    EXPECT_EQ(text::LastKey, '5');
+    EXPECT_EQ(data::MenuSettings.SystemTitle.View(), row.title);
+    EXPECT_EQ(data::MenuSettings.ScreenDelay, row.delay);
+    EXPECT_EQ(data::MenuSettings.LastPageIndex, row.last_page);
+    EXPECT_EQ(data::MenuSettings.BorderColor, row.border);
     // The whole screen was cleared after the dialog: the mark and the
     // dialog's rows are gone.
     EXPECT_EQ(ScreenText(), MenuWithChoice('5'));
@@ -179,10 +179,10 @@ TEST_F(OptionsMenuTest, TitleAnswers) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Fresh();
-    shell::MenuSettings.SystemTitle.Assign("Old");
+    data::MenuSettings.SystemTitle.Assign("Old");
     keyboard_.Type(row.keys);
     ASSERT_FALSE(RunUntilKeysRunOut([] { editors::EditTitle(); }));
-    EXPECT_EQ(shell::MenuSettings.SystemTitle.View(), row.title);
+    EXPECT_EQ(data::MenuSettings.SystemTitle.View(), row.title);
     if (row.keys != "\r") {
       const std::string typed = row.title + std::string(60 - row.title.size(), ' ');
       EXPECT_EQ(fakes::RowText(18).substr(9, 62), ">" + typed + "<");
@@ -195,10 +195,10 @@ TEST_F(OptionsMenuTest, TitleAnswers) {
 }
 
 TEST_F(OptionsMenuTest, AShorterTitleKeepsTheOldBytesBehindItsLength) {
-  shell::MenuSettings.SystemTitle.Assign("ABCDEFGH");
+  data::MenuSettings.SystemTitle.Assign("ABCDEFGH");
   keyboard_.Type("xy\r");
   ASSERT_FALSE(RunUntilKeysRunOut([] { editors::EditTitle(); }));
-  const shell::TitleText& title = shell::MenuSettings.SystemTitle;
+  const data::TitleText& title = data::MenuSettings.SystemTitle;
   EXPECT_EQ(title.length, 2);
   EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(title.chars), 8), "xyCDEFGH");
 }

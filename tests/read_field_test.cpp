@@ -49,7 +49,7 @@ TEST_F(ReadFieldTest, KeySequences) {
     screen::FastWrite("########", 5, 10, 7);
     keyboard_.codes.clear();
     keyboard_.Type(c.keys);
-    const input::Text80 result = input::ReadField(10, 5, c.max_len, c.upper);
+    const text::Text80 result = input::ReadField(10, 5, c.max_len, c.upper);
     EXPECT_EQ(std::string(result.View()), c.result);
     std::string cells = fakes::RowText(5).substr(9, 8);
     // The field blanks two cells only; what lay behind them stays.
@@ -59,8 +59,8 @@ TEST_F(ReadFieldTest, KeySequences) {
     }
     EXPECT_EQ(screen::CursorColumn(), 10 + c.cursor_offset);
     EXPECT_EQ(screen::CursorRow(), 5);
-    EXPECT_TRUE(input::InputDone);
-    EXPECT_EQ(input::LastKey, 13);
+    EXPECT_TRUE(text::InputDone);
+    EXPECT_EQ(text::LastKey, 13);
   }
 }
 
@@ -76,7 +76,7 @@ TEST_F(ReadFieldTest, EchoesInTheConsoleColour) {
 TEST_F(ReadFieldTest, SixtyCharactersFillTheTitleField) {
   StartScreen();
   keyboard_.Type(std::string(61, 'T') + "\r");
-  const input::Text80 result = input::ReadField(11, 18, 60, false);
+  const text::Text80 result = input::ReadField(11, 18, 60, false);
   EXPECT_EQ(result.Length(), 60u);
   EXPECT_EQ(fakes::RowText(18).substr(10, 61), std::string(60, 'T') + " ");
   EXPECT_EQ(screen::CursorColumn(), 71);

@@ -11,7 +11,7 @@
 #include "platform/posix/terminal.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
-#include "shell/menu_data.h"
+#include "data/menu_data.h"
 
 // Kills this process before anything is renamed.
 extern "C" int rename(const char*, const char*) noexcept {
@@ -28,8 +28,8 @@ int main() {
   platform::Install({&bios, &hardware, &keyboard, &files, &termination});
   screen::InitConsole();
   screen::InitScreenWriter();
-  shell::LoadMenuData();
-  shell::MenuSettings.SystemTitle.Assign("Crashed");
-  shell::SaveMenuData();
+  data::LoadMenuData();
+  data::MenuSettings.SystemTitle.Assign("Crashed");
+  data::SaveMenuData();
   return 3;  // the save went through: the rename was not ours
 }

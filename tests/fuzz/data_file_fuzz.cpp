@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "shell/menu_data.h"
+#include "data/menu_data.h"
 #include "tests/fakes.h"
 
 namespace {
@@ -18,19 +18,19 @@ namespace {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fakes::FakePc pc;
   const std::vector<std::uint8_t> input(data, data + size);
-  pc.files.files[shell::kDataFileName] = input;
+  pc.files.files[data::kDataFileName] = input;
   try {
-    shell::LoadMenuData();
-    shell::SaveMenuData();
+    data::LoadMenuData();
+    data::SaveMenuData();
   } catch (const fakes::ProgramEnded& ended) {
-    if (size >= shell::kFileSize) Fail("a whole file was refused");
+    if (size >= data::kFileSize) Fail("a whole file was refused");
     if (ended.code != 100) Fail("a short file did not give error 100");
-    if (pc.files.files[shell::kDataFileName] != input) Fail("a refused file was changed");
+    if (pc.files.files[data::kDataFileName] != input) Fail("a refused file was changed");
     return 0;
   }
-  if (size < shell::kFileSize) Fail("a short file was accepted");
-  std::vector<std::uint8_t> expected(input.begin(), input.begin() + shell::kFileSize);
-  if (expected[shell::kRecordSize] > 60) expected[shell::kRecordSize] = 60;
-  if (pc.files.files[shell::kDataFileName] != expected) Fail("load and save changed the file");
+  if (size < data::kFileSize) Fail("a short file was accepted");
+  std::vector<std::uint8_t> expected(input.begin(), input.begin() + data::kFileSize);
+  if (expected[data::kRecordSize] > 60) expected[data::kRecordSize] = 60;
+  if (pc.files.files[data::kDataFileName] != expected) Fail("load and save changed the file");
   return 0;
 }

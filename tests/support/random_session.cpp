@@ -3,14 +3,14 @@
 #include <random>
 
 #include "shell/main_menu.h"
-#include "shell/menu_data.h"
+#include "data/menu_data.h"
 #include "tests/fakes.h"
 
 namespace support {
 
 namespace {
 
-constexpr std::size_t kRecord = shell::kRecordSize;
+constexpr std::size_t kRecord = data::kRecordSize;
 
 std::int16_t Word(const std::vector<std::uint8_t>& file, std::size_t at) {
   return static_cast<std::int16_t>(file[at] | file[at + 1] << 8);
@@ -19,7 +19,7 @@ std::int16_t Word(const std::vector<std::uint8_t>& file, std::size_t at) {
 // "" when `after` could come from `before` through the dialogs and the entry
 // editor, else the first difference that could not.
 std::string Compare(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after) {
-  if (after.size() != shell::kFileSize) {
+  if (after.size() != data::kFileSize) {
     return "saved file has " + std::to_string(after.size()) + " bytes";
   }
   const auto unchanged = [&](std::size_t from, std::size_t to) {
@@ -48,7 +48,7 @@ std::string Compare(const std::vector<std::uint8_t>& before, const std::vector<s
   // Every entry text is as it was, or a typed text of 1 to 30 printable
   // characters; each byte behind it is as it was or left by a longer text
   // typed earlier.
-  for (std::size_t field = 3 * kRecord; field < shell::kFileSize; field += 31) {
+  for (std::size_t field = 3 * kRecord; field < data::kFileSize; field += 31) {
     if (unchanged(field, field + 31)) continue;
     const std::size_t length = after[field];
     if (length < 1 || length > 30) return "entry text of length " + std::to_string(length);
@@ -69,19 +69,19 @@ std::string Compare(const std::vector<std::uint8_t>& before, const std::vector<s
 std::string CheckRandomSession(const std::vector<std::uint8_t>& file,
                                const std::vector<std::uint8_t>& keys) {
   fakes::FakePc pc;
-  pc.files.files[shell::kDataFileName] = file;
+  pc.files.files[data::kDataFileName] = file;
   pc.keyboard.codes.assign(keys.begin(), keys.end());
   try {
     try {
       shell::RunEditor();
       return "the editor returned without ending the program";
     } catch (const fakes::KeysExhausted&) {
-      shell::SaveMenuData();  // the user leaves through the main menu
+      data::SaveMenuData();  // the user leaves through the main menu
     }
   } catch (const fakes::ProgramEnded& ended) {
     if (ended.code != 0) return "ended with " + ended.report;
   }
-  return Compare(file, pc.files.files[shell::kDataFileName]);
+  return Compare(file, pc.files.files[data::kDataFileName]);
 }
 
 std::vector<std::uint8_t> RandomKeys(std::uint32_t seed, std::size_t count) {
@@ -104,7 +104,7 @@ std::vector<std::uint8_t> RandomKeys(std::uint32_t seed, std::size_t count) {
 
 std::vector<std::uint8_t> RandomDataFile(std::uint32_t seed) {
   std::mt19937 random(seed);
-  std::vector<std::uint8_t> file(shell::kFileSize);
+  std::vector<std::uint8_t> file(data::kFileSize);
   for (std::uint8_t& byte : file) byte = static_cast<std::uint8_t>(random());
   file[kRecord] = static_cast<std::uint8_t>(file[kRecord] % 61);
   return file;

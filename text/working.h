@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "input/bounded_text.h"
+#include "text/bounded_text.h"
 
-namespace input {
+namespace text {
 
 using Text80 = BoundedText<80>;
 
@@ -30,4 +30,4 @@ extern std::int16_t NumberError;    // error position of the last conversion, 0 
 // Puts every working text and variable back to its start-up value.
 void ResetWorking();
 
-}  // namespace input
+}  // namespace text

@@ -1,4 +1,4 @@
-#include "shell/menu_data.h"
+#include "data/menu_data.h"
 
 #include <cstdlib>
 #include <string>
@@ -6,7 +6,7 @@
 #include "platform/pc.h"
 #include "screen/console.h"
 
-namespace shell {
+namespace data {
 
 MenuTableType MenuTable{};
 MenuSettingsType MenuSettings;
@@ -206,4 +206,4 @@ void ResetMenuData() {
   MenuSettings = {};
 }
 
-}  // namespace shell
+}  // namespace data

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace input {
+namespace text {
 
 template <std::size_t Max>
 struct BoundedText {
@@ -68,4 +68,4 @@ BoundedText<Max> MakeText(std::string_view text) {
   return t;
 }
 
-}  // namespace input
+}  // namespace text

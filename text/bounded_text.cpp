@@ -1,6 +1,6 @@
-#include "input/bounded_text.h"
+#include "text/bounded_text.h"
 
-namespace input {
+namespace text {
 
 int CompareBytes(std::string_view a, std::string_view b) {
   const std::size_t n = std::min(a.size(), b.size());
@@ -13,4 +13,4 @@ int CompareBytes(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-}  // namespace input
+}  // namespace text

@@ -1,6 +1,6 @@
-#include "input/working.h"
+#include "text/working.h"
 
-namespace input {
+namespace text {
 
 Text80 InputBuffer;
 Text80 ChoiceText;
@@ -26,4 +26,4 @@ void ResetWorking() {
   NumberError = 0;
 }
 
-}  // namespace input
+}  // namespace text

@@ -5,17 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "input/bounded_text.h"
+#include "platform/pc.h"
+#include "text/bounded_text.h"
 
-namespace shell {
+namespace data {
 
 inline constexpr int kRecordCount = 93;
-inline constexpr std::size_t kRecordSize = 93;
+inline constexpr std::size_t kRecordSize = platform::kRecordBytes;  // 93
 inline constexpr std::size_t kFileSize = kRecordCount * kRecordSize;  // 8,649 bytes
 inline constexpr const char* kDataFileName = "TNV_DATA.DAT";
 
-using EntryText = input::BoundedText<30>;
-using TitleText = input::BoundedText<60>;
+using EntryText = text::BoundedText<30>;
+using TitleText = text::BoundedText<60>;
 
 // Records 4 to 93: one menu entry.
 struct MenuEntry {
@@ -64,6 +65,7 @@ extern MenuTableType MenuTable;
 
 // Entry n (1 to 90) is record n + 3.
 inline constexpr int kFirstEntryRecord = 4;
+constexpr int EntryRecord(int n) { return n + kFirstEntryRecord - 1; }
 
 // The working settings. Their initial values are the built-in defaults.
 struct MenuSettingsType {
@@ -74,7 +76,7 @@ struct MenuSettingsType {
   std::int16_t BorderColor = 12;
   std::int16_t DescriptionColor = 11;
   std::int16_t NumberColor = 14;
-  TitleText SystemTitle = input::MakeText<60>("Welcome to the Tarnavo Menu system");
+  TitleText SystemTitle = text::MakeText<60>("Welcome to the Tarnavo Menu system");
 };
 extern MenuSettingsType MenuSettings;
 
@@ -115,4 +117,4 @@ void SaveMenuData();
 // Puts the table (all zero) and the settings (defaults) back to start-up values.
 void ResetMenuData();
 
-}  // namespace shell
+}  // namespace data
