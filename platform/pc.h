@@ -16,11 +16,29 @@ namespace platform {
 
 inline constexpr std::uint16_t kMonoSegment = 0xB000;
 inline constexpr std::uint16_t kColourSegment = 0xB800;
-inline constexpr std::size_t kVideoBytes = 4000;  // 80 × 25 cells of char + attribute
+// The text screen: columns 1 to 80, rows 1 to 25, each cell a character
+// byte followed by an attribute byte, row by row from the top-left.
+inline constexpr int kScreenColumns = 80;
+inline constexpr int kScreenRows = 25;
+inline constexpr std::size_t kVideoBytes = kScreenColumns * kScreenRows * 2;  // 4,000
+
+// The byte offset of cell (row, col), both 1-based. A column past 80 runs on
+// into the next row; the offset may lie outside the buffer (or below 0).
+constexpr long CellOffset(int row, int col) {
+  return (static_cast<long>(row - 1) * kScreenColumns + (col - 1)) * 2;
+}
+// True when (row, col), 1-based, is a cell of the screen.
+constexpr bool OnScreen(int row, int col) {
+  return row >= 1 && row <= kScreenRows && col >= 1 && col <= kScreenColumns;
+}
 
 // The text buffer. Both B000h and B800h address this one array. At power-on
 // every cell is a blank in light grey on black (attribute 7).
 extern std::array<std::uint8_t, kVideoBytes> VideoMemory;
+
+// The cell at (row, col), 1-based: its character byte, then its attribute
+// byte. nullptr for a cell off the screen.
+std::uint8_t* CellAt(int row, int col);
 
 // Fills VideoMemory with blanks in attribute 7 and puts the cursor at (1, 1).
 void ResetVideo();
@@ -126,6 +144,9 @@ class Termination {
   // for standard error (may be empty).
   [[noreturn]] virtual void RunError(int number, std::uint16_t segment, std::uint16_t offset,
                                      std::string_view detail) = 0;
+  // A stop signal (or the terminal hung up) while waiting for a key: ends
+  // the program without saving, exit code 128 + signal.
+  [[noreturn]] virtual void Stop(int signal) = 0;
 };
 
 // ---- The installed machine ----------------------------------------------------------

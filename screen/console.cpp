@@ -10,14 +10,11 @@ bool BreakCheck = true;
 
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kRows = 25;
-
-// The cell offset of the cursor in the buffer (cells past the end are dropped
+// The cell offset of the cursor in the buffer (cells outside it are dropped
 // by the platform's access functions).
 std::uint32_t CursorOffset() {
   const platform::CursorState& c = platform::Cursor;
-  return static_cast<std::uint32_t>(((c.row - 1) * kColumns + (c.column - 1)) * 2);
+  return static_cast<std::uint32_t>(platform::CellOffset(c.row, c.column));
 }
 
 void StoreBlanks(std::uint32_t from, std::uint32_t to) {
@@ -44,14 +41,14 @@ void InitConsole() {
 }
 
 void ClearScreen() {
-  StoreBlanks(0, kColumns * kRows * 2);
+  StoreBlanks(0, platform::kVideoBytes);
   GotoColumnRow(1, 1);
 }
 
 void ClearToLineEnd() {
   const platform::CursorState& c = platform::Cursor;
-  if (c.row < 1 || c.row > kRows || c.column < 1 || c.column > kColumns) return;
-  StoreBlanks(CursorOffset(), static_cast<std::uint32_t>(c.row * kColumns * 2));
+  if (!platform::OnScreen(c.row, c.column)) return;
+  StoreBlanks(CursorOffset(), static_cast<std::uint32_t>(platform::CellOffset(c.row + 1, 1)));
 }
 
 void GotoColumnRow(int col, int row) {
@@ -83,7 +80,7 @@ void SetNormalCursor() {
 
 void WriteChar(std::uint8_t c) {
   const platform::CursorState& cursor = platform::Cursor;
-  if (cursor.row >= 1 && cursor.row <= kRows && cursor.column >= 1 && cursor.column <= kColumns) {
+  if (platform::OnScreen(cursor.row, cursor.column)) {
     platform::PokeWord(VideoSegment, CursorOffset(), static_cast<std::uint16_t>(TextAttr << 8 | c));
   }
   GotoColumnRow(cursor.column + 1, cursor.row);

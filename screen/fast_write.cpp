@@ -13,14 +13,6 @@ std::uint8_t AdapterType = 4;
 
 namespace {
 
-constexpr int kColumns = 80;
-constexpr int kRowBytes = kColumns * 2;
-
-// Byte offset of cell (row, col); negative when it lies before the buffer.
-long CellOffset(int row, int col) {
-  return static_cast<long>(row - 1) * kRowBytes + static_cast<long>(col - 1) * 2;
-}
-
 // Waits for the retrace before one access, with interrupts disabled.
 // Leaves interrupts disabled; the caller enables them after its access.
 void WaitForRetrace() {
@@ -51,7 +43,7 @@ void Synchronised(Access access) {
 // Calls store(offset, i) for the n cells from (row, col) that lie in the buffer.
 template <typename Store>
 void ForEachCell(std::size_t n, int row, int col, Store store) {
-  const long start = CellOffset(row, col);
+  const long start = platform::CellOffset(row, col);
   for (std::size_t i = 0; i < n; ++i) {
     const long offset = start + static_cast<long>(i) * 2;
     if (offset < 0 || offset >= static_cast<long>(platform::kVideoBytes)) continue;
@@ -145,7 +137,7 @@ void MoveToScreen(const std::uint16_t* source, ScreenAddress dest, std::uint16_t
 void WriteRow(int col, int row, std::string_view s, int attr) {
   text::Text80 copy;
   copy.Assign(s);
-  const int blanks = col < kColumns ? kColumns - col : 0;
+  const int blanks = col < platform::kScreenColumns ? platform::kScreenColumns - col : 0;
   text::InputBuffer.Assign(std::string(static_cast<std::size_t>(blanks), ' '));
   FastWrite(text::InputBuffer, row, col, 0);
   FastWrite(copy, row, col, static_cast<std::uint8_t>(attr & 0xFF));

@@ -1,6 +1,7 @@
 #include "tests/fakes.h"
 
 #include <cstdio>
+#include <stdexcept>
 
 #include "text/working.h"
 #include "platform/cp437.h"
@@ -166,6 +167,10 @@ void FakeFiles::Abandon(platform::FileHandle handle) {
 
 void FakeTermination::Exit(int code) { throw ProgramEnded{code, "", ""}; }
 
+void FakeTermination::Stop(int signal) {
+  throw ProgramEnded{128 + signal, "", "stopped by signal " + std::to_string(signal)};
+}
+
 void FakeTermination::RunError(int number, std::uint16_t segment, std::uint16_t offset,
                                std::string_view detail) {
   throw ProgramEnded{number, platform::FormatRunError(number, segment, offset),
@@ -189,12 +194,18 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-std::size_t CellIndex(int row, int col) { return static_cast<std::size_t>(((row - 1) * 80 + col - 1) * 2); }
+// The cell at (row, col); a test that asks for a cell off the screen fails.
+const std::uint8_t* Cell(int row, int col) {
+  const std::uint8_t* cell = platform::CellAt(row, col);
+  if (cell == nullptr) throw std::out_of_range("no cell at row " + std::to_string(row) +
+                                               ", column " + std::to_string(col));
+  return cell;
+}
 
 }  // namespace
 
-std::uint8_t CharAt(int row, int col) { return platform::VideoMemory.at(CellIndex(row, col)); }
-std::uint8_t AttrAt(int row, int col) { return platform::VideoMemory.at(CellIndex(row, col) + 1); }
+std::uint8_t CharAt(int row, int col) { return Cell(row, col)[0]; }
+std::uint8_t AttrAt(int row, int col) { return Cell(row, col)[1]; }
 
 std::string RowText(int row) {
   std::string line;

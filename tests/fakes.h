@@ -116,6 +116,7 @@ class FakeTermination final : public platform::Termination {
   [[noreturn]] void Exit(int code) override;
   [[noreturn]] void RunError(int number, std::uint16_t segment, std::uint16_t offset,
                              std::string_view detail) override;
+  [[noreturn]] void Stop(int signal) override;
 };
 
 // The screen as text: 25 lines of 80 characters, each cell's byte as its

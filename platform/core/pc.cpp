@@ -23,6 +23,11 @@ void ResetVideo() {
   Cursor = CursorState{};
 }
 
+std::uint8_t* CellAt(int row, int col) {
+  if (!OnScreen(row, col)) return nullptr;
+  return &VideoMemory[static_cast<std::size_t>(CellOffset(row, col))];
+}
+
 namespace {
 
 // The buffer index of segment:offset, or -1 when it lies outside the buffer.

@@ -11,6 +11,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_map.h"
+#include "platform/posix/process.h"
 
 namespace platform {
 
@@ -18,26 +19,6 @@ namespace {
 
 constexpr int kEscapeDelayMs = 25;  // Escape alone vs. the start of a key sequence
 constexpr int kWaitMs = 500;        // one blocking wait for keys in KeyWaiting
-
-volatile std::sig_atomic_t stop_signal = 0;
-
-extern "C" void OnStopSignal(int sig) { stop_signal = sig; }
-
-void InstallStopHandlers() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a signal cuts the wait short
-  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &action, nullptr);
-}
-
-// Restores the terminal and ends the run without saving.
-[[noreturn]] void StopOnSignal(int sig) {
-  Session().Restore();
-  std::fprintf(stderr, "tnvedit: stopped by signal %d; nothing was saved\n", sig);
-  std::fflush(nullptr);
-  std::exit(128 + sig);
-}
 
 // A terminfo string capability, or nullptr when the terminal lacks it.
 const char* Capability(const char* name) {
@@ -61,8 +42,6 @@ TerminalSession& Session() {
   return session;
 }
 
-int TerminalSession::PendingStop() { return stop_signal; }
-
 bool TerminalSession::Open(PaletteMode requested, std::string& error) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     error = "standard input and output must be a terminal";
@@ -73,7 +52,6 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
     error = "TERM is not set; tnvedit needs to know the terminal type";
     return false;
   }
-  InstallStopHandlers();
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
     error = std::string("cannot use terminal type '") + term + "'";
@@ -134,7 +112,7 @@ void TerminalSession::SetUpColours(PaletteMode requested) {
     for (int fg = 0; fg < 16; ++fg) {
       bool bold = false;
       const auto attr = static_cast<std::uint8_t>(bg << 4 | fg);
-      const short pair = PairFor(attr, bold);
+      const short pair = ColourPair(palette_, attr, bold);
       if (pair == 0) continue;
       switch (palette_) {
         case PaletteMode::kVga:
@@ -151,49 +129,10 @@ void TerminalSession::SetUpColours(PaletteMode requested) {
   }
 }
 
-short TerminalSession::PairFor(std::uint8_t attr, bool& bold) const {
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
-  if (palette_ == PaletteMode::kEight) {
-    bold = fg >= 8;
-    return static_cast<short>(bg * 8 + (fg & 7));
-  }
-  bold = false;
-  if (fg == 15 && bg == 0) return 0;
-  return static_cast<short>(1 + bg * 16 + fg);
-}
-
-void TerminalSession::ShownRow(int row, std::array<Cell, kColumns>& looks) const {
-  // A blank shows only its background, so its foreground and blink are free.
-  // Between two glyphs it takes the look of the glyph before it: the colour
-  // runs on and no colour change is sent. Before the first glyph or after the
-  // last it takes the foreground of pair 0 (white, or black with 8 colours):
-  // on black that is the terminal's own cleared cell, which costs nothing.
-  const std::uint8_t cleared_foreground = palette_ == PaletteMode::kEight ? 0x00 : 0x0F;
-  const std::size_t first = static_cast<std::size_t>(row) * kColumns;
-  int last_glyph = -1;
-  for (int column = 0; column < kColumns; ++column) {
-    if (Cp437ToUnicode(VideoMemory[(first + column) * 2]) != U' ') last_glyph = column;
-  }
-  int glyph_attr = -1;  // attribute of the last glyph so far, or -1
-  for (int column = 0; column < kColumns; ++column) {
-    const std::uint8_t ch = VideoMemory[(first + column) * 2];
-    std::uint8_t attr = VideoMemory[(first + column) * 2 + 1];
-    if (Cp437ToUnicode(ch) != U' ') {
-      glyph_attr = attr;
-    } else if (glyph_attr >= 0 && column < last_glyph && (glyph_attr & 0x70) == (attr & 0x70)) {
-      attr = static_cast<std::uint8_t>(glyph_attr);
-    } else {
-      attr = static_cast<std::uint8_t>((attr & 0x70) | cleared_foreground);
-    }
-    looks[static_cast<std::size_t>(column)] = Cell{ch, attr, true};
-  }
-}
-
-bool TerminalSession::FitsScreen() const { return LINES >= kRows && COLS >= kColumns; }
+bool TerminalSession::FitsScreen() const { return LINES >= kScreenRows && COLS >= kScreenColumns; }
 
 void TerminalSession::Invalidate() {
-  for (Cell& cell : shown_) cell.shown = false;
+  shown_.Invalidate();
 }
 
 void TerminalSession::ShowSizeNotice() {
@@ -206,7 +145,7 @@ void TerminalSession::ShowSizeNotice() {
     attrset(A_NORMAL);
     if (colour_) {
       bool bold = false;
-      attron(COLOR_PAIR(PairFor(0x07, bold)));
+      attron(COLOR_PAIR(ColourPair(palette_, 0x07, bold)));
     }
     erase();
     mvaddstr(0, 0, notice);
@@ -231,7 +170,7 @@ void TerminalSession::ApplyCursor() {
       }
     }
   }
-  if (Cursor.row >= 1 && Cursor.row <= kRows && Cursor.column >= 1 && Cursor.column <= kColumns) {
+  if (OnScreen(Cursor.row, Cursor.column)) {
     curs_set(1);
     move(Cursor.row - 1, Cursor.column - 1);
   } else {
@@ -250,26 +189,18 @@ void TerminalSession::Present() {
     erase();
     Invalidate();
   }
-  for (int row = 0; row < kRows; ++row) {
-    std::array<Cell, kColumns> looks;
-    ShownRow(row, looks);
-    for (int column = 0; column < kColumns; ++column) {
-      const Cell& wanted = looks[static_cast<std::size_t>(column)];
-      Cell& cell = shown_[static_cast<std::size_t>(row * kColumns + column)];
-      if (cell.shown && cell.ch == wanted.ch && cell.attr == wanted.attr) continue;
-      cell = wanted;
-      bool bold = false;
-      const short pair = colour_ ? PairFor(cell.attr, bold) : 0;
-      attr_t look = A_NORMAL;
-      if (bold) look |= A_BOLD;
-      if (cell.attr & 0x80) look |= A_BLINK;
-      if (!colour_ && (cell.attr & 0x70)) look |= A_REVERSE;
-      const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
-      cchar_t cc;
-      setcchar(&cc, glyph, look, pair, nullptr);
-      mvadd_wch(row, column, &cc);
-    }
-  }
+  shown_.Update(palette_, [this](int row, int column, const ShownCell& cell) {
+    bool bold = false;
+    const short pair = colour_ ? ColourPair(palette_, cell.attr, bold) : 0;
+    attr_t look = A_NORMAL;
+    if (bold) look |= A_BOLD;
+    if (cell.attr & 0x80) look |= A_BLINK;
+    if (!colour_ && (cell.attr & 0x70)) look |= A_REVERSE;
+    const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
+    cchar_t cc;
+    setcchar(&cc, glyph, look, pair, nullptr);
+    mvadd_wch(row, column, &cc);
+  });
   ApplyCursor();
   refresh();
 }
@@ -322,11 +253,11 @@ std::uint8_t TerminalHardware::ReadStatusPort() {
 bool TerminalKeyboard::KeyWaiting() {
   if (!codes_.empty()) return true;
   TerminalSession& session = Session();
-  if (const int sig = TerminalSession::PendingStop()) StopOnSignal(sig);
+  if (const int sig = PendingStopSignal()) Pc().termination->Stop(sig);
   session.Present();
   session.ReadKeys(codes_, kWaitMs);
-  if (const int sig = TerminalSession::PendingStop()) StopOnSignal(sig);
-  if (session.HungUp() && codes_.empty()) StopOnSignal(SIGHUP);
+  if (const int sig = PendingStopSignal()) Pc().termination->Stop(sig);
+  if (session.HungUp() && codes_.empty()) Pc().termination->Stop(SIGHUP);
   return !codes_.empty();
 }
 
@@ -335,24 +266,6 @@ std::uint8_t TerminalKeyboard::ReadKeyCode() {
   const std::uint8_t code = codes_.front();
   codes_.pop_front();
   return code;
-}
-
-void ProcessTermination::Exit(int code) {
-  Session().Restore();
-  std::fflush(nullptr);
-  std::exit(code);
-}
-
-void ProcessTermination::RunError(int number, std::uint16_t segment, std::uint16_t offset,
-                                  std::string_view detail) {
-  Session().Restore();
-  std::printf("%s\n", FormatRunError(number, segment, offset).c_str());
-  std::fflush(stdout);
-  if (!detail.empty()) {
-    std::fprintf(stderr, "tnvedit: %.*s\n", static_cast<int>(detail.size()), detail.data());
-  }
-  std::fflush(nullptr);
-  std::exit(number);
 }
 
 }  // namespace platform

@@ -3,13 +3,13 @@
 // and program termination. Only this folder knows about curses and POSIX.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 #include <string>
 
 #include "platform/palette.h"
 #include "platform/pc.h"
+#include "platform/presenter.h"
 
 namespace platform {
 
@@ -20,7 +20,6 @@ class TerminalSession {
   bool Open(PaletteMode requested, std::string& error);
   // Leaves the full-screen mode and puts the terminal back; safe to call twice.
   void Restore();
-  bool IsOpen() const { return open_; }
 
   // Sends what changed in the video buffer and the cursor to the terminal.
   void Present();
@@ -30,26 +29,11 @@ class TerminalSession {
   // `timeout_ms` for the first. Handles a resize by redrawing.
   void ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms);
 
-  // The signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that asked us to stop, or 0.
-  static int PendingStop();
   // The terminal's input was closed (hang-up).
   bool HungUp() const { return hung_up_; }
 
  private:
   void SetUpColours(PaletteMode requested);
-  short PairFor(std::uint8_t attr, bool& bold) const;
-  // A cell as it is drawn: its character byte and the attribute it is sent in.
-  struct Cell {
-    std::uint8_t ch = 0;
-    std::uint8_t attr = 0;
-    bool shown = false;
-  };
-  static constexpr int kColumns = 80;
-  static constexpr int kRows = 25;
-
-  // The cells of screen row `row` (from 0) as they are drawn: glyphs in their
-  // own attribute, blanks in whichever attribute costs least to send.
-  void ShownRow(int row, std::array<Cell, kColumns>& looks) const;
   bool FitsScreen() const;
   void ShowSizeNotice();
   void ApplyCursor();
@@ -59,7 +43,7 @@ class TerminalSession {
   void* screen_ = nullptr;  // SCREEN*
   PaletteMode palette_ = PaletteMode::kTerminal;
   bool colour_ = false;
-  std::array<Cell, kVideoBytes / 2> shown_{};
+  ScreenMirror shown_;
   bool notice_shown_ = false;
   int notice_columns_ = 0;  // the terminal size the notice names
   int notice_rows_ = 0;
@@ -90,7 +74,8 @@ class TerminalHardware final : public Hardware {
 };
 
 // Keys from the terminal. KeyWaiting presents the screen, then blocks in
-// poll() a while; a stop signal or a hang-up ends the program without saving.
+// poll() a while; a stop signal or a hang-up ends the program through the
+// installed Termination, without saving.
 class TerminalKeyboard final : public Keyboard {
  public:
   bool KeyWaiting() override;
@@ -98,14 +83,6 @@ class TerminalKeyboard final : public Keyboard {
 
  private:
   std::deque<std::uint8_t> codes_;
-};
-
-// Ends the program after restoring the terminal.
-class ProcessTermination final : public Termination {
- public:
-  [[noreturn]] void Exit(int code) override;
-  [[noreturn]] void RunError(int number, std::uint16_t segment, std::uint16_t offset,
-                             std::string_view detail) override;
 };
 
 }  // namespace platform

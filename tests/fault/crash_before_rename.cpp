@@ -8,6 +8,7 @@
 
 #include "platform/pc.h"
 #include "platform/posix/dos_files.h"
+#include "platform/posix/process.h"
 #include "platform/posix/terminal.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"

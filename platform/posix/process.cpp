@@ -1,0 +1,123 @@
+#include "platform/posix/process.h"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "platform/posix/terminal.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+volatile std::sig_atomic_t stop_signal = 0;
+
+extern "C" void OnStopSignal(int sig) { stop_signal = sig; }
+
+// The undo of every start step done so far, oldest first.
+std::vector<std::function<void()>>& Undos() {
+  static std::vector<std::function<void()>> undos;
+  return undos;
+}
+
+// Makes the locale one whose characters ncursesw can show as UTF-8.
+void StartLocale() {
+  std::setlocale(LC_ALL, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  Undos().push_back([] { std::setlocale(LC_ALL, "C"); });
+}
+
+// A stop signal only notes itself (and cuts a wait short: no SA_RESTART); the
+// key wait ends the run. A file size limit makes a write fail with EFBIG (a
+// full disk) instead of ending the program half-way through a save.
+void StartSignals() {
+  struct Saved {
+    int signal;
+    struct sigaction action;
+  };
+  std::vector<Saved> saved;
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;
+  sigemptyset(&stop.sa_mask);
+  stop.sa_flags = 0;
+  for (const int sig : kStopSignals) {
+    Saved before{sig, {}};
+    sigaction(sig, &stop, &before.action);
+    saved.push_back(before);
+  }
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  Saved before{SIGXFSZ, {}};
+  sigaction(SIGXFSZ, &ignore, &before.action);
+  saved.push_back(before);
+  Undos().push_back([saved] {
+    for (const Saved& s : saved) sigaction(s.signal, &s.action, nullptr);
+  });
+}
+
+bool StartTerminal(PaletteMode palette, std::string& error) {
+  if (!Session().Open(palette, error)) return false;
+  Undos().push_back([] { Session().Restore(); });
+  return true;
+}
+
+}  // namespace
+
+bool StartProcess(const StartOptions& options, std::string& error) {
+  StartLocale();
+  StartSignals();
+  if (options.terminal && !StartTerminal(options.palette, error)) {
+    UndoStart();
+    return false;
+  }
+  return true;
+}
+
+void UndoStart() {
+  std::vector<std::function<void()>>& undos = Undos();
+  while (!undos.empty()) {
+    const std::function<void()> undo = std::move(undos.back());
+    undos.pop_back();
+    undo();
+  }
+}
+
+int PendingStopSignal() { return stop_signal; }
+
+void Leave(int code, std::string_view out_line, std::string_view err_line) {
+  UndoStart();
+  std::fflush(stdout);
+  if (!out_line.empty()) {
+    std::printf("%.*s\n", static_cast<int>(out_line.size()), out_line.data());
+    std::fflush(stdout);
+  }
+  if (!err_line.empty()) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(err_line.size()), err_line.data());
+  }
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+void ProcessTermination::Exit(int code) { Leave(code, "", ""); }
+
+void ProcessTermination::RunError(int number, std::uint16_t segment, std::uint16_t offset,
+                                  std::string_view detail) {
+  const std::string plain = detail.empty() ? std::string() : "tnvedit: " + std::string(detail);
+  Leave(number, FormatRunError(number, segment, offset), plain);
+}
+
+void ProcessTermination::Stop(int signal) {
+  Leave(128 + signal, "",
+        "tnvedit: stopped by signal " + std::to_string(signal) + "; nothing was saved");
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+// The process around the editor: one ordered start (locale, signals, the
+// terminal), each step's undo kept and run newest first on every way out, and
+// the one way out itself, for a normal end, a fatal report and a stop signal.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/palette.h"
+#include "platform/pc.h"
+
+namespace platform {
+
+struct StartOptions {
+  bool terminal = true;  // open the full-screen terminal (false: a command without a screen)
+  PaletteMode palette = PaletteMode::kVga;
+};
+
+// Starts the process in order: the locale (UTF-8 characters for the
+// terminal), the signals (stop signals noted for the key wait, a file size
+// limit answered as a full disk), then the terminal. Each step done keeps its
+// undo. On failure undoes what was done and returns false with `error` set.
+bool StartProcess(const StartOptions& options, std::string& error);
+
+// Undoes the start, newest step first. Safe to call twice.
+void UndoStart();
+
+// The stop signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that arrived, or 0.
+int PendingStopSignal();
+
+// The one way out: undoes the start, writes `out_line` to standard output
+// and `err_line` to standard error (each with a line end, when not empty),
+// and ends the process with `code`.
+[[noreturn]] void Leave(int code, std::string_view out_line, std::string_view err_line);
+
+// Program termination through Leave: exit codes as the editor documents them.
+class ProcessTermination final : public Termination {
+ public:
+  [[noreturn]] void Exit(int code) override;
+  [[noreturn]] void RunError(int number, std::uint16_t segment, std::uint16_t offset,
+                             std::string_view detail) override;
+  [[noreturn]] void Stop(int signal) override;
+};
+
+}  // namespace platform
