@@ -5,8 +5,9 @@
 
 namespace screen {
 
-std::uint8_t TextAttr = 7;
-bool BreakCheck = true;
+ConsoleState Console;
+
+void ResetConsole() { Console = {}; }
 
 namespace {
 

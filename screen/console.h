@@ -6,8 +6,17 @@
 
 namespace screen {
 
-extern std::uint8_t TextAttr;  // the console's current attribute
-extern bool BreakCheck;        // Ctrl-Break ends the program while true
+// The console's state, with its start-up values; ResetConsole covers it.
+struct ConsoleState {
+  std::uint8_t TextAttr = 7;  // the console's current attribute
+  bool BreakCheck = true;     // Ctrl-Break ends the program while true
+};
+extern ConsoleState Console;
+inline std::uint8_t& TextAttr = Console.TextAttr;
+inline bool& BreakCheck = Console.BreakCheck;
+
+// Puts the console's state back to its start-up value.
+void ResetConsole();
 
 // Start-up: text mode 3 unless the mode is 7 or 0 to 3; the current attribute
 // from the cell under the cursor, blink cleared; BreakCheck on.

@@ -6,10 +6,8 @@
 
 namespace screen {
 
-std::uint16_t VideoSegment = platform::kColourSegment;
-std::uint8_t SnowCheck = 0;
-std::uint8_t CurrentMode = 3;
-std::uint8_t AdapterType = 4;
+ScreenWriterState ScreenWriter;
+static_assert(ScreenWriterState{}.VideoSegment == platform::kColourSegment);
 
 namespace {
 
@@ -143,11 +141,6 @@ void WriteRow(int col, int row, std::string_view s, int attr) {
   FastWrite(copy, row, col, static_cast<std::uint8_t>(attr & 0xFF));
 }
 
-void ResetScreenWriter() {
-  VideoSegment = platform::kColourSegment;
-  SnowCheck = 0;
-  CurrentMode = 3;
-  AdapterType = 4;
-}
+void ResetScreenWriter() { ScreenWriter = {}; }
 
 }  // namespace screen

@@ -9,10 +9,18 @@
 
 namespace screen {
 
-extern std::uint16_t VideoSegment;  // B000h in mode 7, else B800h
-extern std::uint8_t SnowCheck;      // 1 on a CGA: every access waits for the retrace
-extern std::uint8_t CurrentMode;    // BIOS video mode, as last read
-extern std::uint8_t AdapterType;    // 0 MDA, 1 CGA, 2 EGA, 3 MCGA, 4 VGA
+// The writer's state, with its start-up values; ResetScreenWriter covers it.
+struct ScreenWriterState {
+  std::uint16_t VideoSegment = 0xB800;  // B000h in mode 7, else B800h
+  std::uint8_t SnowCheck = 0;           // 1 on a CGA: every access waits for the retrace
+  std::uint8_t CurrentMode = 3;         // BIOS video mode, as last read
+  std::uint8_t AdapterType = 4;         // 0 MDA, 1 CGA, 2 EGA, 3 MCGA, 4 VGA
+};
+extern ScreenWriterState ScreenWriter;
+inline std::uint16_t& VideoSegment = ScreenWriter.VideoSegment;
+inline std::uint8_t& SnowCheck = ScreenWriter.SnowCheck;
+inline std::uint8_t& CurrentMode = ScreenWriter.CurrentMode;
+inline std::uint8_t& AdapterType = ScreenWriter.AdapterType;
 
 // A far address on the screen side: segment and byte offset.
 struct ScreenAddress {

@@ -238,8 +238,7 @@ FakePc::FakePc() { Reset(); }
 void FakePc::Reset() {
   platform::ResetVideo();
   screen::ResetScreenWriter();
-  screen::TextAttr = 7;
-  screen::BreakCheck = true;
+  screen::ResetConsole();
   text::ResetWorking();
   data::ResetMenuData();
   platform::Install({&bios, &hardware, &keyboard, &files, &termination});
