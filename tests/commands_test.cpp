@@ -1,4 +1,4 @@
-// dump and load on the data file as the editor loads it (fake files).
+// dump, load and check on the data file as the editor loads it (fake files).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "commands/check.h"
 #include "commands/dump.h"
 #include "commands/load.h"
 #include "shell/menu_data.h"
@@ -17,6 +18,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using platform::DriveLookup;
 
 const std::string kDataFile = shell::kDataFileName;
 constexpr std::size_t kTitleAt = 93;     // record 2: the title's length byte
@@ -427,6 +429,128 @@ TEST_F(CommandsTest, LoadChangesOnlyTheBytesOfTheFieldsItSets) {
     }
     EXPECT_EQ(Saved(), expected);
   }
+}
+
+// ---- check ----
+
+TEST(DosNameTest, EightPlusThreeOfTheCharactersDosAllows) {
+  struct Row {
+    const char* name;
+    bool dos;
+  };
+  const Row rows[] = {
+      {"WP.EXE", true},
+      {"A", true},
+      {"ABCDEFGH.COM", true},
+      {"wp.exe", true},
+      {"!#$%&'()", true},
+      {"-@^_`{}~.1_~", true},
+      {"", false},
+      {".EXE", false},
+      {"WP.", false},
+      {"ABCDEFGHI.COM", false},
+      {"WP.EXEC", false},
+      {"A.B.C", false},
+      {"WORD PRO.EXE", false},
+      {"WP+.EXE", false},
+      {"WP\\X", false},
+      {"C:WP", false},
+      {"..", false},
+      {".", false},
+      {"\x82T\xC9.EXE", false},
+      {"W\x01P", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(commands::IsDosName(row.name), row.dos);
+  }
+}
+
+class CheckTest : public CommandsTest {
+ protected:
+  // Entry n's path and file.
+  static void PutProgram(Bytes& file, int n, std::string_view path, std::string_view name) {
+    PutText(file, EntryAt(n) + kPathOffset, path);
+    PutText(file, EntryAt(n) + kFileOffset, name);
+  }
+  // A sound file: defaults, entry 1 "Word" in WP\WP.EXE.
+  static Bytes SoundFile() {
+    Bytes file = DefaultFile();
+    PutText(file, EntryAt(1), "Word");
+    PutProgram(file, 1, "WP", "WP.EXE");
+    return file;
+  }
+
+  fakes::FakeDrive drive_;
+};
+
+TEST_F(CheckTest, ASoundFileHasNoProblems) {
+  drive_.paths["WP\\WP.EXE"] = DriveLookup::kRegularFile;
+  Load(SoundFile());
+  EXPECT_EQ(commands::CheckMenuData("TNV_DATA.DAT", 0, nullptr, ""), std::vector<std::string>{});
+  EXPECT_EQ(commands::CheckMenuData("TNV_DATA.DAT", 0, &drive_, "c"), std::vector<std::string>{});
+  EXPECT_EQ(drive_.log, std::vector<std::string>{"WP\\WP.EXE"});
+}
+
+TEST_F(CheckTest, ReportsEachProblemInRecordOrder) {
+  Bytes file = SoundFile();
+  PutWord(file, 2, 16);  // description colour
+  PutText(file, kTitleAt, std::string(61, 'T'));
+  PutWord(file, kNumbersAt, 100);     // delay
+  PutWord(file, kNumbersAt + 2, -1);  // pages 0: the editor shows 1 page
+  file[EntryAt(2)] = 31;
+  PutProgram(file, 2, "", "A.BAT");
+  PutText(file, EntryAt(3), "Orphan");
+  PutProgram(file, 4, "", "WORDPROCESSOR.EXE");
+  PutProgram(file, 5, "", "WP");
+  PutProgram(file, 6, "C:\\WP", "WP.EXE");
+  PutProgram(file, 7, "\\WP", "WP.EXE");
+  PutProgram(file, 8, "WP\\WORD PROC", "WP.EXE");
+  PutProgram(file, 9, "wp", "wp.exe");
+  PutProgram(file, 10, "", "MISSING.COM");
+  PutProgram(file, 11, "GAMES", "DOOM.EXE");
+  PutProgram(file, 12, "", Chars({'A', 0, '.', 'E', 'X', 'E'}));
+  PutProgram(file, 13, "WP\\", "WP.EXE");
+  PutProgram(file, 14, "LOCKED", "X.BAT");
+  PutText(file, EntryAt(31), "Hidden");
+  Load(file);
+  drive_.paths = {{"WP\\WP.EXE", DriveLookup::kRegularFile},
+                  {"A.BAT", DriveLookup::kRegularFile},
+                  {"GAMES\\DOOM.EXE", DriveLookup::kNotRegularFile},
+                  {"LOCKED\\X.BAT", DriveLookup::kUnreadable}};
+
+  const std::vector<std::string> expected = {
+      "menus/TNV.DAT: description_color: 16 is outside 0 to 15",
+      "menus/TNV.DAT: system_title: length byte 61 is above its maximum of 60",
+      "menus/TNV.DAT: screen_delay: 100 is outside 0 to 99",
+      "menus/TNV.DAT: pages: 0 is outside 1 to 3",
+      "menus/TNV.DAT: entry 2: description length byte 31 is above its maximum of 30",
+      "menus/TNV.DAT: entry 3: has a description but no program file",
+      "menus/TNV.DAT: entry 4: program file \"WORDPROCESSOR.EXE\" is not a DOS 8.3 name",
+      "menus/TNV.DAT: entry 5: program file \"WP\" has no .COM, .EXE or .BAT extension",
+      "menus/TNV.DAT: entry 6: program path \"C:\\WP\" has a drive letter (the menu shell adds "
+      "the drive)",
+      "menus/TNV.DAT: entry 7: program path \"\\WP\" starts with a backslash (the menu shell "
+      "adds the root directory)",
+      "menus/TNV.DAT: entry 8: program path \"WP\\WORD PROC\": \"WORD PROC\" is not a DOS 8.3 "
+      "name",
+      "menus/TNV.DAT: entry 10: C:\\MISSING.COM not found under emu/c",
+      "menus/TNV.DAT: entry 11: C:\\GAMES\\DOOM.EXE under emu/c is not a regular file",
+      "menus/TNV.DAT: entry 12: program file \"A\\u0000.EXE\" is not a DOS 8.3 name",
+      "menus/TNV.DAT: entry 13: program path \"WP\\\" has an empty part",
+      "menus/TNV.DAT: entry 14: C:\\LOCKED\\X.BAT under emu/c could not be looked up: a "
+      "directory on its way may not be read",
+      "menus/TNV.DAT: entry 31: holds text, but the menu shows only 1 page (entries 1 to 30)",
+      "menus/TNV.DAT: entry 31: has a description but no program file",
+      "menus/TNV.DAT: after record 93: 5 more bytes, which the editor's next save drops",
+  };
+  const std::vector<std::string> problems =
+      commands::CheckMenuData("menus/TNV.DAT", 5, &drive_, "emu/c");
+  EXPECT_EQ(problems, expected);
+  // Only programs with sound names are looked up, small letters as stored.
+  EXPECT_EQ(drive_.log,
+            (std::vector<std::string>{"WP\\WP.EXE", "A.BAT", "wp\\wp.exe", "MISSING.COM",
+                                      "GAMES\\DOOM.EXE", "LOCKED\\X.BAT"}));
 }
 
 }  // namespace
