@@ -163,6 +163,19 @@ void FakeFiles::Abandon(platform::FileHandle handle) {
   log.push_back("abandon");
 }
 
+// ---- Drive ----
+
+platform::DriveLookup FakeDrive::Find(const std::vector<std::string>& names) {
+  std::string path;
+  for (const std::string& name : names) path += (path.empty() ? "" : "\\") + name;
+  log.push_back(path);
+  for (char& c : path) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  const auto found = paths.find(path);
+  return found == paths.end() ? platform::DriveLookup::kMissing : found->second;
+}
+
 // ---- Termination ----
 
 void FakeTermination::Exit(int code) { throw ProgramEnded{code, "", ""}; }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/drive.h"
 #include "platform/pc.h"
 
 namespace fakes {
@@ -151,6 +152,17 @@ struct FakePc {
 
 // Runs the console and screen writer start-up, as the program does.
 void StartScreen();
+
+// A drive that holds the paths a test names; every lookup is logged.
+class FakeDrive final : public platform::Drive {
+ public:
+  // By path, the names joined by "\" in capitals ("WP\WP.EXE"): what a
+  // lookup answers. Any other path is missing.
+  std::map<std::string, platform::DriveLookup> paths;
+  std::vector<std::string> log;  // each path looked up, as asked
+
+  platform::DriveLookup Find(const std::vector<std::string>& names) override;
+};
 
 // Runs the system's code on a fresh fake PC.
 class SystemTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "platform/cp437.h"
 
 #include <array>
+#include <cstddef>
 
 namespace platform {
 
@@ -46,5 +47,14 @@ constexpr std::array<char32_t, 256> kGlyphs = {
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t code) { return kGlyphs[code]; }
+
+std::optional<std::uint8_t> UnicodeToCp437(char32_t c) {
+  if (c == 0) return std::uint8_t{0};
+  // 00h shares the blank with 20h; searching from 01h gives U+0020 to 20h.
+  for (std::size_t code = 1; code < kGlyphs.size(); ++code) {
+    if (kGlyphs[code] == c) return static_cast<std::uint8_t>(code);
+  }
+  return std::nullopt;
+}
 
 }  // namespace platform

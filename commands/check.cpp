@@ -1,0 +1,219 @@
+#include "commands/check.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "commands/dump.h"
+#include "data/menu_data.h"
+
+namespace commands {
+
+namespace {
+
+constexpr int kEntriesPerPage = 30;
+constexpr int kMostPages = 3;
+constexpr int kLastColour = 15;
+constexpr int kMostDelay = 99;
+
+// The problems found so far, each a whole line, and the file they are about.
+struct Report {
+  std::string_view file_name;
+  std::vector<std::string> lines;
+
+  void Add(std::string_view where, std::string_view what) {
+    lines.push_back(std::string(file_name) + ": " + std::string(where) + ": " + std::string(what));
+  }
+};
+
+// A character DOS allows in a name.
+bool IsDosNameCharacter(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(c) != std::string_view::npos;
+}
+
+// A text in quotes for a message: each byte as its glyph, 00h as \u0000, as
+// dump shows it.
+std::string Quoted(std::string_view bytes) {
+  std::string quoted = "\"";
+  for (const char c : bytes) {
+    quoted += c == '\0' ? std::string("\\u0000") : ShownText(std::string_view(&c, 1));
+  }
+  return quoted + "\"";
+}
+
+// "s" unless `count` is 1.
+std::string Plural(long long count) { return count == 1 ? "" : "s"; }
+
+// A number setting outside `lowest` to `highest`.
+void CheckRange(Report& report, std::string_view key, int value, int lowest, int highest) {
+  if (value < lowest || value > highest) {
+    report.Add(key, std::to_string(value) + " is outside " + std::to_string(lowest) + " to " +
+                        std::to_string(highest));
+  }
+}
+
+// A stored length byte above the text's maximum; `field` names the text
+// within `where`, or is empty.
+template <std::size_t Max>
+void CheckLengthByte(Report& report, std::string_view where, std::string_view field,
+                     const text::BoundedText<Max>& text) {
+  if (text.length > Max) {
+    const std::string named = field.empty() ? "" : std::string(field) + " ";
+    report.Add(where, named + "length byte " + std::to_string(text.length) +
+                          " is above its maximum of " + std::to_string(Max));
+  }
+}
+
+// The program file's name and extension; true when both are sound (so the
+// program may be looked up).
+bool CheckProgramFile(Report& report, std::string_view where, std::string_view file) {
+  const bool dos_name = IsDosName(file);
+  if (!dos_name) report.Add(where, "program file " + Quoted(file) + " is not a DOS 8.3 name");
+  const std::size_t dot = file.rfind('.');
+  std::string extension(dot == std::string_view::npos ? std::string_view() : file.substr(dot + 1));
+  for (char& c : extension) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  }
+  const bool runs = extension == "COM" || extension == "EXE" || extension == "BAT";
+  if (!runs) {
+    report.Add(where, "program file " + Quoted(file) + " has no .COM, .EXE or .BAT extension");
+  }
+  return dos_name && runs;
+}
+
+// The program path: its parts into `parts`; true when it is sound (so the
+// program may be looked up).
+bool CheckProgramPath(Report& report, std::string_view where, std::string_view path,
+                      std::vector<std::string>& parts) {
+  const std::string shown = "program path " + Quoted(path);
+  if (path.size() >= 2 && path[1] == ':') {
+    report.Add(where, shown + " has a drive letter (the menu shell adds the drive)");
+    return false;
+  }
+  bool sound = true;
+  std::string_view rest = path;
+  if (!rest.empty() && rest.front() == '\\') {
+    report.Add(where, shown + " starts with a backslash (the menu shell adds the root directory)");
+    sound = false;
+    rest.remove_prefix(1);
+  }
+  if (rest.empty()) return sound;
+  bool empty_part = false;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = std::min(rest.find('\\', start), rest.size());
+    const std::string_view part = rest.substr(start, end - start);
+    if (part.empty()) {
+      empty_part = true;
+    } else if (!IsDosName(part)) {
+      report.Add(where, shown + ": " + Quoted(part) + " is not a DOS 8.3 name");
+      sound = false;
+    }
+    parts.emplace_back(part);
+    if (end == rest.size()) break;
+    start = end + 1;
+  }
+  if (empty_part) {
+    report.Add(where, shown + " has an empty part");
+    sound = false;
+  }
+  return sound;
+}
+
+// Looks the program up on the drive: PATH\FILE must be a regular file.
+void CheckOnDrive(Report& report, std::string_view where, platform::Drive& drive,
+                  std::string_view drive_name, std::vector<std::string> names,
+                  std::string_view file) {
+  std::string program = "C:";
+  for (const std::string& name : names) program += "\\" + ShownText(name);
+  program += "\\" + ShownText(file);
+  names.emplace_back(file);
+  const std::string under = " under " + std::string(drive_name);
+  switch (drive.Find(names)) {
+    case platform::DriveLookup::kRegularFile:
+      break;
+    case platform::DriveLookup::kMissing:
+      report.Add(where, program + " not found" + under);
+      break;
+    case platform::DriveLookup::kNotRegularFile:
+      report.Add(where, program + under + " is not a regular file");
+      break;
+    case platform::DriveLookup::kUnreadable:
+      report.Add(where, program + under +
+                            " could not be looked up: a directory on its way may not be read");
+      break;
+  }
+}
+
+// The problems of entry `number` (1 to 90), shown on `pages` pages.
+void CheckEntry(Report& report, int number, int pages, platform::Drive* drive,
+                std::string_view drive_name) {
+  const data::MenuEntry& entry = data::MenuTable[number + data::kFirstEntryRecord - 1].Entry;
+  const std::string where = "entry " + std::to_string(number);
+  CheckLengthByte(report, where, "description", entry.Description);
+  CheckLengthByte(report, where, "program path", entry.ProgramPath);
+  CheckLengthByte(report, where, "program file", entry.ProgramFile);
+
+  const std::string_view description = entry.Description.View();
+  const std::string_view path = entry.ProgramPath.View();
+  const std::string_view file = entry.ProgramFile.View();
+  const bool holds_text = !description.empty() || !path.empty() || !file.empty();
+  if (holds_text && number > pages * kEntriesPerPage) {
+    report.Add(where, "holds text, but the menu shows only " + std::to_string(pages) + " page" +
+                          Plural(pages) + " (entries 1 to " +
+                          std::to_string(pages * kEntriesPerPage) + ")");
+  }
+  if (file.empty() && (!description.empty() || !path.empty())) {
+    const std::string has = !description.empty() && !path.empty()
+                                ? "a description and a program path"
+                            : !description.empty() ? "a description"
+                                                   : "a program path";
+    report.Add(where, "has " + has + " but no program file");
+  }
+  bool sound = !file.empty() && CheckProgramFile(report, where, file);
+  std::vector<std::string> parts;
+  if (!CheckProgramPath(report, where, path, parts)) sound = false;
+  if (sound && drive != nullptr) CheckOnDrive(report, where, *drive, drive_name, parts, file);
+}
+
+}  // namespace
+
+bool IsDosName(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8) return false;
+  if (dot != std::string_view::npos && (extension.empty() || extension.size() > 3)) return false;
+  return std::all_of(base.begin(), base.end(), IsDosNameCharacter) &&
+         std::all_of(extension.begin(), extension.end(), IsDosNameCharacter);
+}
+
+std::vector<std::string> CheckMenuData(std::string_view name, std::size_t bytes_after_records,
+                                       platform::Drive* drive, std::string_view drive_name) {
+  Report report{name, {}};
+  const data::MenuSettingsType& settings = data::MenuSettings;
+  // Record 1.
+  CheckRange(report, kBorderColorKey, settings.BorderColor, 0, kLastColour);
+  CheckRange(report, kDescriptionColorKey, settings.DescriptionColor, 0, kLastColour);
+  CheckRange(report, kNumberColorKey, settings.NumberColor, 0, kLastColour);
+  CheckRange(report, kTitleColorKey, settings.TitleColor, 0, kLastColour);
+  CheckRange(report, kStatusColorKey, settings.StatusColor, 0, kLastColour);
+  // Record 2: its own length byte, since the setting holds at most 60.
+  CheckLengthByte(report, kSystemTitleKey, "", data::MenuTable[2].Title.SystemTitle);
+  // Record 3.
+  CheckRange(report, kScreenDelayKey, settings.ScreenDelay, 0, kMostDelay);
+  CheckRange(report, kPagesKey, settings.LastPageIndex + 1, 1, kMostPages);
+  // Records 4 to 93. An odd page count shows as the editor holds it, 1 to 3.
+  const int pages = std::clamp(settings.LastPageIndex + 1, 1, kMostPages);
+  for (int number = 1; number <= kEntryCount; ++number) {
+    CheckEntry(report, number, pages, drive, drive_name);
+  }
+  if (bytes_after_records > 0) {
+    report.Add("after record 93", std::to_string(bytes_after_records) + " more byte" +
+                                      Plural(static_cast<long long>(bytes_after_records)) +
+                                      ", which the editor's next save drops");
+  }
+  return report.lines;
+}
+
+}  // namespace commands

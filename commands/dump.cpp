@@ -1,0 +1,61 @@
+#include "commands/dump.h"
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+
+#include "platform/cp437.h"
+
+namespace commands {
+
+namespace {
+
+// Appends `c` to `out` in UTF-8.
+void AppendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string ShownText(std::string_view bytes) {
+  std::string text;
+  for (const char c : bytes) {
+    const auto code = static_cast<std::uint8_t>(c);
+    AppendUtf8(text, code == 0 ? U'\0' : platform::Cp437ToUnicode(code));
+  }
+  return text;
+}
+
+std::string DumpMenuJson() {
+  const data::MenuSettingsType& settings = data::MenuSettings;
+  nlohmann::ordered_json dump;
+  dump[kBorderColorKey] = settings.BorderColor;
+  dump[kDescriptionColorKey] = settings.DescriptionColor;
+  dump[kNumberColorKey] = settings.NumberColor;
+  dump[kTitleColorKey] = settings.TitleColor;
+  dump[kStatusColorKey] = settings.StatusColor;
+  dump[kSystemTitleKey] = ShownText(settings.SystemTitle.View());
+  dump[kScreenDelayKey] = settings.ScreenDelay;
+  dump[kPagesKey] = settings.LastPageIndex + 1;
+  nlohmann::ordered_json& entries = dump[kEntriesKey] = nlohmann::ordered_json::array();
+  for (int n = 1; n <= kEntryCount; ++n) {
+    const data::MenuEntry& entry = data::MenuTable[n + data::kFirstEntryRecord - 1].Entry;
+    nlohmann::ordered_json item;
+    item[kNumberKey] = n;
+    item[kDescriptionKey] = ShownText(entry.Description.View());
+    item[kProgramPathKey] = ShownText(entry.ProgramPath.View());
+    item[kProgramFileKey] = ShownText(entry.ProgramFile.View());
+    entries.push_back(std::move(item));
+  }
+  return dump.dump(2) + "\n";
+}
+
+}  // namespace commands

@@ -1,0 +1,114 @@
+#include "platform/posix/drive.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string_view>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+// A name a lookup may take: not empty, not "." or "..", no "/" or NUL.
+bool IsPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+}
+
+char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// True when the two names differ at most in the case of A-Z.
+bool SameDosName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+  }
+  return true;
+}
+
+// The kind of failure an errno of open or stat is: a name that leads nowhere
+// is missing, anything else unreadable.
+DriveLookup FailureOf(int error_number) {
+  return error_number == ENOENT || error_number == ENOTDIR || error_number == ELOOP
+             ? DriveLookup::kMissing
+             : DriveLookup::kUnreadable;
+}
+
+// What reading a directory for a name gave.
+enum class Match { kFound, kNone, kUnreadable };
+
+// Reads the directory open as `dir` for the entry that `name` matches (see
+// the header), its name into `found`. The descriptor stays open.
+Match MatchName(int dir, std::string_view name, std::string& found) {
+  // A descriptor of its own, so that reading leaves `dir` as it was.
+  const int reading = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (reading < 0) return Match::kUnreadable;
+  DIR* listing = ::fdopendir(reading);
+  if (listing == nullptr) {
+    ::close(reading);
+    return Match::kUnreadable;
+  }
+  bool exact = false;
+  found.clear();
+  errno = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view candidate = entry->d_name;
+    if (!IsPlainName(candidate) || !SameDosName(candidate, name)) continue;
+    if (candidate == name) {
+      found = candidate;
+      exact = true;
+      break;
+    }
+    if (found.empty() || candidate < found) found = candidate;
+  }
+  const int error_number = errno;
+  ::closedir(listing);
+  if (!exact && error_number != 0) return Match::kUnreadable;
+  return found.empty() ? Match::kNone : Match::kFound;
+}
+
+}  // namespace
+
+PosixDrive::PosixDrive(std::string root) : root_(std::move(root)) {}
+
+DriveLookup PosixDrive::Find(const std::vector<std::string>& names) {
+  if (names.empty()) return DriveLookup::kMissing;
+  for (const std::string& name : names) {
+    if (!IsPlainName(name)) return DriveLookup::kMissing;
+  }
+  int dir = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return FailureOf(errno);
+  DriveLookup answer = DriveLookup::kMissing;
+  std::string found;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const Match match = MatchName(dir, names[i], found);
+    if (match != Match::kFound) {
+      answer = match == Match::kNone ? DriveLookup::kMissing : DriveLookup::kUnreadable;
+      break;
+    }
+    if (i + 1 == names.size()) {
+      struct stat info {};
+      if (::fstatat(dir, found.c_str(), &info, 0) != 0) {
+        answer = FailureOf(errno);
+      } else {
+        answer = S_ISREG(info.st_mode) ? DriveLookup::kRegularFile : DriveLookup::kNotRegularFile;
+      }
+      break;
+    }
+    const int next = ::openat(dir, found.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (next < 0) {
+      answer = FailureOf(errno);
+      break;
+    }
+    ::close(dir);
+    dir = next;
+  }
+  ::close(dir);
+  return answer;
+}
+
+}  // namespace platform

@@ -1,0 +1,556 @@
+// dump, load and check on the data file as the editor loads it (fake files).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "commands/check.h"
+#include "commands/dump.h"
+#include "commands/load.h"
+#include "data/menu_data.h"
+#include "tests/fakes.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using platform::DriveLookup;
+
+const std::string kDataFile = data::kDataFileName;
+constexpr std::size_t kTitleAt = 93;     // record 2: the title's length byte
+constexpr std::size_t kNumbersAt = 186;  // record 3
+constexpr std::size_t kPathOffset = 31;  // in an entry record
+constexpr std::size_t kFileOffset = 62;
+
+// Where entry n (1 to 90) begins in the file.
+std::size_t EntryAt(int n) { return static_cast<std::size_t>(n + 2) * data::kRecordSize; }
+
+// Stores a 16-bit number, low byte first.
+void PutWord(Bytes& file, std::size_t at, int value) {
+  file[at] = static_cast<std::uint8_t>(value & 0xFF);
+  file[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+// Stores a text at `at`: its length byte (`length`, or the text's size) and
+// its characters.
+void PutText(Bytes& file, std::size_t at, std::string_view text, int length = -1) {
+  file[at] = static_cast<std::uint8_t>(length < 0 ? static_cast<int>(text.size()) : length);
+  std::copy(text.begin(), text.end(), file.begin() + static_cast<long>(at) + 1);
+}
+
+// Bytes as a string, for texts with code 0 or above 127.
+std::string Chars(std::initializer_list<int> codes) {
+  std::string text;
+  for (const int c : codes) text += static_cast<char>(c);
+  return text;
+}
+
+// A whole file of random bytes whose numbers lie in the dialogs' ranges and
+// whose length bytes lie within their fields.
+Bytes RandomFile(std::uint32_t seed) {
+  std::mt19937 random(seed);
+  const auto below = [&random](int n) {
+    return std::uniform_int_distribution<int>(0, n - 1)(random);
+  };
+  Bytes file(data::kFileSize);
+  for (std::uint8_t& b : file) b = static_cast<std::uint8_t>(below(256));
+  for (std::size_t at = 0; at < 10; at += 2) PutWord(file, at, below(16));
+  file[kTitleAt] = static_cast<std::uint8_t>(below(61));
+  PutWord(file, kNumbersAt, below(100));
+  PutWord(file, kNumbersAt + 2, below(3));
+  for (int n = 1; n <= 90; ++n) {
+    for (const std::size_t field : {std::size_t{0}, kPathOffset, kFileOffset}) {
+      file[EntryAt(n) + field] = static_cast<std::uint8_t>(below(31));
+    }
+  }
+  return file;
+}
+
+// Every byte value in texts: entries 1 to 9 hold 00h to FFh (and on) in their
+// descriptions; paths (entries 10 to 18) and files (19 to 27) the same bytes;
+// the title every 7th code. Every path and file holds A to Z for a to z, as
+// the editor stores them.
+Bytes AllBytesFile() {
+  Bytes file = RandomFile(5);
+  for (int n = 1; n <= 90; ++n) {
+    for (const std::size_t field : {kPathOffset, kFileOffset}) {
+      for (std::size_t i = 1; i <= 30; ++i) {
+        std::uint8_t& c = file[EntryAt(n) + field + i];
+        if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 32);
+      }
+    }
+  }
+  std::string title;
+  for (int i = 0; i < 60; ++i) title += static_cast<char>(i * 7 % 256);
+  PutText(file, kTitleAt, title);
+  for (int k = 0; k < 9; ++k) {
+    std::string text;
+    std::string capitals;
+    for (int i = 0; i < 30; ++i) {
+      const int code = (k * 30 + i) % 256;
+      text += static_cast<char>(code);
+      capitals += static_cast<char>(code >= 'a' && code <= 'z' ? code - 32 : code);
+    }
+    PutText(file, EntryAt(k + 1), text);
+    PutText(file, EntryAt(k + 10) + kPathOffset, capitals);
+    PutText(file, EntryAt(k + 19) + kFileOffset, capitals);
+  }
+  return file;
+}
+
+// The file a save writes when there was none and nothing was changed.
+Bytes DefaultFile() {
+  Bytes file(data::kFileSize, 0);
+  const int colours[] = {12, 11, 14, 15, 10};
+  for (std::size_t i = 0; i < 5; ++i) PutWord(file, 2 * i, colours[i]);
+  PutText(file, kTitleAt, "Welcome to the Tarnavo Menu system");
+  PutWord(file, kNumbersAt, 1);
+  PutWord(file, kNumbersAt + 2, 1);
+  return file;
+}
+
+class CommandsTest : public fakes::SystemTest {
+ protected:
+  CommandsTest() { StartScreen(); }
+
+  // Loads `file` as the editor does at start; no file: none on disk.
+  void Load(const std::optional<Bytes>& file) {
+    data::ResetMenuData();
+    files_.files.clear();
+    if (file) files_.files[kDataFile] = *file;
+    data::LoadMenuData();
+  }
+  // The file as a save writes it now.
+  Bytes Saved() {
+    data::SaveMenuData();
+    return files_.files.at(kDataFile);
+  }
+};
+
+// ---- dump ----
+
+TEST_F(CommandsTest, DumpWritesEveryKeyInOrderWithTwoSpaceIndent) {
+  Load(std::nullopt);
+  const std::string dump = commands::DumpMenuJson();
+  const std::string head = R"({
+  "border_color": 12,
+  "description_color": 11,
+  "number_color": 14,
+  "title_color": 15,
+  "status_color": 10,
+  "system_title": "Welcome to the Tarnavo Menu system",
+  "screen_delay": 1,
+  "pages": 2,
+  "entries": [
+    {
+      "number": 1,
+      "description": "",
+      "program_path": "",
+      "program_file": ""
+    },
+    {
+      "number": 2,
+)";
+  const std::string tail = R"(
+    {
+      "number": 90,
+      "description": "",
+      "program_path": "",
+      "program_file": ""
+    }
+  ]
+}
+)";
+  EXPECT_EQ(dump.substr(0, head.size()), head);
+  ASSERT_GE(dump.size(), tail.size());
+  EXPECT_EQ(dump.substr(dump.size() - tail.size()), tail);
+  std::size_t objects = 0;
+  for (std::size_t at = dump.find("\"number\": "); at != std::string::npos;
+       at = dump.find("\"number\": ", at + 1)) {
+    ++objects;
+  }
+  EXPECT_EQ(objects, 90u);
+}
+
+TEST_F(CommandsTest, DumpShowsTextsAsTheEditorShowsThem) {
+  struct Row {
+    const char* name;
+    std::string stored;  // length byte, then characters
+    std::string line;    // the description's line in the dump
+  };
+  const std::vector<Row> rows = {
+      {"00h stays apart from the blank", Chars({3, 'A', 0, ' '}), R"("description": "A\u0000 ",)"},
+      {"control codes as their DOS glyphs", Chars({4, 0x01, 0x1B, 0x7F, 0x0A}),
+       "\"description\": \"\u263A\u2190\u2302\u25D9\","},
+      {"upper half, FFh the no-break space", Chars({3, 0x80, 0xB0, 0xFF}),
+       "\"description\": \"\u00C7\u2591\u00A0\","},
+      {"quote and backslash escaped", Chars({2, '"', '\\'}), R"("description": "\"\\",)"},
+      {"bytes after the length are not shown", Chars({1, 'A', 'B'}), R"("description": "A",)"},
+      {"a length byte above 30 shows 30", Chars({200}) + std::string(31, 'x'),
+       "\"description\": \"" + std::string(30, 'x') + "\","},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bytes file = RandomFile(1);
+    std::copy(row.stored.begin(), row.stored.end(), file.begin() + static_cast<long>(EntryAt(5)));
+    Load(file);
+    const std::string dump = commands::DumpMenuJson();
+    const std::size_t entry = dump.find("\"number\": 5,");
+    ASSERT_NE(entry, std::string::npos);
+    const std::size_t line = dump.find("\"description\": ", entry);
+    EXPECT_EQ(dump.substr(line, dump.find('\n', line) - line), row.line);
+  }
+}
+
+TEST_F(CommandsTest, DumpWritesNumbersAsStored) {
+  Bytes file = RandomFile(2);
+  const int colours[] = {-32768, 300, 32767, -1, 16};
+  for (std::size_t i = 0; i < 5; ++i) PutWord(file, 2 * i, colours[i]);
+  PutText(file, kTitleAt, std::string(70, 'T'), 200);
+  PutWord(file, kNumbersAt, -5);
+  PutWord(file, kNumbersAt + 2, 32767);
+  Load(file);
+  const std::string dump = commands::DumpMenuJson();
+  const std::string head =
+      "{\n"
+      "  \"border_color\": -32768,\n"
+      "  \"description_color\": 300,\n"
+      "  \"number_color\": 32767,\n"
+      "  \"title_color\": -1,\n"
+      "  \"status_color\": 16,\n"
+      "  \"system_title\": \"" +
+      std::string(60, 'T') +
+      "\",\n"
+      "  \"screen_delay\": -5,\n"
+      "  \"pages\": 32768,\n";
+  EXPECT_EQ(dump.substr(0, head.size()), head);
+}
+
+// ---- dump, then load ----
+
+TEST_F(CommandsTest, DumpLoadedOntoTheSameFileGivesItBackByteForByte) {
+  struct Row {
+    const char* name;
+    std::optional<Bytes> file;
+    Bytes saved;
+  };
+  std::vector<Row> rows;
+  rows.push_back({"defaults (no file)", std::nullopt, DefaultFile()});
+  rows.push_back({"random bytes, legal lengths", RandomFile(3), RandomFile(3)});
+  {
+    Bytes file = RandomFile(4);
+    const int colours[] = {-1, 300, 32767, -32768, 16};
+    for (std::size_t i = 0; i < 5; ++i) PutWord(file, 2 * i, colours[i]);
+    PutWord(file, kNumbersAt, -5);
+    PutWord(file, kNumbersAt + 2, 32767);
+    file[EntryAt(1)] = 31;
+    file[EntryAt(90) + kFileOffset] = 255;
+    PutText(file, EntryAt(2) + kPathOffset, "dos\\apps");
+    file[kTitleAt] = 200;
+    Bytes saved = file;
+    saved[kTitleAt] = 60;  // as every save of the editor mends it
+    rows.push_back({"odd numbers and length bytes, a path in small letters", file, saved});
+  }
+  rows.push_back({"all 256 byte values in texts", AllBytesFile(), AllBytesFile()});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Load(row.file);
+    const std::string dump = commands::DumpMenuJson();
+    Load(row.file);
+    EXPECT_EQ(commands::LoadMenuJson(dump), "");
+    EXPECT_EQ(commands::DumpMenuJson(), dump);
+    EXPECT_EQ(Saved(), row.saved);
+  }
+}
+
+TEST_F(CommandsTest, DumpLoadedOntoANewFileSetsEveryField) {
+  Load(AllBytesFile());
+  const std::string dump = commands::DumpMenuJson();
+  Load(std::nullopt);
+  ASSERT_EQ(commands::LoadMenuJson(dump), "");
+  EXPECT_EQ(commands::DumpMenuJson(), dump);
+}
+
+// ---- load ----
+
+// A file with odd values to keep: border colour 300, entry 7's description
+// length byte 200; entry 3's path in small letters; every other value legal.
+Bytes LoadBase() {
+  Bytes file = RandomFile(6);
+  const int colours[] = {300, 11, 14, 15, 10};
+  for (std::size_t i = 0; i < 5; ++i) PutWord(file, 2 * i, colours[i]);
+  PutText(file, kTitleAt, "Tarnavo");
+  PutWord(file, kNumbersAt, 5);
+  PutWord(file, kNumbersAt + 2, 1);
+  PutText(file, EntryAt(3) + kPathOffset, "abc");
+  PutText(file, EntryAt(4), "Four");
+  PutText(file, EntryAt(7), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcd", 200);
+  return file;
+}
+
+TEST_F(CommandsTest, LoadRefusesBadInputWithOneLineAndChangesNothing) {
+  struct Row {
+    std::string json;
+    std::string error;  // the whole line, or its start for bad JSON
+  };
+  const std::string long_title = std::string(61, 'x');
+  const std::vector<Row> rows = {
+      {"{\"pages\": 2,", "input: bad JSON: parse error at line 1, column 13"},
+      {"{\n  \"pages\": 2\n  \"border_color\": 1\n}",
+       "input: bad JSON: parse error at line 3, column 16"},
+      {"", "input: bad JSON: parse error at line 1, column 1"},
+      {"{} {}", "input: bad JSON: parse error at line 1, column 4"},
+      {"{\"system_title\": \"\xFF\"}", "input: bad JSON: parse error at line 1, column 19"},
+      {R"({"system_title": "\ud800"})", "input: bad JSON: parse error at line 1, column 25"},
+      {"[1]", "input: must be one JSON object, as dump writes it"},
+      {R"({"colour": 1})", "colour: unknown key"},
+      {R"({"pages": 1, "pages": 2})", "pages: given twice"},
+      {R"({"border_color": "12"})", "border_color: must be a whole number, not a string"},
+      {R"({"border_color": 12.0})", "border_color: must be a whole number, not 12.0"},
+      {R"({"screen_delay": null})", "screen_delay: must be a whole number, not null"},
+      {R"({"border_color": 16})", "border_color: 16 is out of range (0 to 15)"},
+      {R"({"border_color": 301})", "border_color: 301 is out of range (0 to 15)"},
+      {R"({"number_color": -1})", "number_color: -1 is out of range (0 to 15)"},
+      {R"({"screen_delay": 100})", "screen_delay: 100 is out of range (0 to 99)"},
+      {R"({"pages": 0})", "pages: 0 is out of range (1 to 3)"},
+      {R"({"pages": 18446744073709551615})",
+       "pages: 18446744073709551615 is out of range (1 to 3)"},
+      {R"({"system_title": 5})", "system_title: must be a string, not 5"},
+      {R"({"system_title": ")" + long_title + "\"}", "system_title: 61 characters, at most 60"},
+      {"{\"system_title\": \"\U0001F600\"}",
+       "system_title: U+1F600 \"\U0001F600\" is not a code page 437 character"},
+      {R"({"entries": {}})", "entries: must be an array, not an object"},
+      {R"({"entries": [7]})", "entries[0]: must be an object, not 7"},
+      {R"({"entries": [{"number": 1}, {"description": "x"}]})", "entries[1]: number: missing"},
+      {R"({"entries": [{"number": 91}]})", "entries[0]: number: 91 is out of range (1 to 90)"},
+      {R"({"entries": [{"number": 0}]})", "entries[0]: number: 0 is out of range (1 to 90)"},
+      {R"({"entries": [{"number": "7"}]})",
+       "entries[0]: number: must be a whole number, not a string"},
+      {R"({"entries": [{"number": 3}, {"number": 3}]})", "entry 3: given twice in entries"},
+      {R"({"entries": [{"number": 1, "desc": "x"}]})", "entry 1: desc: unknown key"},
+      {R"({"entries": [{"number": 1, "description": "x", "description": "y"}]})",
+       "input: key \"description\" given twice in one object"},
+      {R"({"entries": [{"number": 1, "description": ")" + std::string(31, 'x') + "\"}]}",
+       "entry 1: description: 31 characters, at most 30"},
+      {R"({"entries": [{"number": 1, "program_file": ")" + std::string(31, 'x') + "\"}]}",
+       "entry 1: program_file: 31 characters, at most 30"},
+      {R"({"entries": [{"number": 1, "program_file": 5}]})",
+       "entry 1: program_file: must be a string, not 5"},
+      {"{\"entries\": [{\"number\": 1, \"description\": \"5 \u20AC\"}]}",
+       "entry 1: description: U+20AC \"\u20AC\" is not a code page 437 character"},
+      {R"({"entries": [{"number": 2, "program_path": "A\tB"}]})",
+       "entry 2: program_path: U+0009 is not a code page 437 character"},
+      {R"({"entries": [{"number": 2, "description": "\u0001"}]})",
+       "entry 2: description: U+0001 is not a code page 437 character"},
+      {R"({"border_color": 1, "entries": [{"number": 2, "description": "new"}, {"number": 91}]})",
+       "entries[1]: number: 91 is out of range (1 to 90)"},
+  };
+  const Bytes base = LoadBase();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.json);
+    Load(base);
+    const std::string error = commands::LoadMenuJson(row.json);
+    EXPECT_EQ(error.substr(0, row.error.size()), row.error) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_EQ(Saved(), base);
+  }
+}
+
+TEST_F(CommandsTest, LoadChangesOnlyTheBytesOfTheFieldsItSets) {
+  struct Row {
+    const char* name;
+    std::string json;
+    std::vector<std::pair<std::size_t, std::string>> changes;  // bytes stored at an offset
+  };
+  const std::size_t e3 = EntryAt(3);
+  const std::size_t e5 = EntryAt(5);
+  const std::size_t e7 = EntryAt(7);
+  const std::vector<Row> rows = {
+      {"nothing named", "{}", {}},
+      {"an empty entries list", R"({"entries": []})", {}},
+      {"an odd colour as the file has it", R"({"border_color": 300})", {}},
+      {"colours",
+       R"({"border_color": 3, "status_color": 0})",
+       {{0, Chars({3, 0})}, {8, Chars({0, 0})}}},
+      {"delay and pages",
+       R"({"screen_delay": 0, "pages": 3})",
+       {{kNumbersAt, Chars({0, 0, 2, 0})}}},
+      {"the title as the file has it", R"({"system_title": "Tarnavo"})", {}},
+      {"a shorter title: only its length byte",
+       R"({"system_title": "Tarn"})",
+       {{kTitleAt, Chars({4})}}},
+      {"a new title", R"({"system_title": "Hi"})", {{kTitleAt, Chars({2, 'H', 'i'})}}},
+      {"a description keeps small letters",
+       R"({"entries": [{"number": 90, "description": "new one"}]})",
+       {{EntryAt(90), Chars({7}) + "new one"}}},
+      {"path and file in capitals",
+       R"({"entries": [{"number": 5, "program_path": "apps\\wp", "program_file": "wp.exe"}]})",
+       {{e5 + kPathOffset, Chars({7}) + "APPS\\WP"}, {e5 + kFileOffset, Chars({6}) + "WP.EXE"}}},
+      {"only a to z turn into capitals",
+       "{\"entries\": [{\"number\": 5, \"program_file\": \"\u00E9\u00FF1.bat\"}]}",
+       {{e5 + kFileOffset, Chars({7, 0x82, 0x98, '1', '.', 'B', 'A', 'T'})}}},
+      {"glyphs, U+0000 and the no-break space",
+       "{\"entries\": [{\"number\": 5, \"description\": \"\u263A\\u0000 \u2302\u00A0\"}]}",
+       {{e5, Chars({5, 0x01, 0x00, 0x20, 0x7F, 0xFF})}}},
+      {"an empty text: only its length byte",
+       R"({"entries": [{"number": 4, "description": ""}]})",
+       {{EntryAt(4), Chars({0})}}},
+      {"a path in small letters as the file has it",
+       R"({"entries": [{"number": 3, "program_path": "abc"}]})",
+       {}},
+      {"a changed path in small letters",
+       R"({"entries": [{"number": 3, "program_path": "abd"}]})",
+       {{e3 + kPathOffset, Chars({3}) + "ABD"}}},
+      {"the same path in capitals",
+       R"({"entries": [{"number": 3, "program_path": "ABC"}]})",
+       {{e3 + kPathOffset, Chars({3}) + "ABC"}}},
+      {"a length byte of 200 with the 30 characters shown",
+       R"({"entries": [{"number": 7, "description": "ABCDEFGHIJKLMNOPQRSTUVWXYZabcd"}]})",
+       {}},
+      {"a length byte of 200 with a new text",
+       R"({"entries": [{"number": 7, "description": "X"}]})",
+       {{e7, Chars({1}) + "X"}}},
+      {"several entries in any order",
+       R"({"entries": [{"number": 90, "program_file": "A.BAT"}, {"number": 1, "description": "B"}]})",
+       {{EntryAt(90) + kFileOffset, Chars({5}) + "A.BAT"}, {EntryAt(1), Chars({1}) + "B"}}},
+  };
+  const Bytes base = LoadBase();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Load(base);
+    EXPECT_EQ(commands::LoadMenuJson(row.json), "");
+    Bytes expected = base;
+    for (const auto& [at, bytes] : row.changes) {
+      std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<long>(at));
+    }
+    EXPECT_EQ(Saved(), expected);
+  }
+}
+
+// ---- check ----
+
+TEST(DosNameTest, EightPlusThreeOfTheCharactersDosAllows) {
+  struct Row {
+    const char* name;
+    bool dos;
+  };
+  const Row rows[] = {
+      {"WP.EXE", true},
+      {"A", true},
+      {"ABCDEFGH.COM", true},
+      {"wp.exe", true},
+      {"!#$%&'()", true},
+      {"-@^_`{}~.1_~", true},
+      {"", false},
+      {".EXE", false},
+      {"WP.", false},
+      {"ABCDEFGHI.COM", false},
+      {"WP.EXEC", false},
+      {"A.B.C", false},
+      {"WORD PRO.EXE", false},
+      {"WP+.EXE", false},
+      {"WP\\X", false},
+      {"C:WP", false},
+      {"..", false},
+      {".", false},
+      {"\x82T\xC9.EXE", false},
+      {"W\x01P", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(commands::IsDosName(row.name), row.dos);
+  }
+}
+
+class CheckTest : public CommandsTest {
+ protected:
+  // Entry n's path and file.
+  static void PutProgram(Bytes& file, int n, std::string_view path, std::string_view name) {
+    PutText(file, EntryAt(n) + kPathOffset, path);
+    PutText(file, EntryAt(n) + kFileOffset, name);
+  }
+  // A sound file: defaults, entry 1 "Word" in WP\WP.EXE.
+  static Bytes SoundFile() {
+    Bytes file = DefaultFile();
+    PutText(file, EntryAt(1), "Word");
+    PutProgram(file, 1, "WP", "WP.EXE");
+    return file;
+  }
+
+  fakes::FakeDrive drive_;
+};
+
+TEST_F(CheckTest, ASoundFileHasNoProblems) {
+  drive_.paths["WP\\WP.EXE"] = DriveLookup::kRegularFile;
+  Load(SoundFile());
+  EXPECT_EQ(commands::CheckMenuData("TNV_DATA.DAT", 0, nullptr, ""), std::vector<std::string>{});
+  EXPECT_EQ(commands::CheckMenuData("TNV_DATA.DAT", 0, &drive_, "c"), std::vector<std::string>{});
+  EXPECT_EQ(drive_.log, std::vector<std::string>{"WP\\WP.EXE"});
+}
+
+TEST_F(CheckTest, ReportsEachProblemInRecordOrder) {
+  Bytes file = SoundFile();
+  PutWord(file, 2, 16);  // description colour
+  PutText(file, kTitleAt, std::string(61, 'T'));
+  PutWord(file, kNumbersAt, 100);     // delay
+  PutWord(file, kNumbersAt + 2, -1);  // pages 0: the editor shows 1 page
+  file[EntryAt(2)] = 31;
+  PutProgram(file, 2, "", "A.BAT");
+  PutText(file, EntryAt(3), "Orphan");
+  PutProgram(file, 4, "", "WORDPROCESSOR.EXE");
+  PutProgram(file, 5, "", "WP");
+  PutProgram(file, 6, "C:\\WP", "WP.EXE");
+  PutProgram(file, 7, "\\WP", "WP.EXE");
+  PutProgram(file, 8, "WP\\WORD PROC", "WP.EXE");
+  PutProgram(file, 9, "wp", "wp.exe");
+  PutProgram(file, 10, "", "MISSING.COM");
+  PutProgram(file, 11, "GAMES", "DOOM.EXE");
+  PutProgram(file, 12, "", Chars({'A', 0, '.', 'E', 'X', 'E'}));
+  PutProgram(file, 13, "WP\\", "WP.EXE");
+  PutProgram(file, 14, "LOCKED", "X.BAT");
+  PutText(file, EntryAt(31), "Hidden");
+  Load(file);
+  drive_.paths = {{"WP\\WP.EXE", DriveLookup::kRegularFile},
+                  {"A.BAT", DriveLookup::kRegularFile},
+                  {"GAMES\\DOOM.EXE", DriveLookup::kNotRegularFile},
+                  {"LOCKED\\X.BAT", DriveLookup::kUnreadable}};
+
+  const std::vector<std::string> expected = {
+      "menus/TNV.DAT: description_color: 16 is outside 0 to 15",
+      "menus/TNV.DAT: system_title: length byte 61 is above its maximum of 60",
+      "menus/TNV.DAT: screen_delay: 100 is outside 0 to 99",
+      "menus/TNV.DAT: pages: 0 is outside 1 to 3",
+      "menus/TNV.DAT: entry 2: description length byte 31 is above its maximum of 30",
+      "menus/TNV.DAT: entry 3: has a description but no program file",
+      "menus/TNV.DAT: entry 4: program file \"WORDPROCESSOR.EXE\" is not a DOS 8.3 name",
+      "menus/TNV.DAT: entry 5: program file \"WP\" has no .COM, .EXE or .BAT extension",
+      "menus/TNV.DAT: entry 6: program path \"C:\\WP\" has a drive letter (the menu shell adds "
+      "the drive)",
+      "menus/TNV.DAT: entry 7: program path \"\\WP\" starts with a backslash (the menu shell "
+      "adds the root directory)",
+      "menus/TNV.DAT: entry 8: program path \"WP\\WORD PROC\": \"WORD PROC\" is not a DOS 8.3 "
+      "name",
+      "menus/TNV.DAT: entry 10: C:\\MISSING.COM not found under emu/c",
+      "menus/TNV.DAT: entry 11: C:\\GAMES\\DOOM.EXE under emu/c is not a regular file",
+      "menus/TNV.DAT: entry 12: program file \"A\\u0000.EXE\" is not a DOS 8.3 name",
+      "menus/TNV.DAT: entry 13: program path \"WP\\\" has an empty part",
+      "menus/TNV.DAT: entry 14: C:\\LOCKED\\X.BAT under emu/c could not be looked up: a "
+      "directory on its way may not be read",
+      "menus/TNV.DAT: entry 31: holds text, but the menu shows only 1 page (entries 1 to 30)",
+      "menus/TNV.DAT: entry 31: has a description but no program file",
+      "menus/TNV.DAT: after record 93: 5 more bytes, which the editor's next save drops",
+  };
+  const std::vector<std::string> problems =
+      commands::CheckMenuData("menus/TNV.DAT", 5, &drive_, "emu/c");
+  EXPECT_EQ(problems, expected);
+  // Only programs with sound names are looked up, small letters as stored.
+  EXPECT_EQ(drive_.log,
+            (std::vector<std::string>{"WP\\WP.EXE", "A.BAT", "wp\\wp.exe", "MISSING.COM",
+                                      "GAMES\\DOOM.EXE", "LOCKED\\X.BAT"}));
+}
+
+}  // namespace
