@@ -107,7 +107,10 @@ TEST(DiskFaultsTest, ReadOnlyDiskIsReportedAndLeftAsItWas) {
   const Row rows[] = {
       {"data file on a read-only disk", true, When::kBeforeStart, 1},
       {"no data file on a read-only disk", false, When::kBeforeStart, 2},
-      {"disk made read-only while editing", true, When::kAtTheMenu, 2},
+      // The editor holds a data file open for writing, and the kernel does not
+      // make a file system read-only under an open file: only a run without
+      // one can meet a disk made read-only while it edits.
+      {"disk made read-only while editing, no data file", false, When::kAtTheMenu, 2},
   };
   const std::string known = e2e::VariedDataFile(11);
   for (const Row& row : rows) {
@@ -154,7 +157,7 @@ TEST(DiskFaultsTest, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveClearsUp) 
   const std::vector<std::string> names = dir.Listing();
   ASSERT_EQ(names.size(), 2u);
   const std::string& leftover = names[0];
-  EXPECT_TRUE(std::regex_match(leftover, std::regex(R"(\.TNV_DATA\.DAT\.[1-9][0-9]*\.new)")))
+  EXPECT_TRUE(std::regex_match(leftover, std::regex(R"(\.TNV_DATA\.DAT\.[0-9A-Za-z]{12}\.new)")))
       << leftover;
   EXPECT_EQ(names[1], kDataFile);
   const std::string written = e2e::ReadFile(dir / leftover);

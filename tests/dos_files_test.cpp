@@ -4,20 +4,27 @@
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -150,11 +157,9 @@ class RealFilesTest : public fakes::SystemTest {
   mode_t old_umask_ = 022;
 };
 
-TEST_F(RealFilesTest, NoFileIsCreatedEmptyThenSavedWholeWithTheDefaults) {
+TEST_F(RealFilesTest, NoFileIsMadeBeforeTheSaveThenSavedWholeWithTheDefaults) {
   shell::LoadMenuData();
-  ASSERT_TRUE(fs::is_regular_file(kDataFile));
-  EXPECT_EQ(fs::file_size(kDataFile), 0u);
-  EXPECT_EQ(ModeOf(kDataFile), 0644u);
+  EXPECT_EQ(Names("."), std::vector<std::string>{}) << "a file was made before the save";
 
   shell::SaveMenuData();
   const Bytes saved = ReadBytes(kDataFile);
@@ -175,36 +180,129 @@ TEST_F(RealFilesTest, LoadAndSaveKeepAFileByteForByte) {
   EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
 }
 
+// Makes a socket bound to `name`; false when it cannot.
+bool MakeSocket(const char* name) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+// Whatever lies at the name that is not a whole data file stops the start
+// with its error, and nothing is changed or added.
 TEST_F(RealFilesTest, WhatCannotBeLoadedStopsTheStartAndIsKept) {
   struct Row {
     const char* name;
-    void (*make)();
+    std::function<void()> make;
     const char* report;
+    const char* detail_says;
   };
-  const Row rows[] = {
-      {"empty file", [] { WriteBytes(kDataFile, {}); }, "Runtime error 100 at 0003:0001."},
+  const bool root = ::geteuid() == 0;
+  std::vector<Row> rows = {
+      {"empty file", [] { WriteBytes(kDataFile, {}); }, "Runtime error 100 at 0003:0001.",
+       "record 1 of 93"},
       {"file one byte short", [] { WriteBytes(kDataFile, VariedFile(shell::kFileSize - 1)); },
-       "Runtime error 100 at 0003:005D."},
+       "Runtime error 100 at 0003:005D.", "record 93 of 93"},
       {"directory by the name", [] { fs::create_directory(kDataFile); },
-       "Runtime error 005 at 0001:0000."},
-      {"pipe by the name", [] { ::mkfifo(kDataFile, 0644); }, "Runtime error 005 at 0001:0000."},
+       "Runtime error 005 at 0001:0000.", "a directory has its name"},
+      {"pipe by the name", [] { ::mkfifo(kDataFile, 0644); }, "Runtime error 005 at 0001:0000.",
+       "a named pipe has its name"},
+      {"socket by the name", [] { ASSERT_TRUE(MakeSocket(kDataFile)); },
+       "Runtime error 005 at 0001:0000.", "a socket has its name"},
+      {"link to a device", [] { fs::create_symlink("/dev/null", kDataFile); },
+       "Runtime error 005 at 0001:0000.", "a device has its name"},
+      {"link loop", [] { fs::create_symlink("LOOP.DAT", kDataFile); fs::create_symlink(kDataFile, "LOOP.DAT"); },
+       "Runtime error 003 at 0001:0000.", "path was not found"},
+      {"link through a missing directory", [] { fs::create_symlink("gone/menu.dat", kDataFile); },
+       "Runtime error 003 at 0001:0000.", "path was not found"},
   };
+  if (root) {
+    rows.push_back({"another user's link in a sticky directory all may write",
+                    [&] {
+                      WriteBytes("menu.dat", VariedFile(shell::kFileSize));
+                      fs::create_symlink("menu.dat", kDataFile);
+                      ASSERT_EQ(::lchown(kDataFile, kNobody, kNobody), 0);
+                      fs::permissions(dir_, static_cast<fs::perms>(01777));
+                    },
+                    "Runtime error 005 at 0001:0000.", "symbolic link of another user"});
+  } else {
+    std::cout << "[ SKIPPED  ] the row of another user's link needs root\n";
+  }
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    fs::remove_all(kDataFile);
+    fs::permissions(dir_, fs::perms::owner_all);
+    for (const std::string& name : Names(".")) fs::remove_all(name);
+    shell::ResetMenuData();
     row.make();
+    const std::vector<std::string> names = Names(".");
     const auto type = fs::symlink_status(kDataFile).type();
-    const Bytes before = fs::is_regular_file(kDataFile) ? ReadBytes(kDataFile) : Bytes{};
+    const Bytes before = type == fs::file_type::regular ? ReadBytes(kDataFile) : Bytes{};
 
     const ProgramEnded ended = ExpectEnd([] { shell::LoadMenuData(); });
 
     EXPECT_EQ(ended.report, row.report);
+    EXPECT_NE(ended.detail.find(row.detail_says), std::string::npos) << ended.detail;
     EXPECT_EQ(fs::symlink_status(kDataFile).type(), type);
     if (type == fs::file_type::regular) {
       EXPECT_EQ(ReadBytes(kDataFile), before);
     }
-    EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
+    EXPECT_EQ(Names("."), names);
   }
+  fs::permissions(dir_, fs::perms::owner_all);
+}
+
+// In a sticky directory that all may write, a link is followed only when it
+// belongs to the user running the editor or to the directory's owner, as
+// fs.protected_symlinks does, whatever the machine's setting.
+TEST_F(RealFilesTest, LinkInASharedDirectoryIsFollowedOnlyWhenTrusted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make links of other users";
+  struct Row {
+    const char* name;
+    unsigned directory_mode;
+    unsigned link_owner;
+    const char* report;  // "" when the link is followed and the file saved
+  };
+  const Row rows[] = {
+      {"the editor's own link", 01777, 0, ""},
+      {"the directory owner's link", 01777, kNobody, ""},
+      {"another user's link", 01777, kNobody - 1, "Runtime error 005 at 0001:0000."},
+      {"another user's link, directory not sticky", 00777, kNobody - 1, ""},
+      {"another user's link, sticky directory not writable by all", 01775, kNobody - 1, ""},
+  };
+  const Bytes file = VariedFile(shell::kFileSize);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::permissions(dir_, fs::perms::owner_all);
+    for (const std::string& name : Names(".")) fs::remove_all(name);
+    shell::ResetMenuData();
+    WriteBytes("menu.dat", file);
+    fs::create_symlink("menu.dat", kDataFile);
+    ASSERT_EQ(::lchown(kDataFile, row.link_owner, row.link_owner), 0);
+    ASSERT_EQ(::chown(dir_.c_str(), kNobody, kNobody), 0);
+    fs::permissions(dir_, static_cast<fs::perms>(row.directory_mode));
+
+    const ProgramEnded ended = ExpectEnd([] {
+      shell::LoadMenuData();
+      shell::MenuSettings.SystemTitle.Assign("Followed");
+      shell::SaveMenuData();
+      platform::Pc().termination->Exit(0);
+    });
+
+    if (*row.report == '\0') {
+      EXPECT_EQ(ended.report, "");
+      EXPECT_EQ(ReadBytes("menu.dat")[94], 'F');
+    } else {
+      EXPECT_EQ(ended.report, row.report);
+      EXPECT_EQ(ReadBytes("menu.dat"), file);
+    }
+    EXPECT_TRUE(fs::is_symlink(kDataFile));
+    EXPECT_EQ(Names("."), (std::vector<std::string>{kDataFile, "menu.dat"}));
+  }
+  fs::permissions(dir_, fs::perms::owner_all);
 }
 
 TEST_F(RealFilesTest, SymbolicLinkIsKeptAndTheFileItNamesReplaced) {
@@ -222,7 +320,7 @@ TEST_F(RealFilesTest, SymbolicLinkIsKeptAndTheFileItNamesReplaced) {
     fs::create_symlink("store/menu.dat", kDataFile);
 
     shell::LoadMenuData();
-    ASSERT_TRUE(fs::exists("store/menu.dat"));
+    ASSERT_EQ(fs::exists("store/menu.dat"), row.target_exists) << "made before the save";
     shell::MenuSettings.SystemTitle.Assign("Linked");
     shell::SaveMenuData();
 
@@ -246,46 +344,50 @@ TEST_F(RealFilesTest, SaveKeepsThePermissionBitsOfTheOldFile) {
   EXPECT_EQ(ReadBytes(kDataFile)[186], 42);
 }
 
-// The id of a process that has ended and been reaped.
-pid_t DeadPid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return pid;
+// A name a new copy of the data file could have: ".TNV_DATA.DAT.<random>.new".
+constexpr const char* kLeftover = ".TNV_DATA.DAT.Zq81mRt0Xw4c.new";
+
+// The names in the directory that are new copies of the data file.
+std::vector<std::string> NewCopies() {
+  std::vector<std::string> copies;
+  for (const std::string& name : Names(".")) {
+    if (name.starts_with(".TNV_DATA.DAT.") && name.ends_with(".new")) copies.push_back(name);
+  }
+  return copies;
 }
 
-// ".TNV_DATA.DAT.<pid>.new": the name a save by process `pid` writes to.
-std::string TempOf(pid_t pid) { return ".TNV_DATA.DAT." + std::to_string(pid) + ".new"; }
-
 // A save removes what a save that died before its rename left behind, and
-// nothing else: not a live save's new file, not another program's files.
+// nothing else: not a live save's new file (it holds its lock), not another
+// user's, not a link or a directory, not another program's files.
 TEST_F(RealFilesTest, SaveRemovesOnlyTheNewFilesOfDeadSaves) {
-  enum class Make { kFile, kLockedFile, kLink, kDirectory };
+  enum class Make { kFile, kLockedFile, kOtherUsersFile, kLink, kDirectory };
   struct Row {
     const char* name;
     std::string leftover;
     Make make;
     bool removed;
   };
-  const pid_t dead = DeadPid();
   const Row rows[] = {
-      {"new file of a dead process", TempOf(dead), Make::kFile, true},
-      {"new file named after this process, not open here", TempOf(::getpid()), Make::kFile, true},
-      {"new file of a live process", TempOf(::getppid()), Make::kFile, false},
-      {"new file locked by a live process (another pid namespace)", TempOf(dead), Make::kLockedFile,
-       false},
-      {"link by a dead process's name", TempOf(dead), Make::kLink, false},
-      {"directory by a dead process's name", TempOf(dead), Make::kDirectory, false},
-      {"random suffix", ".TNV_DATA.DAT.a1b2c3", Make::kFile, false},
-      {"no leading dot", "TNV_DATA.DAT." + std::to_string(dead) + ".new", Make::kFile, false},
-      {"another file's", ".OTHER.DAT." + std::to_string(dead) + ".new", Make::kFile, false},
-      {"more after the suffix", TempOf(dead) + ".bak", Make::kFile, false},
-      {"leading zero", ".TNV_DATA.DAT.0" + std::to_string(dead) + ".new", Make::kFile, false},
+      {"new file nobody holds", kLeftover, Make::kFile, true},
+      {"new file named after a process id, as older saves named it", ".TNV_DATA.DAT.12345.new",
+       Make::kFile, true},
+      {"new file locked by a live save", kLeftover, Make::kLockedFile, false},
+      {"another user's file by that name", kLeftover, Make::kOtherUsersFile, false},
+      {"link by that name", kLeftover, Make::kLink, false},
+      {"directory by that name", kLeftover, Make::kDirectory, false},
+      {"no suffix", ".TNV_DATA.DAT.new", Make::kFile, false},
+      {"not letters and digits", ".TNV_DATA.DAT.a-b.new", Make::kFile, false},
+      {"no leading dot", "TNV_DATA.DAT.Zq81mRt0Xw4c.new", Make::kFile, false},
+      {"another file's", ".OTHER.DAT.Zq81mRt0Xw4c.new", Make::kFile, false},
+      {"more after the suffix", std::string(kLeftover) + ".bak", Make::kFile, false},
   };
   const Bytes file = VariedFile(shell::kFileSize);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    if (row.make == Make::kOtherUsersFile && ::geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] the row of another user's file needs root\n";
+      continue;
+    }
     for (const std::string& name : Names(".")) fs::remove_all(name);
     WriteBytes(kDataFile, file);
     WriteBytes("elsewhere", {4, 5, 6});
@@ -298,6 +400,10 @@ TEST_F(RealFilesTest, SaveRemovesOnlyTheNewFilesOfDeadSaves) {
         WriteBytes(row.leftover, {1, 2, 3});
         lock_fd = ::open(row.leftover.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_EQ(::flock(lock_fd, LOCK_EX), 0);
+        break;
+      case Make::kOtherUsersFile:
+        WriteBytes(row.leftover, {1, 2, 3});
+        ASSERT_EQ(::chown(row.leftover.c_str(), kNobody, kNobody), 0);
         break;
       case Make::kLink:
         fs::create_symlink("elsewhere", row.leftover);
@@ -317,29 +423,34 @@ TEST_F(RealFilesTest, SaveRemovesOnlyTheNewFilesOfDeadSaves) {
     if (!row.removed) expected.push_back(row.leftover);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names("."), expected);
-    if (!row.removed && row.make == Make::kFile) {
+    if (!row.removed && row.make != Make::kLink && row.make != Make::kDirectory) {
       EXPECT_EQ(ReadBytes(row.leftover), (Bytes{1, 2, 3}));
     }
   }
 }
 
-// While a save runs, its new file is locked: another save beside it keeps
-// away from it, however the process ids look.
+// While a save runs, its new file has a fresh name of its own and is locked:
+// another save beside it keeps away from it.
 TEST_F(RealFilesTest, NewFileIsLockedUntilTheClose) {
   WriteBytes(kDataFile, VariedFile(shell::kFileSize));
   platform::FileHandle handle = 0;
   ASSERT_EQ(posix_files_.BeginReplace(kDataFile, handle), 0);
-  const std::string temp = TempOf(::getpid());
-  ASSERT_EQ(Names("."), (std::vector<std::string>{temp, kDataFile}));
+  const std::vector<std::string> copies = NewCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string temp = copies[0];
+  EXPECT_TRUE(std::regex_match(temp, std::regex(R"(\.TNV_DATA\.DAT\.[0-9A-Za-z]{12}\.new)"))) << temp;
+  EXPECT_EQ(ModeOf(temp), ModeOf(kDataFile));
   const int probe = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(probe, 0);
   EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
   ::close(probe);
 
-  platform::PosixDosFiles other_editor;  // the same process id: only the lock tells
+  platform::PosixDosFiles other_editor;  // the same process: only the lock on the copy tells
   platform::FileHandle other = 0;
-  EXPECT_EQ(other_editor.BeginReplace(kDataFile, other), 80);
-  EXPECT_EQ(Names("."), (std::vector<std::string>{temp, kDataFile}));
+  ASSERT_EQ(other_editor.BeginReplace(kDataFile, other), 0);
+  EXPECT_EQ(NewCopies().size(), 2u);
+  other_editor.Abandon(other);
+  EXPECT_EQ(NewCopies(), std::vector<std::string>{temp});
 
   posix_files_.Abandon(handle);
   EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
@@ -349,6 +460,7 @@ TEST_F(RealFilesTest, DiskFullDuringTheSaveKeepsTheOldFile) {
   const Bytes file = VariedFile(shell::kFileSize);
   WriteBytes(kDataFile, file);
   const ChildOutcome outcome = RunInChild(false, [] {
+    std::signal(SIGXFSZ, SIG_IGN);  // as the program's start does
     shell::LoadMenuData();
     shell::MenuSettings.SystemTitle.Assign("Lost");
     const rlimit limit{1000, 1000};  // the disk fills in record 11
@@ -361,18 +473,25 @@ TEST_F(RealFilesTest, DiskFullDuringTheSaveKeepsTheOldFile) {
   EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
 }
 
-TEST_F(RealFilesTest, FailedRenameRemovesTheNewFile) {
+// The name taken by something else between the start of the save and its
+// end: that is left alone, the new copy removed and the records kept.
+TEST_F(RealFilesTest, NameTakenDuringTheSaveIsLeftAndTheRecordsKept) {
   WriteBytes(kDataFile, VariedFile(shell::kFileSize));
   platform::FileHandle handle = 0;
   ASSERT_EQ(posix_files_.BeginReplace(kDataFile, handle), 0);
   const Bytes record(platform::kRecordBytes, 0xAA);
   ASSERT_EQ(posix_files_.WriteRecord(handle, record.data()), 0);
   fs::remove(kDataFile);
-  fs::create_directory(kDataFile);  // now the rename cannot put the file in place
+  fs::create_directory(kDataFile);  // now the new copy cannot be put in place
 
-  EXPECT_EQ(posix_files_.Close(handle), 5);
+  EXPECT_EQ(posix_files_.Close(handle), 33);
   EXPECT_TRUE(fs::is_directory(kDataFile));
-  EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
+  EXPECT_TRUE(fs::is_empty(kDataFile));
+  const std::string kept = posix_files_.ExtendedError().records_kept;
+  EXPECT_TRUE(std::regex_match(kept, std::regex(R"(TNV_DATA\.DAT\.[0-9A-Za-z]{12}\.kept)"))) << kept;
+  EXPECT_EQ(ReadBytes(kept), record);
+  EXPECT_EQ(ModeOf(kept), 0600u);
+  EXPECT_EQ(Names("."), (std::vector<std::string>{kDataFile, kept}));
 }
 
 TEST_F(RealFilesTest, PermissionsAreObeyedAndTheFileKept) {
@@ -383,8 +502,13 @@ TEST_F(RealFilesTest, PermissionsAreObeyedAndTheFileKept) {
     unsigned dir_mode;
     Run run;
     const char* report;
+    bool file = true;  // false: there is no data file
   };
   const Row rows[] = {
+      {"writable file in a read-only directory stops the start", 0666, 0555, Run::kLoad,
+       "Runtime error 005 at 0002:0000."},
+      {"no file in a read-only directory stops the start", 0, 0555, Run::kLoad,
+       "Runtime error 005 at 0002:0000.", false},
       {"read-only file stops the start", 0444, 0755, Run::kLoad, "Runtime error 005 at 0001:0000."},
       {"write-only file stops the start", 0200, 0755, Run::kLoad,
        "Runtime error 005 at 0001:0000."},
@@ -398,12 +522,16 @@ TEST_F(RealFilesTest, PermissionsAreObeyedAndTheFileKept) {
     SCOPED_TRACE(row.name);
     fs::permissions(dir_, fs::perms::owner_all);
     fs::remove_all(kDataFile);
-    WriteBytes(kDataFile, file);
-    fs::permissions(kDataFile, static_cast<fs::perms>(row.file_mode));
+    if (row.file) {
+      WriteBytes(kDataFile, file);
+      fs::permissions(kDataFile, static_cast<fs::perms>(row.file_mode));
+    }
     fs::permissions(dir_, static_cast<fs::perms>(row.dir_mode));
     if (::geteuid() == 0) {
       // The child runs as nobody: make it the owner, so the owner's bits apply.
-      ASSERT_EQ(::chown(kDataFile, kNobody, kNobody), 0);
+      if (row.file) {
+        ASSERT_EQ(::chown(kDataFile, kNobody, kNobody), 0);
+      }
       ASSERT_EQ(::chown(dir_.c_str(), kNobody, kNobody), 0);
     }
 
@@ -419,6 +547,10 @@ TEST_F(RealFilesTest, PermissionsAreObeyedAndTheFileKept) {
     EXPECT_EQ(outcome.report, row.report);
     EXPECT_EQ(outcome.code, 5);
     fs::permissions(dir_, fs::perms::owner_all);
+    if (!row.file) {
+      EXPECT_EQ(Names("."), std::vector<std::string>{});
+      continue;
+    }
     EXPECT_EQ(ModeOf(kDataFile), row.file_mode);
     fs::permissions(kDataFile, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(ReadBytes(kDataFile), file);
