@@ -23,6 +23,7 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <regex>
 #include <string>
@@ -83,10 +84,17 @@ struct ChildOutcome {
   std::string report;
 };
 
-// Runs `body` in a child process, as the user nobody when we are root (so
-// that permission bits apply), and reports how it ended.
+// A user and its groups, for a child process run by root.
+struct Identity {
+  uid_t uid;
+  gid_t gid;
+  std::vector<gid_t> groups;  // supplementary groups
+};
+
+// Runs `body` in a child process, as `who` when it is given, and reports how
+// it ended.
 template <typename Body>
-ChildOutcome RunInChild(bool unprivileged, Body body) {
+ChildOutcome RunInChildAs(const Identity* who, Body body) {
   int fds[2];
   if (::pipe(fds) != 0) return {"no pipe", -1, ""};
   std::fflush(nullptr);
@@ -95,9 +103,10 @@ ChildOutcome RunInChild(bool unprivileged, Body body) {
     ::close(fds[0]);
     std::string message;
     int code = 0;
-    if (unprivileged && ::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-      message = "skip: cannot become user nobody";
+    if (who != nullptr &&
+        (::setgroups(who->groups.size(), who->groups.data()) != 0 || ::setgid(who->gid) != 0 ||
+         ::setuid(who->uid) != 0)) {
+      message = "skip: cannot become user " + std::to_string(who->uid);
     } else {
       try {
         body();
@@ -126,6 +135,14 @@ ChildOutcome RunInChild(bool unprivileged, Body body) {
   outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   outcome.report = message;
   return outcome;
+}
+
+// Runs `body` in a child process, as the user nobody when we are root (so
+// that permission bits apply), and reports how it ended.
+template <typename Body>
+ChildOutcome RunInChild(bool unprivileged, Body body) {
+  const Identity nobody{kNobody, kNobody, {}};
+  return RunInChildAs(unprivileged && ::geteuid() == 0 ? &nobody : nullptr, body);
 }
 
 // The system's code on real files in a fresh temporary directory, which is
@@ -556,6 +573,226 @@ TEST_F(RealFilesTest, PermissionsAreObeyedAndTheFileKept) {
     EXPECT_EQ(ReadBytes(kDataFile), file);
     EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
   }
+}
+
+// Root edits in a sticky directory that all may write (as /tmp), where the
+// user nobody owns the data file and may change it during the session.
+class SharedDirectoryTest : public RealFilesTest {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as a second user";
+    fs::permissions(dir_, static_cast<fs::perms>(01777));
+  }
+  // Runs `change` as the user nobody; true when it went through.
+  template <typename Change>
+  bool AsNobody(Change change) {
+    const ChildOutcome outcome = RunInChild(true, [&] {
+      if (!change()) throw ProgramEnded{1, "change failed", ""};
+    });
+    return outcome.skipped.empty() && outcome.code == 0;
+  }
+};
+
+// What lies at a name, to compare before and after.
+struct Seen {
+  fs::file_type type;
+  Bytes bytes;       // of a regular file
+  std::string link;  // of a symbolic link
+  bool operator==(const Seen&) const = default;
+};
+
+Seen SeenAt(const fs::path& path) {
+  std::error_code ignored;
+  Seen seen{fs::symlink_status(path, ignored).type(), {}, ""};
+  if (seen.type == fs::file_type::regular) seen.bytes = ReadBytes(path);
+  if (seen.type == fs::file_type::symlink) seen.link = fs::read_symlink(path, ignored);
+  return seen;
+}
+
+// The file changed behind the editor between its load and its save: what is
+// there is left byte for byte, and the session's records go to a new private
+// file that the report names.
+TEST_F(SharedDirectoryTest, FileChangedBehindTheEditorIsLeftAndTheSessionKept) {
+  struct Row {
+    const char* name;
+    bool file_at_start;
+    std::function<bool()> change;  // run as nobody
+  };
+  const Bytes theirs = VariedFile(shell::kFileSize);
+  const Bytes secret = {'s', 'e', 'c', 'r', 'e', 't'};
+  const Row rows[] = {
+      {"swapped for a link to another file", true,
+       [] { return ::unlink(kDataFile) == 0 && ::symlink("private/secret", kDataFile) == 0; }},
+      {"replaced by another file", true,
+       [&] {
+         WriteBytes("theirs", theirs);
+         return ::rename("theirs", kDataFile) == 0;
+       }},
+      {"written in place", true,
+       [] {
+         const int fd = ::open(kDataFile, O_WRONLY | O_CLOEXEC);
+         const bool written = fd >= 0 && ::pwrite(fd, "x", 1, 500) == 1;
+         ::close(fd);
+         return written;
+       }},
+      {"removed", true, [] { return ::unlink(kDataFile) == 0; }},
+      {"made where there was none", false,
+       [&] {
+         WriteBytes(kDataFile, theirs);
+         return fs::exists(kDataFile);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const std::string& name : Names(".")) fs::remove_all(name);
+    fs::create_directory("private");
+    fs::permissions("private", fs::perms::owner_all);
+    WriteBytes("private/secret", secret);
+    fs::permissions("private/secret", fs::perms::owner_read | fs::perms::owner_write);
+    if (row.file_at_start) {
+      WriteBytes(kDataFile, VariedFile(shell::kFileSize));
+      fs::permissions(kDataFile, static_cast<fs::perms>(0666));
+      ASSERT_EQ(::chown(kDataFile, kNobody, kNobody), 0);
+    }
+    shell::ResetMenuData();
+    shell::LoadMenuData();
+    shell::MenuSettings.SystemTitle.Assign("Session");
+    ASSERT_TRUE(AsNobody(row.change));
+    const Seen there = SeenAt(kDataFile);
+    std::vector<std::string> names = Names(".");
+
+    const ProgramEnded ended = ExpectEnd([] { shell::SaveMenuData(); });
+
+    EXPECT_EQ(ended.report, "Runtime error 033 at 0005:0000.");
+    EXPECT_TRUE(SeenAt(kDataFile) == there) << "what was at the name was changed";
+    EXPECT_EQ(ReadBytes("private/secret"), secret);
+    const std::string kept = posix_files_.ExtendedError().records_kept;
+    EXPECT_NE(ended.detail.find("saved in the new file " + kept), std::string::npos)
+        << ended.detail;
+    const Bytes saved = ReadBytes(kept);
+    ASSERT_EQ(saved.size(), shell::kFileSize);
+    EXPECT_EQ(std::string(saved.begin() + 93, saved.begin() + 101), "\x07Session");
+    struct stat info {};
+    ASSERT_EQ(::lstat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_uid, 0u);
+    names.push_back(kept);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Names("."), names);
+  }
+}
+
+// The raw value of an extended attribute, "" when it has none.
+std::string Attribute(const char* path, const char* name) {
+  char value[1024];
+  const ssize_t size = ::getxattr(path, name, value, sizeof value);
+  return size > 0 ? std::string(value, static_cast<std::size_t>(size)) : "";
+}
+
+// A file of another owner, shared by its group and an ACL, keeps its owner,
+// group, mode, ACL and attributes whoever saves it: root gives its new copy
+// all of them; a member of its group, who may give none away, rewrites it in
+// place.
+TEST_F(SharedDirectoryTest, SharedFileKeepsItsOwnerGroupModeAndAcl) {
+  constexpr gid_t kSharedGroup = 4242;
+  constexpr uid_t kMember = 4343;
+  constexpr uid_t kNamedUser = 4344;
+  if (std::system("command -v setfacl >/dev/null") != 0) {
+    GTEST_SKIP() << "setfacl is missing (Debian package acl)";
+  }
+  struct Row {
+    const char* name;
+    std::optional<Identity> editor;  // none: root
+    bool same_inode;
+  };
+  const Row rows[] = {
+      {"root saves it", std::nullopt, false},
+      {"a member of its group saves it", Identity{kMember, kMember, {kSharedGroup}}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const std::string& name : Names(".")) fs::remove_all(name);
+    WriteBytes(kDataFile, VariedFile(shell::kFileSize));
+    ASSERT_EQ(::chown(kDataFile, kNobody, kSharedGroup), 0);
+    fs::permissions(kDataFile, static_cast<fs::perms>(0664));
+    const std::string acl = "setfacl -m u:" + std::to_string(kNamedUser) + ":rw- " + kDataFile;
+    if (std::system(acl.c_str()) != 0) GTEST_SKIP() << "this file system takes no ACL";
+    ASSERT_EQ(::setxattr(kDataFile, "user.origin", "shared", 6, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(kDataFile, &before), 0);
+    const std::string acl_before = Attribute(kDataFile, "system.posix_acl_access");
+    ASSERT_NE(acl_before, "");
+
+    const ChildOutcome outcome = RunInChildAs(row.editor ? &*row.editor : nullptr, [] {
+      shell::LoadMenuData();
+      shell::MenuSettings.SystemTitle.Assign("Shared");
+      shell::SaveMenuData();
+    });
+    ASSERT_EQ(outcome.skipped, "");
+    EXPECT_EQ(outcome.report, "went on");
+
+    struct stat after {};
+    ASSERT_EQ(::stat(kDataFile, &after), 0);
+    EXPECT_EQ(after.st_uid, kNobody);
+    EXPECT_EQ(after.st_gid, kSharedGroup);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    EXPECT_EQ(Attribute(kDataFile, "system.posix_acl_access"), acl_before);
+    EXPECT_EQ(Attribute(kDataFile, "user.origin"), "shared");
+    EXPECT_EQ(after.st_ino == before.st_ino, row.same_inode);
+    const Bytes saved = ReadBytes(kDataFile);
+    ASSERT_EQ(saved.size(), shell::kFileSize);
+    EXPECT_EQ(std::string(saved.begin() + 93, saved.begin() + 100), "\x06Shared");
+    EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
+  }
+}
+
+// Two editors of one file: the second stops at start with 32, names the
+// first one's process and changes nothing; the first then saves.
+TEST_F(SharedDirectoryTest, SecondEditorIsRefusedWhileTheFirstHoldsTheFile) {
+  const Bytes file = VariedFile(shell::kFileSize);
+  WriteBytes(kDataFile, file);
+  fs::permissions(kDataFile, static_cast<fs::perms>(0666));
+  ASSERT_EQ(::chown(kDataFile, kNobody, kNobody), 0);
+  int loaded[2];
+  int go[2];
+  ASSERT_EQ(::pipe(loaded), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::fflush(nullptr);
+  const pid_t first = ::fork();
+  if (first == 0) {
+    // The first editor, as nobody: loads, waits, then saves.
+    int code = 1;
+    char byte = 0;
+    if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+      try {
+        shell::LoadMenuData();
+        if (::write(loaded[1], "l", 1) == 1 && ::read(go[0], &byte, 1) == 1) {
+          shell::MenuSettings.SystemTitle.Assign("First");
+          shell::SaveMenuData();
+          code = 0;
+        }
+      } catch (const ProgramEnded& ended) {
+        code = 2;
+      }
+    }
+    ::_exit(code);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(loaded[0], &byte, 1), 1);
+
+  const ProgramEnded ended = ExpectEnd([] { shell::LoadMenuData(); });
+
+  EXPECT_EQ(ended.report, "Runtime error 032 at 0001:0000.");
+  EXPECT_NE(ended.detail.find("(process " + std::to_string(first) + ")"), std::string::npos)
+      << ended.detail;
+  EXPECT_EQ(ReadBytes(kDataFile), file);
+  EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadBytes(kDataFile)[94], 'F');
+  for (const int fd : {loaded[0], loaded[1], go[0], go[1]}) ::close(fd);
 }
 
 TEST(DosErrorFromErrnoTest, GivesTheDosNumbers) {
