@@ -28,6 +28,8 @@ constexpr int kMaxLinkHops = 40;     // as the kernel's own limit
 constexpr int kOpenAttempts = 8;     // the name changed between looking and opening
 constexpr int kNameAttempts = 100;   // fresh random names tried on a clash
 constexpr std::size_t kRandomChars = 12;
+constexpr const char* kRefusedLinkWords =
+    "a symbolic link of another user in a directory that all may write is not followed";
 
 // ---- descriptors ----
 
@@ -497,10 +499,7 @@ int PosixDosFiles::OpenHeld(std::string_view name, Held& held) {
     bool refused_link = false;
     if (const int error = FindPlace(name, place, refused_link)) {
       const int dos = Fail(error);
-      if (refused_link) {
-        detail_.system_words =
-            "a symbolic link of another user in a directory that all may write is not followed";
-      }
+      if (refused_link) detail_.system_words = kRefusedLinkWords;
       return dos;
     }
     held.directory_path = place.directory_path;
@@ -556,7 +555,11 @@ int PosixDosFiles::OpenExisting(std::string_view name, OpenMode mode, FileHandle
   if (mode == OpenMode::kReadOnly) {
     Place place;
     bool refused_link = false;
-    if (const int error = FindPlace(name, place, refused_link)) return Fail(error);
+    if (const int error = FindPlace(name, place, refused_link)) {
+      const int dos = Fail(error);
+      if (refused_link) detail_.system_words = kRefusedLinkWords;
+      return dos;
+    }
     if (!place.exists) return 2;
     if (!S_ISREG(place.info.st_mode)) {
       detail_.system_words = KindWords(place.info.st_mode);
@@ -860,7 +863,7 @@ int PosixDosFiles::Close(FileHandle handle) {
   } else {
     error = errno;
   }
-  if (error == EPERM || error == EACCES) {
+  if ((error == EPERM || error == EACCES) && held.fd >= 0) {
     // Not ours to rename over after all: rewritten in place.
     ::unlinkat(directory, copy.c_str(), 0);
     std::string old_name;
