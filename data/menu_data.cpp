@@ -29,7 +29,16 @@ void SetWord(MenuRecord& record, std::size_t offset, std::int16_t value) {
 namespace {
 
 // The steps of the load and the save that can fail, each with its report code.
-enum class FileStep { kOpen, kCreateAtLoad, kRead, kCloseAtLoad, kCreateAtSave, kWrite, kCloseAtSave };
+enum class FileStep {
+  kOpen,
+  kCreateAtLoad,  // no file: could it be created?
+  kCheckAtLoad,   // a file: could its new copy be created beside it?
+  kRead,
+  kCloseAtLoad,
+  kCreateAtSave,
+  kWrite,
+  kCloseAtSave,
+};
 
 // The SSSS of the fatal report for a step.
 std::uint16_t StepCode(FileStep step) {
@@ -37,6 +46,7 @@ std::uint16_t StepCode(FileStep step) {
     case FileStep::kOpen:
       return kOpenStep;
     case FileStep::kCreateAtLoad:
+    case FileStep::kCheckAtLoad:
     case FileStep::kCreateAtSave:
       return kCreateStep;
     case FileStep::kRead:
@@ -50,18 +60,27 @@ std::uint16_t StepCode(FileStep step) {
   return 0;
 }
 
-// What a DOS error number means, in a few plain words.
-std::string CauseWords(int number) {
+// The data file as the plain-language lines name it.
+std::string DataFileWords() { return std::string(kDataFileName) + " in the current directory"; }
+
+// What a DOS error number means, in a few plain words; `detail` adds what the
+// platform knows of it.
+std::string CauseWords(int number, const platform::ErrorDetail& detail) {
   switch (number) {
     case 2:
       return "the file or a directory on its path was not found";
     case 3:
-      return "the path was not found";
+      return "the path was not found (a directory on it is missing, or links loop)";
     case 4:
       return "too many files are open";
     case 5:
+      if (!detail.system_words.empty()) return "access denied: " + detail.system_words;
       return "access denied (the file or its directory may not be written, or a directory "
              "bears the name)";
+    case 32:
+      return "sharing violation: another program is editing it" +
+             (detail.holder > 0 ? " (process " + std::to_string(detail.holder) + ")"
+                                : std::string());
     case 80:
       return "the name is already taken";
     case 100:
@@ -73,28 +92,66 @@ std::string CauseWords(int number) {
     case 152:
       return "the drive is not ready";
     case 162:
+      if (!detail.system_words.empty()) return "general failure: " + detail.system_words;
       return "the device reported an input/output error";
     default:
       return "system error " + std::to_string(number);
   }
 }
 
+// What to do about a failure to write, by its cause.
+std::string WriteAdvice(int number) {
+  switch (number) {
+    case 5:
+      return " Make the file and its directory writable before editing again.";
+    case 101:
+      return " Free some disk space before editing again.";
+    case 150:
+      return " Make the disk writable before editing again.";
+    default:
+      return " Check the disk before editing again.";
+  }
+}
+
 // The plain-language line of the fatal report: which file, what happened,
 // what to do. `record` is 1 to 93 for a read or write, 0 otherwise.
-std::string FailureDetail(FileStep step, int number, int record) {
-  const std::string file = std::string(kDataFileName) + " in the current directory";
-  const std::string cause = CauseWords(number);
-  const std::string lost =
+std::string FailureDetail(FileStep step, int number, int record,
+                          const platform::ErrorDetail& detail) {
+  const std::string file = DataFileWords();
+  const std::string cause = CauseWords(number, detail);
+  if (!detail.records_kept.empty()) {
+    return file + " was changed, replaced or removed by another program during this run (" +
+           cause + "), so it was left as that program left it. The changes of this run were "
+           "saved in the new file " + detail.records_kept +
+           " instead. Compare the two and keep the one you want.";
+  }
+  std::string lost =
       " The file on disk was left as it was before this run; the changes of this run were not "
       "saved.";
+  if (!detail.old_kept.empty()) {
+    lost = " The file may be damaged: its contents from before this run are kept in " +
+           detail.old_kept + "; copy them back over it. The changes of this run were not saved.";
+  }
   switch (step) {
     case FileStep::kOpen:
+      if (number == 32) {
+        return file + " could not be opened: " + cause +
+               ". Nothing was changed. Finish the other program first, then start again.";
+      }
       return file + " could not be opened for reading and writing: " + cause +
              ". Nothing was changed. Make it a file you may read and write, or move it away to "
              "start with an empty one.";
     case FileStep::kCreateAtLoad:
       return file + " does not exist and could not be created: " + cause +
-             ". Nothing was changed. Start the editor in a directory you may write to.";
+             ". Nothing was changed." +
+             (number == 101 ? " Free some disk space, then start again."
+                            : " Start the editor in a directory you may write to.");
+    case FileStep::kCheckAtLoad:
+      return file + " could not be edited: the new copy that the save writes beside it could "
+                    "not be created: " +
+             cause + ". Nothing was changed." +
+             (number == 101 ? " Free some disk space, then start again."
+                            : " Make its directory writable, then start again.");
     case FileStep::kRead:
       return file + " could not be read at record " + std::to_string(record) + " of 93: " + cause +
              ". The file was left as it was. If it is damaged, restore it from a backup, or move "
@@ -104,24 +161,23 @@ std::string FailureDetail(FileStep step, int number, int record) {
              ". Nothing was changed. Check the disk, then start the editor again.";
     case FileStep::kCreateAtSave:
       return file + " could not be saved: its new copy could not be created: " + cause + "." +
-             lost + " Make the file and its directory writable before editing again.";
+             lost + WriteAdvice(number);
     case FileStep::kWrite:
       return file + " could not be saved: writing record " + std::to_string(record) +
-             " of 93 failed: " + cause + "." + lost +
-             (number == 101 ? " Free some disk space before editing again." : "");
+             " of 93 failed: " + cause + "." + lost + WriteAdvice(number);
     case FileStep::kCloseAtSave:
       return file + " could not be saved: its new copy could not be flushed to disk and put in "
                     "the old one's place: " +
-             cause + "." + lost;
+             cause + "." + lost + WriteAdvice(number);
   }
   return file;
 }
 
 // Ends the program with the fatal report of a failed step.
 [[noreturn]] void FileFailure(FileStep step, int number, int record = 0) {
-  const std::string detail = FailureDetail(step, number, record);
-  platform::Pc().termination->RunError(number, StepCode(step), static_cast<std::uint16_t>(record),
-                                       detail);
+  const platform::Machine& pc = platform::Pc();
+  const std::string detail = FailureDetail(step, number, record, pc.files->ExtendedError());
+  pc.termination->RunError(number, StepCode(step), static_cast<std::uint16_t>(record), detail);
   std::abort();  // not reached: RunError ends the program
 }
 
@@ -152,28 +208,25 @@ void CopySettingsToRecords() {
   SetWord(MenuTable[3], kLastPageIndexOffset, MenuSettings.LastPageIndex);
 }
 
-// No data file yet: creates it empty (0 bytes until the save), zeroes the
-// table and keeps the default settings.
-void CreateEmptyFile(platform::DosFiles& files) {
-  platform::FileHandle handle = 0;
-  if (const int result = files.CreateNew(kDataFileName, handle)) {
-    FileFailure(FileStep::kCreateAtLoad, result);
-  }
-  MenuTable = {};
-  if (const int result = files.Close(handle)) FileFailure(FileStep::kCloseAtLoad, result);
-}
-
 }  // namespace
 
 void LoadMenuData() {
   platform::DosFiles& files = *platform::Pc().files;
   platform::FileHandle handle = 0;
-  const int opened = files.OpenExisting(kDataFileName, handle);
+  const int opened = files.OpenExisting(kDataFileName, platform::OpenMode::kEdit, handle);
   if (opened == 2) {
-    CreateEmptyFile(files);
+    // No data file: the save makes it. Until then nothing is left on disk.
+    if (const int result = files.CheckReplace(kDataFileName)) {
+      FileFailure(FileStep::kCreateAtLoad, result);
+    }
+    MenuTable = {};
     return;
   }
   if (opened != 0) FileFailure(FileStep::kOpen, opened);
+  if (const int result = files.CheckReplace(kDataFileName)) {
+    files.Abandon(handle);
+    FileFailure(FileStep::kCheckAtLoad, result);
+  }
   for (int k = 1; k <= kRecordCount; ++k) {
     if (const int result = files.ReadRecord(handle, MenuTable[k].Bytes)) {
       files.Abandon(handle);

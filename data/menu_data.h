@@ -87,31 +87,40 @@ extern MenuSettingsType MenuSettings;
 // error: which file, what happened, what to do.
 //
 //   SSSS  step                                                   OOOO
-//   0001  open the existing file at start                        0000
-//   0002  create: at start the new empty file (none existed);    0000
-//         at exit the new file that is to replace the old one
+//   0001  open the existing file at start (and lock it)          0000
+//   0002  create: at start, check that the file (none existed)   0000
+//         or the new copy the save needs can be created beside
+//         it; at exit the new file that is to replace the old one
 //   0003  read a record at start                                 0001-005D
 //   0004  write a record at exit                                 0001-005D
-//   0005  close: at start the file just read or created; at      0000
-//         exit flush the new file and put it in the old one's place
+//   0005  close: at start the file just read; at exit flush the  0000
+//         new file and put it in the old one's place
 //
 // Error numbers: 2 file not found, 3 path not found, 4 too many open files,
-// 5 access denied, 80 the name is taken (create), 100 the file ends before a
-// whole record, 101 disk full, 150 write-protected (read-only file system),
-// 162 general failure (input/output error); others as the platform reports.
+// 5 access denied (also: no regular file by that name, or a link that may not
+// be followed), 32 sharing violation (another program edits the file),
+// 33 lock violation (another program changed, replaced or removed the file
+// during the run: this run's records are in a new file of their own, named),
+// 80 the name is taken (create), 100 the file ends before a whole record,
+// 101 disk full, 150 write-protected (read-only file system), 162 general
+// failure (an input/output error, or any other system error, named);
+// others as the platform reports.
 inline constexpr std::uint16_t kOpenStep = 0x0001;
 inline constexpr std::uint16_t kCreateStep = 0x0002;
 inline constexpr std::uint16_t kReadStep = 0x0003;
 inline constexpr std::uint16_t kWriteStep = 0x0004;
 inline constexpr std::uint16_t kCloseStep = 0x0005;
 
-// Reads the data file into MenuTable and MenuSettings, or, when there is no
-// such file, creates it empty and keeps the defaults. Any other failure ends
-// the program with the fatal report and leaves the file as it was.
+// Opens the data file for editing (held and locked until the program ends)
+// and reads it into MenuTable and MenuSettings, or, when there is no such
+// file, zeroes the table and keeps the defaults; the file is then made by the
+// save, and nothing before it. Either way it first checks that the save will
+// be able to write beside the file. Any failure ends the program with the
+// fatal report and leaves the file as it was.
 void LoadMenuData();
 // Clears the screen, copies the settings into records 1 to 3 and writes all
-// 93 records to a new file that then replaces the old one. A failure ends the
-// program with the fatal report; the old file is then left as it was.
+// 93 records to a new file that then replaces the file loaded. A failure ends
+// the program with the fatal report; the old file is then left as it was.
 void SaveMenuData();
 
 // Puts the table (all zero) and the settings (defaults) back to start-up values.

@@ -110,26 +110,54 @@ class Keyboard {
 inline constexpr std::size_t kRecordBytes = 93;
 using FileHandle = int;
 
+// How an existing file is opened.
+enum class OpenMode {
+  kReadOnly,  // for reading only: no lock taken, nothing created, nothing held
+  kEdit,      // for reading and writing, then replacing: held and locked until the program ends
+};
+
+// What is known of the last failure beyond its DOS number (DOS's "extended
+// error"). Each field is empty (or 0) when it does not apply.
+struct ErrorDetail {
+  std::string system_words;   // the host system's own words for what went wrong
+  long holder = 0;            // 32: the process id of the program that holds the file
+  std::string records_kept;   // 33: the new file that holds this run's records instead
+  std::string old_kept;       // a failed save could not put the old contents back in
+                              // place: the file that holds them
+};
+
 class DosFiles {
  public:
   virtual ~DosFiles() = default;
-  // Opens an existing file for reading and writing. 2 when it does not exist.
-  virtual int OpenExisting(std::string_view name, FileHandle& handle) = 0;
-  // Creates a new empty file; never truncates an existing one.
-  virtual int CreateNew(std::string_view name, FileHandle& handle) = 0;
-  // Starts replacing the file: records written go to a new file beside it.
-  // An existing file that may not be written is refused with 5 at once.
+  // Opens an existing file. 2 when it does not exist: nothing is created.
+  // kEdit opens it for reading and writing and holds it, and where it lies,
+  // until the program ends, so that a replacement of the same name writes the
+  // very file that was opened; another program that holds it gives 32
+  // (sharing violation). With 2, the place where it would lie is held.
+  virtual int OpenExisting(std::string_view name, OpenMode mode, FileHandle& handle) = 0;
+  // Checks that a replacement of the file could be made now (its new file can
+  // be created beside it) without creating anything that stays on disk.
+  virtual int CheckReplace(std::string_view name) = 0;
+  // Starts replacing the file: records written go to a new file beside it
+  // (or to the file itself, its old contents kept aside until the new are
+  // whole). An existing file that may not be written is refused with 5 at once.
   virtual int BeginReplace(std::string_view name, FileHandle& handle) = 0;
   // Reads the next record; 100 when the file ends before a whole record.
   virtual int ReadRecord(FileHandle handle, std::uint8_t* record) = 0;
   // Writes the next record; 101 when fewer bytes were written.
   virtual int WriteRecord(FileHandle handle, const std::uint8_t* record) = 0;
-  // Closes the file. For a replacement: flushes the new file to disk and puts
-  // it in the old one's place; on failure the new file is gone, the old kept.
+  // Closes the file (a held file stays held). For a replacement: flushes the
+  // new records to disk and puts them in the old file's place; on failure the
+  // old file is kept. 33 (lock violation): the file was changed, replaced or
+  // removed by another program since it was opened (or, where there was none,
+  // one was made): it is left as it is and the records are in a new file of
+  // their own, named by ExtendedError().records_kept.
   virtual int Close(FileHandle handle) = 0;
   // Drops a replacement that will not be finished; the old file stays.
   // Any other file is closed without a report.
   virtual void Abandon(FileHandle handle) = 0;
+  // What is known of the last failed call (and of an Abandon after it).
+  virtual ErrorDetail ExtendedError() const = 0;
 };
 
 // ---- Program termination ---------------------------------------------------------

@@ -1,9 +1,11 @@
 // The real program on real file systems that fail: a full disk, a read-only
-// one, and a crash between writing the new data file and putting it in place.
+// one, and a crash between writing the new data file and putting it in place;
+// and the mode of the files a save creates, as the system calls make them.
 // Mounting needs root; without it those tests are skipped.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <regex>
@@ -107,7 +109,10 @@ TEST(DiskFaultsTest, ReadOnlyDiskIsReportedAndLeftAsItWas) {
   const Row rows[] = {
       {"data file on a read-only disk", true, When::kBeforeStart, 1},
       {"no data file on a read-only disk", false, When::kBeforeStart, 2},
-      {"disk made read-only while editing", true, When::kAtTheMenu, 2},
+      // The editor holds a data file open for writing, and the kernel does not
+      // make a file system read-only under an open file: only a run without
+      // one can meet a disk made read-only while it edits.
+      {"disk made read-only while editing, no data file", false, When::kAtTheMenu, 2},
   };
   const std::string known = e2e::VariedDataFile(11);
   for (const Row& row : rows) {
@@ -154,7 +159,7 @@ TEST(DiskFaultsTest, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveClearsUp) 
   const std::vector<std::string> names = dir.Listing();
   ASSERT_EQ(names.size(), 2u);
   const std::string& leftover = names[0];
-  EXPECT_TRUE(std::regex_match(leftover, std::regex(R"(\.TNV_DATA\.DAT\.[1-9][0-9]*\.new)")))
+  EXPECT_TRUE(std::regex_match(leftover, std::regex(R"(\.TNV_DATA\.DAT\.[0-9A-Za-z]{12}\.new)")))
       << leftover;
   EXPECT_EQ(names[1], kDataFile);
   const std::string written = e2e::ReadFile(dir / leftover);
@@ -167,6 +172,51 @@ TEST(DiskFaultsTest, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveClearsUp) 
   EXPECT_EQ(term->WaitExit(), ExitStatus::Code(0));
   EXPECT_EQ(dir.Listing(), std::vector<std::string>{kDataFile});
   EXPECT_TRUE(e2e::ReadFile(dir / kDataFile) == known) << "the data file changed";
+}
+
+// Every file a save creates is private from its first moment: created
+// exclusively, not through a link, with mode 0600 even under the umask 000;
+// the saved file then has the old file's mode, or 0666 less the umask where
+// there was none.
+TEST(DiskFaultsTest, NewCopyIsPrivateFromItsCreation) {
+  struct Row {
+    const char* name;
+    bool has_file;
+    std::filesystem::perms mode;  // of the data file before and after
+  };
+  const Row rows[] = {
+      {"a data file of mode 0644", true, static_cast<std::filesystem::perms>(0644)},
+      {"no data file", false, static_cast<std::filesystem::perms>(0666)},
+  };
+  const std::regex create(R"(create (\S+) excl=(\d) nofollow=(\d) mode=(\d+) then=(\d+))");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    if (row.has_file) {
+      e2e::WriteFile(dir / kDataFile, e2e::VariedDataFile(11));
+      std::filesystem::permissions(dir / kDataFile, row.mode);
+    }
+
+    const e2e::PlainRun run = e2e::RunWithoutTerminal(WATCH_NEW_FILES_BINARY, {}, dir.Path().string());
+    ASSERT_EQ(run.status, ExitStatus::Code(0)) << run.out << run.err;
+
+    int new_copies = 0;
+    for (auto line = std::sregex_iterator(run.err.begin(), run.err.end(), create);
+         line != std::sregex_iterator(); ++line) {
+      const std::string name = (*line)[1];
+      SCOPED_TRACE(name);
+      if (name == "(unnamed)") continue;  // the start's check: never on disk
+      new_copies += std::regex_match(name, std::regex(R"(\.TNV_DATA\.DAT\.[0-9A-Za-z]{12}\.new)"));
+      EXPECT_EQ((*line)[2], "1") << "not exclusive";
+      EXPECT_EQ((*line)[3], "1") << "through a link";
+      EXPECT_EQ((*line)[4], "0600");
+      EXPECT_EQ((*line)[5], "0600");
+    }
+    EXPECT_EQ(new_copies, 1) << run.err;
+    EXPECT_EQ(std::filesystem::status(dir / kDataFile).permissions(), row.mode);
+    EXPECT_EQ(e2e::ReadFile(dir / kDataFile).substr(93, 8), std::string(1, 7) + "Watched");
+    EXPECT_EQ(dir.Listing(), std::vector<std::string>{kDataFile});
+  }
 }
 
 }  // namespace

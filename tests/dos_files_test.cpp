@@ -4,20 +4,28 @@
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <iterator>
+#include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -76,10 +84,17 @@ struct ChildOutcome {
   std::string report;
 };
 
-// Runs `body` in a child process, as the user nobody when we are root (so
-// that permission bits apply), and reports how it ended.
+// A user and its groups, for a child process run by root.
+struct Identity {
+  uid_t uid;
+  gid_t gid;
+  std::vector<gid_t> groups;  // supplementary groups
+};
+
+// Runs `body` in a child process, as `who` when it is given, and reports how
+// it ended.
 template <typename Body>
-ChildOutcome RunInChild(bool unprivileged, Body body) {
+ChildOutcome RunInChildAs(const Identity* who, Body body) {
   int fds[2];
   if (::pipe(fds) != 0) return {"no pipe", -1, ""};
   std::fflush(nullptr);
@@ -88,9 +103,10 @@ ChildOutcome RunInChild(bool unprivileged, Body body) {
     ::close(fds[0]);
     std::string message;
     int code = 0;
-    if (unprivileged && ::geteuid() == 0 &&
-        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
-      message = "skip: cannot become user nobody";
+    if (who != nullptr &&
+        (::setgroups(who->groups.size(), who->groups.data()) != 0 || ::setgid(who->gid) != 0 ||
+         ::setuid(who->uid) != 0)) {
+      message = "skip: cannot become user " + std::to_string(who->uid);
     } else {
       try {
         body();
@@ -119,6 +135,14 @@ ChildOutcome RunInChild(bool unprivileged, Body body) {
   outcome.code = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
   outcome.report = message;
   return outcome;
+}
+
+// Runs `body` in a child process, as the user nobody when we are root (so
+// that permission bits apply), and reports how it ended.
+template <typename Body>
+ChildOutcome RunInChild(bool unprivileged, Body body) {
+  const Identity nobody{kNobody, kNobody, {}};
+  return RunInChildAs(unprivileged && ::geteuid() == 0 ? &nobody : nullptr, body);
 }
 
 // The system's code on real files in a fresh temporary directory, which is
@@ -150,11 +174,9 @@ class RealFilesTest : public fakes::SystemTest {
   mode_t old_umask_ = 022;
 };
 
-TEST_F(RealFilesTest, NoFileIsCreatedEmptyThenSavedWholeWithTheDefaults) {
+TEST_F(RealFilesTest, NoFileIsMadeBeforeTheSaveThenSavedWholeWithTheDefaults) {
   data::LoadMenuData();
-  ASSERT_TRUE(fs::is_regular_file(kDataFile));
-  EXPECT_EQ(fs::file_size(kDataFile), 0u);
-  EXPECT_EQ(ModeOf(kDataFile), 0644u);
+  EXPECT_EQ(Names("."), std::vector<std::string>{}) << "a file was made before the save";
 
   data::SaveMenuData();
   const Bytes saved = ReadBytes(kDataFile);
@@ -175,36 +197,129 @@ TEST_F(RealFilesTest, LoadAndSaveKeepAFileByteForByte) {
   EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
 }
 
+// Makes a socket bound to `name`; false when it cannot.
+bool MakeSocket(const char* name) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name);
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return bound;
+}
+
+// Whatever lies at the name that is not a whole data file stops the start
+// with its error, and nothing is changed or added.
 TEST_F(RealFilesTest, WhatCannotBeLoadedStopsTheStartAndIsKept) {
   struct Row {
     const char* name;
-    void (*make)();
+    std::function<void()> make;
     const char* report;
+    const char* detail_says;
   };
-  const Row rows[] = {
-      {"empty file", [] { WriteBytes(kDataFile, {}); }, "Runtime error 100 at 0003:0001."},
+  const bool root = ::geteuid() == 0;
+  std::vector<Row> rows = {
+      {"empty file", [] { WriteBytes(kDataFile, {}); }, "Runtime error 100 at 0003:0001.",
+       "record 1 of 93"},
       {"file one byte short", [] { WriteBytes(kDataFile, VariedFile(data::kFileSize - 1)); },
-       "Runtime error 100 at 0003:005D."},
+       "Runtime error 100 at 0003:005D.", "record 93 of 93"},
       {"directory by the name", [] { fs::create_directory(kDataFile); },
-       "Runtime error 005 at 0001:0000."},
-      {"pipe by the name", [] { ::mkfifo(kDataFile, 0644); }, "Runtime error 005 at 0001:0000."},
+       "Runtime error 005 at 0001:0000.", "a directory has its name"},
+      {"pipe by the name", [] { ::mkfifo(kDataFile, 0644); }, "Runtime error 005 at 0001:0000.",
+       "a named pipe has its name"},
+      {"socket by the name", [] { ASSERT_TRUE(MakeSocket(kDataFile)); },
+       "Runtime error 005 at 0001:0000.", "a socket has its name"},
+      {"link to a device", [] { fs::create_symlink("/dev/null", kDataFile); },
+       "Runtime error 005 at 0001:0000.", "a device has its name"},
+      {"link loop", [] { fs::create_symlink("LOOP.DAT", kDataFile); fs::create_symlink(kDataFile, "LOOP.DAT"); },
+       "Runtime error 003 at 0001:0000.", "path was not found"},
+      {"link through a missing directory", [] { fs::create_symlink("gone/menu.dat", kDataFile); },
+       "Runtime error 003 at 0001:0000.", "path was not found"},
   };
+  if (root) {
+    rows.push_back({"another user's link in a sticky directory all may write",
+                    [&] {
+                      WriteBytes("menu.dat", VariedFile(data::kFileSize));
+                      fs::create_symlink("menu.dat", kDataFile);
+                      ASSERT_EQ(::lchown(kDataFile, kNobody, kNobody), 0);
+                      fs::permissions(dir_, static_cast<fs::perms>(01777));
+                    },
+                    "Runtime error 005 at 0001:0000.", "symbolic link of another user"});
+  } else {
+    std::cout << "[ SKIPPED  ] the row of another user's link needs root\n";
+  }
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    fs::remove_all(kDataFile);
+    fs::permissions(dir_, fs::perms::owner_all);
+    for (const std::string& name : Names(".")) fs::remove_all(name);
+    data::ResetMenuData();
     row.make();
+    const std::vector<std::string> names = Names(".");
     const auto type = fs::symlink_status(kDataFile).type();
-    const Bytes before = fs::is_regular_file(kDataFile) ? ReadBytes(kDataFile) : Bytes{};
+    const Bytes before = type == fs::file_type::regular ? ReadBytes(kDataFile) : Bytes{};
 
     const ProgramEnded ended = ExpectEnd([] { data::LoadMenuData(); });
 
     EXPECT_EQ(ended.report, row.report);
+    EXPECT_NE(ended.detail.find(row.detail_says), std::string::npos) << ended.detail;
     EXPECT_EQ(fs::symlink_status(kDataFile).type(), type);
     if (type == fs::file_type::regular) {
       EXPECT_EQ(ReadBytes(kDataFile), before);
     }
-    EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
+    EXPECT_EQ(Names("."), names);
   }
+  fs::permissions(dir_, fs::perms::owner_all);
+}
+
+// In a sticky directory that all may write, a link is followed only when it
+// belongs to the user running the editor or to the directory's owner, as
+// fs.protected_symlinks does, whatever the machine's setting.
+TEST_F(RealFilesTest, LinkInASharedDirectoryIsFollowedOnlyWhenTrusted) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make links of other users";
+  struct Row {
+    const char* name;
+    unsigned directory_mode;
+    unsigned link_owner;
+    const char* report;  // "" when the link is followed and the file saved
+  };
+  const Row rows[] = {
+      {"the editor's own link", 01777, 0, ""},
+      {"the directory owner's link", 01777, kNobody, ""},
+      {"another user's link", 01777, kNobody - 1, "Runtime error 005 at 0001:0000."},
+      {"another user's link, directory not sticky", 00777, kNobody - 1, ""},
+      {"another user's link, sticky directory not writable by all", 01775, kNobody - 1, ""},
+  };
+  const Bytes file = VariedFile(data::kFileSize);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::permissions(dir_, fs::perms::owner_all);
+    for (const std::string& name : Names(".")) fs::remove_all(name);
+    data::ResetMenuData();
+    WriteBytes("menu.dat", file);
+    fs::create_symlink("menu.dat", kDataFile);
+    ASSERT_EQ(::lchown(kDataFile, row.link_owner, row.link_owner), 0);
+    ASSERT_EQ(::chown(dir_.c_str(), kNobody, kNobody), 0);
+    fs::permissions(dir_, static_cast<fs::perms>(row.directory_mode));
+
+    const ProgramEnded ended = ExpectEnd([] {
+      data::LoadMenuData();
+      data::MenuSettings.SystemTitle.Assign("Followed");
+      data::SaveMenuData();
+      platform::Pc().termination->Exit(0);
+    });
+
+    if (*row.report == '\0') {
+      EXPECT_EQ(ended.report, "");
+      EXPECT_EQ(ReadBytes("menu.dat")[94], 'F');
+    } else {
+      EXPECT_EQ(ended.report, row.report);
+      EXPECT_EQ(ReadBytes("menu.dat"), file);
+    }
+    EXPECT_TRUE(fs::is_symlink(kDataFile));
+    EXPECT_EQ(Names("."), (std::vector<std::string>{kDataFile, "menu.dat"}));
+  }
+  fs::permissions(dir_, fs::perms::owner_all);
 }
 
 TEST_F(RealFilesTest, SymbolicLinkIsKeptAndTheFileItNamesReplaced) {
@@ -222,7 +337,7 @@ TEST_F(RealFilesTest, SymbolicLinkIsKeptAndTheFileItNamesReplaced) {
     fs::create_symlink("store/menu.dat", kDataFile);
 
     data::LoadMenuData();
-    ASSERT_TRUE(fs::exists("store/menu.dat"));
+    ASSERT_EQ(fs::exists("store/menu.dat"), row.target_exists) << "made before the save";
     data::MenuSettings.SystemTitle.Assign("Linked");
     data::SaveMenuData();
 
@@ -246,46 +361,50 @@ TEST_F(RealFilesTest, SaveKeepsThePermissionBitsOfTheOldFile) {
   EXPECT_EQ(ReadBytes(kDataFile)[186], 42);
 }
 
-// The id of a process that has ended and been reaped.
-pid_t DeadPid() {
-  const pid_t pid = ::fork();
-  if (pid == 0) ::_exit(0);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return pid;
+// A name a new copy of the data file could have: ".TNV_DATA.DAT.<random>.new".
+constexpr const char* kLeftover = ".TNV_DATA.DAT.Zq81mRt0Xw4c.new";
+
+// The names in the directory that are new copies of the data file.
+std::vector<std::string> NewCopies() {
+  std::vector<std::string> copies;
+  for (const std::string& name : Names(".")) {
+    if (name.starts_with(".TNV_DATA.DAT.") && name.ends_with(".new")) copies.push_back(name);
+  }
+  return copies;
 }
 
-// ".TNV_DATA.DAT.<pid>.new": the name a save by process `pid` writes to.
-std::string TempOf(pid_t pid) { return ".TNV_DATA.DAT." + std::to_string(pid) + ".new"; }
-
 // A save removes what a save that died before its rename left behind, and
-// nothing else: not a live save's new file, not another program's files.
+// nothing else: not a live save's new file (it holds its lock), not another
+// user's, not a link or a directory, not another program's files.
 TEST_F(RealFilesTest, SaveRemovesOnlyTheNewFilesOfDeadSaves) {
-  enum class Make { kFile, kLockedFile, kLink, kDirectory };
+  enum class Make { kFile, kLockedFile, kOtherUsersFile, kLink, kDirectory };
   struct Row {
     const char* name;
     std::string leftover;
     Make make;
     bool removed;
   };
-  const pid_t dead = DeadPid();
   const Row rows[] = {
-      {"new file of a dead process", TempOf(dead), Make::kFile, true},
-      {"new file named after this process, not open here", TempOf(::getpid()), Make::kFile, true},
-      {"new file of a live process", TempOf(::getppid()), Make::kFile, false},
-      {"new file locked by a live process (another pid namespace)", TempOf(dead), Make::kLockedFile,
-       false},
-      {"link by a dead process's name", TempOf(dead), Make::kLink, false},
-      {"directory by a dead process's name", TempOf(dead), Make::kDirectory, false},
-      {"random suffix", ".TNV_DATA.DAT.a1b2c3", Make::kFile, false},
-      {"no leading dot", "TNV_DATA.DAT." + std::to_string(dead) + ".new", Make::kFile, false},
-      {"another file's", ".OTHER.DAT." + std::to_string(dead) + ".new", Make::kFile, false},
-      {"more after the suffix", TempOf(dead) + ".bak", Make::kFile, false},
-      {"leading zero", ".TNV_DATA.DAT.0" + std::to_string(dead) + ".new", Make::kFile, false},
+      {"new file nobody holds", kLeftover, Make::kFile, true},
+      {"new file named after a process id, as older saves named it", ".TNV_DATA.DAT.12345.new",
+       Make::kFile, true},
+      {"new file locked by a live save", kLeftover, Make::kLockedFile, false},
+      {"another user's file by that name", kLeftover, Make::kOtherUsersFile, false},
+      {"link by that name", kLeftover, Make::kLink, false},
+      {"directory by that name", kLeftover, Make::kDirectory, false},
+      {"no suffix", ".TNV_DATA.DAT.new", Make::kFile, false},
+      {"not letters and digits", ".TNV_DATA.DAT.a-b.new", Make::kFile, false},
+      {"no leading dot", "TNV_DATA.DAT.Zq81mRt0Xw4c.new", Make::kFile, false},
+      {"another file's", ".OTHER.DAT.Zq81mRt0Xw4c.new", Make::kFile, false},
+      {"more after the suffix", std::string(kLeftover) + ".bak", Make::kFile, false},
   };
   const Bytes file = VariedFile(data::kFileSize);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
+    if (row.make == Make::kOtherUsersFile && ::geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] the row of another user's file needs root\n";
+      continue;
+    }
     for (const std::string& name : Names(".")) fs::remove_all(name);
     WriteBytes(kDataFile, file);
     WriteBytes("elsewhere", {4, 5, 6});
@@ -298,6 +417,10 @@ TEST_F(RealFilesTest, SaveRemovesOnlyTheNewFilesOfDeadSaves) {
         WriteBytes(row.leftover, {1, 2, 3});
         lock_fd = ::open(row.leftover.c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_EQ(::flock(lock_fd, LOCK_EX), 0);
+        break;
+      case Make::kOtherUsersFile:
+        WriteBytes(row.leftover, {1, 2, 3});
+        ASSERT_EQ(::chown(row.leftover.c_str(), kNobody, kNobody), 0);
         break;
       case Make::kLink:
         fs::create_symlink("elsewhere", row.leftover);
@@ -317,29 +440,34 @@ TEST_F(RealFilesTest, SaveRemovesOnlyTheNewFilesOfDeadSaves) {
     if (!row.removed) expected.push_back(row.leftover);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names("."), expected);
-    if (!row.removed && row.make == Make::kFile) {
+    if (!row.removed && row.make != Make::kLink && row.make != Make::kDirectory) {
       EXPECT_EQ(ReadBytes(row.leftover), (Bytes{1, 2, 3}));
     }
   }
 }
 
-// While a save runs, its new file is locked: another save beside it keeps
-// away from it, however the process ids look.
+// While a save runs, its new file has a fresh name of its own and is locked:
+// another save beside it keeps away from it.
 TEST_F(RealFilesTest, NewFileIsLockedUntilTheClose) {
   WriteBytes(kDataFile, VariedFile(data::kFileSize));
   platform::FileHandle handle = 0;
   ASSERT_EQ(posix_files_.BeginReplace(kDataFile, handle), 0);
-  const std::string temp = TempOf(::getpid());
-  ASSERT_EQ(Names("."), (std::vector<std::string>{temp, kDataFile}));
+  const std::vector<std::string> copies = NewCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string temp = copies[0];
+  EXPECT_TRUE(std::regex_match(temp, std::regex(R"(\.TNV_DATA\.DAT\.[0-9A-Za-z]{12}\.new)"))) << temp;
+  EXPECT_EQ(ModeOf(temp), ModeOf(kDataFile));
   const int probe = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(probe, 0);
   EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
   ::close(probe);
 
-  platform::PosixDosFiles other_editor;  // the same process id: only the lock tells
+  platform::PosixDosFiles other_editor;  // the same process: only the lock on the copy tells
   platform::FileHandle other = 0;
-  EXPECT_EQ(other_editor.BeginReplace(kDataFile, other), 80);
-  EXPECT_EQ(Names("."), (std::vector<std::string>{temp, kDataFile}));
+  ASSERT_EQ(other_editor.BeginReplace(kDataFile, other), 0);
+  EXPECT_EQ(NewCopies().size(), 2u);
+  other_editor.Abandon(other);
+  EXPECT_EQ(NewCopies(), std::vector<std::string>{temp});
 
   posix_files_.Abandon(handle);
   EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
@@ -349,6 +477,7 @@ TEST_F(RealFilesTest, DiskFullDuringTheSaveKeepsTheOldFile) {
   const Bytes file = VariedFile(data::kFileSize);
   WriteBytes(kDataFile, file);
   const ChildOutcome outcome = RunInChild(false, [] {
+    std::signal(SIGXFSZ, SIG_IGN);  // as the program's start does
     data::LoadMenuData();
     data::MenuSettings.SystemTitle.Assign("Lost");
     const rlimit limit{1000, 1000};  // the disk fills in record 11
@@ -361,18 +490,25 @@ TEST_F(RealFilesTest, DiskFullDuringTheSaveKeepsTheOldFile) {
   EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
 }
 
-TEST_F(RealFilesTest, FailedRenameRemovesTheNewFile) {
+// The name taken by something else between the start of the save and its
+// end: that is left alone, the new copy removed and the records kept.
+TEST_F(RealFilesTest, NameTakenDuringTheSaveIsLeftAndTheRecordsKept) {
   WriteBytes(kDataFile, VariedFile(data::kFileSize));
   platform::FileHandle handle = 0;
   ASSERT_EQ(posix_files_.BeginReplace(kDataFile, handle), 0);
   const Bytes record(platform::kRecordBytes, 0xAA);
   ASSERT_EQ(posix_files_.WriteRecord(handle, record.data()), 0);
   fs::remove(kDataFile);
-  fs::create_directory(kDataFile);  // now the rename cannot put the file in place
+  fs::create_directory(kDataFile);  // now the new copy cannot be put in place
 
-  EXPECT_EQ(posix_files_.Close(handle), 5);
+  EXPECT_EQ(posix_files_.Close(handle), 33);
   EXPECT_TRUE(fs::is_directory(kDataFile));
-  EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
+  EXPECT_TRUE(fs::is_empty(kDataFile));
+  const std::string kept = posix_files_.ExtendedError().records_kept;
+  EXPECT_TRUE(std::regex_match(kept, std::regex(R"(TNV_DATA\.DAT\.[0-9A-Za-z]{12}\.kept)"))) << kept;
+  EXPECT_EQ(ReadBytes(kept), record);
+  EXPECT_EQ(ModeOf(kept), 0600u);
+  EXPECT_EQ(Names("."), (std::vector<std::string>{kDataFile, kept}));
 }
 
 TEST_F(RealFilesTest, PermissionsAreObeyedAndTheFileKept) {
@@ -383,8 +519,13 @@ TEST_F(RealFilesTest, PermissionsAreObeyedAndTheFileKept) {
     unsigned dir_mode;
     Run run;
     const char* report;
+    bool file = true;  // false: there is no data file
   };
   const Row rows[] = {
+      {"writable file in a read-only directory stops the start", 0666, 0555, Run::kLoad,
+       "Runtime error 005 at 0002:0000."},
+      {"no file in a read-only directory stops the start", 0, 0555, Run::kLoad,
+       "Runtime error 005 at 0002:0000.", false},
       {"read-only file stops the start", 0444, 0755, Run::kLoad, "Runtime error 005 at 0001:0000."},
       {"write-only file stops the start", 0200, 0755, Run::kLoad,
        "Runtime error 005 at 0001:0000."},
@@ -398,12 +539,16 @@ TEST_F(RealFilesTest, PermissionsAreObeyedAndTheFileKept) {
     SCOPED_TRACE(row.name);
     fs::permissions(dir_, fs::perms::owner_all);
     fs::remove_all(kDataFile);
-    WriteBytes(kDataFile, file);
-    fs::permissions(kDataFile, static_cast<fs::perms>(row.file_mode));
+    if (row.file) {
+      WriteBytes(kDataFile, file);
+      fs::permissions(kDataFile, static_cast<fs::perms>(row.file_mode));
+    }
     fs::permissions(dir_, static_cast<fs::perms>(row.dir_mode));
     if (::geteuid() == 0) {
       // The child runs as nobody: make it the owner, so the owner's bits apply.
-      ASSERT_EQ(::chown(kDataFile, kNobody, kNobody), 0);
+      if (row.file) {
+        ASSERT_EQ(::chown(kDataFile, kNobody, kNobody), 0);
+      }
       ASSERT_EQ(::chown(dir_.c_str(), kNobody, kNobody), 0);
     }
 
@@ -419,11 +564,235 @@ TEST_F(RealFilesTest, PermissionsAreObeyedAndTheFileKept) {
     EXPECT_EQ(outcome.report, row.report);
     EXPECT_EQ(outcome.code, 5);
     fs::permissions(dir_, fs::perms::owner_all);
+    if (!row.file) {
+      EXPECT_EQ(Names("."), std::vector<std::string>{});
+      continue;
+    }
     EXPECT_EQ(ModeOf(kDataFile), row.file_mode);
     fs::permissions(kDataFile, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(ReadBytes(kDataFile), file);
     EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
   }
+}
+
+// Root edits in a sticky directory that all may write (as /tmp), where the
+// user nobody owns the data file and may change it during the session.
+class SharedDirectoryTest : public RealFilesTest {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to act as a second user";
+    fs::permissions(dir_, static_cast<fs::perms>(01777));
+  }
+  // Runs `change` as the user nobody; true when it went through.
+  template <typename Change>
+  bool AsNobody(Change change) {
+    const ChildOutcome outcome = RunInChild(true, [&] {
+      if (!change()) throw ProgramEnded{1, "change failed", ""};
+    });
+    return outcome.skipped.empty() && outcome.code == 0;
+  }
+};
+
+// What lies at a name, to compare before and after.
+struct Seen {
+  fs::file_type type;
+  Bytes bytes;       // of a regular file
+  std::string link;  // of a symbolic link
+  bool operator==(const Seen&) const = default;
+};
+
+Seen SeenAt(const fs::path& path) {
+  std::error_code ignored;
+  Seen seen{fs::symlink_status(path, ignored).type(), {}, ""};
+  if (seen.type == fs::file_type::regular) seen.bytes = ReadBytes(path);
+  if (seen.type == fs::file_type::symlink) seen.link = fs::read_symlink(path, ignored);
+  return seen;
+}
+
+// The file changed behind the editor between its load and its save: what is
+// there is left byte for byte, and the session's records go to a new private
+// file that the report names.
+TEST_F(SharedDirectoryTest, FileChangedBehindTheEditorIsLeftAndTheSessionKept) {
+  struct Row {
+    const char* name;
+    bool file_at_start;
+    std::function<bool()> change;  // run as nobody
+  };
+  const Bytes theirs = VariedFile(data::kFileSize);
+  const Bytes secret = {'s', 'e', 'c', 'r', 'e', 't'};
+  const Row rows[] = {
+      {"swapped for a link to another file", true,
+       [] { return ::unlink(kDataFile) == 0 && ::symlink("private/secret", kDataFile) == 0; }},
+      {"replaced by another file", true,
+       [&] {
+         WriteBytes("theirs", theirs);
+         return ::rename("theirs", kDataFile) == 0;
+       }},
+      {"written in place", true,
+       [] {
+         const int fd = ::open(kDataFile, O_WRONLY | O_CLOEXEC);
+         const bool written = fd >= 0 && ::pwrite(fd, "x", 1, 500) == 1;
+         ::close(fd);
+         return written;
+       }},
+      {"removed", true, [] { return ::unlink(kDataFile) == 0; }},
+      {"made where there was none", false,
+       [&] {
+         WriteBytes(kDataFile, theirs);
+         return fs::exists(kDataFile);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const std::string& name : Names(".")) fs::remove_all(name);
+    fs::create_directory("private");
+    fs::permissions("private", fs::perms::owner_all);
+    WriteBytes("private/secret", secret);
+    fs::permissions("private/secret", fs::perms::owner_read | fs::perms::owner_write);
+    if (row.file_at_start) {
+      WriteBytes(kDataFile, VariedFile(data::kFileSize));
+      fs::permissions(kDataFile, static_cast<fs::perms>(0666));
+      ASSERT_EQ(::chown(kDataFile, kNobody, kNobody), 0);
+    }
+    data::ResetMenuData();
+    data::LoadMenuData();
+    data::MenuSettings.SystemTitle.Assign("Session");
+    ASSERT_TRUE(AsNobody(row.change));
+    const Seen there = SeenAt(kDataFile);
+    std::vector<std::string> names = Names(".");
+
+    const ProgramEnded ended = ExpectEnd([] { data::SaveMenuData(); });
+
+    EXPECT_EQ(ended.report, "Runtime error 033 at 0005:0000.");
+    EXPECT_TRUE(SeenAt(kDataFile) == there) << "what was at the name was changed";
+    EXPECT_EQ(ReadBytes("private/secret"), secret);
+    const std::string kept = posix_files_.ExtendedError().records_kept;
+    EXPECT_NE(ended.detail.find("saved in the new file " + kept), std::string::npos)
+        << ended.detail;
+    const Bytes saved = ReadBytes(kept);
+    ASSERT_EQ(saved.size(), data::kFileSize);
+    EXPECT_EQ(std::string(saved.begin() + 93, saved.begin() + 101), "\x07Session");
+    struct stat info {};
+    ASSERT_EQ(::lstat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(info.st_uid, 0u);
+    names.push_back(kept);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(Names("."), names);
+  }
+}
+
+// The raw value of an extended attribute, "" when it has none.
+std::string Attribute(const char* path, const char* name) {
+  char value[1024];
+  const ssize_t size = ::getxattr(path, name, value, sizeof value);
+  return size > 0 ? std::string(value, static_cast<std::size_t>(size)) : "";
+}
+
+// A file of another owner, shared by its group and an ACL, keeps its owner,
+// group, mode, ACL and attributes whoever saves it: root gives its new copy
+// all of them; a member of its group, who may give none away, rewrites it in
+// place.
+TEST_F(SharedDirectoryTest, SharedFileKeepsItsOwnerGroupModeAndAcl) {
+  constexpr gid_t kSharedGroup = 4242;
+  constexpr uid_t kMember = 4343;
+  constexpr uid_t kNamedUser = 4344;
+  if (std::system("command -v setfacl >/dev/null") != 0) {
+    GTEST_SKIP() << "setfacl is missing (Debian package acl)";
+  }
+  struct Row {
+    const char* name;
+    std::optional<Identity> editor;  // none: root
+    bool same_inode;
+  };
+  const Row rows[] = {
+      {"root saves it", std::nullopt, false},
+      {"a member of its group saves it", Identity{kMember, kMember, {kSharedGroup}}, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const std::string& name : Names(".")) fs::remove_all(name);
+    WriteBytes(kDataFile, VariedFile(data::kFileSize));
+    ASSERT_EQ(::chown(kDataFile, kNobody, kSharedGroup), 0);
+    fs::permissions(kDataFile, static_cast<fs::perms>(0664));
+    const std::string acl = "setfacl -m u:" + std::to_string(kNamedUser) + ":rw- " + kDataFile;
+    if (std::system(acl.c_str()) != 0) GTEST_SKIP() << "this file system takes no ACL";
+    ASSERT_EQ(::setxattr(kDataFile, "user.origin", "shared", 6, 0), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(kDataFile, &before), 0);
+    const std::string acl_before = Attribute(kDataFile, "system.posix_acl_access");
+    ASSERT_NE(acl_before, "");
+
+    const ChildOutcome outcome = RunInChildAs(row.editor ? &*row.editor : nullptr, [] {
+      data::LoadMenuData();
+      data::MenuSettings.SystemTitle.Assign("Shared");
+      data::SaveMenuData();
+    });
+    ASSERT_EQ(outcome.skipped, "");
+    EXPECT_EQ(outcome.report, "went on");
+
+    struct stat after {};
+    ASSERT_EQ(::stat(kDataFile, &after), 0);
+    EXPECT_EQ(after.st_uid, kNobody);
+    EXPECT_EQ(after.st_gid, kSharedGroup);
+    EXPECT_EQ(after.st_mode & 07777, 0664u);
+    EXPECT_EQ(Attribute(kDataFile, "system.posix_acl_access"), acl_before);
+    EXPECT_EQ(Attribute(kDataFile, "user.origin"), "shared");
+    EXPECT_EQ(after.st_ino == before.st_ino, row.same_inode);
+    const Bytes saved = ReadBytes(kDataFile);
+    ASSERT_EQ(saved.size(), data::kFileSize);
+    EXPECT_EQ(std::string(saved.begin() + 93, saved.begin() + 100), "\x06Shared");
+    EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
+  }
+}
+
+// Two editors of one file: the second stops at start with 32, names the
+// first one's process and changes nothing; the first then saves.
+TEST_F(SharedDirectoryTest, SecondEditorIsRefusedWhileTheFirstHoldsTheFile) {
+  const Bytes file = VariedFile(data::kFileSize);
+  WriteBytes(kDataFile, file);
+  fs::permissions(kDataFile, static_cast<fs::perms>(0666));
+  ASSERT_EQ(::chown(kDataFile, kNobody, kNobody), 0);
+  int loaded[2];
+  int go[2];
+  ASSERT_EQ(::pipe(loaded), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  std::fflush(nullptr);
+  const pid_t first = ::fork();
+  if (first == 0) {
+    // The first editor, as nobody: loads, waits, then saves.
+    int code = 1;
+    char byte = 0;
+    if (::setgroups(0, nullptr) == 0 && ::setgid(kNobody) == 0 && ::setuid(kNobody) == 0) {
+      try {
+        data::LoadMenuData();
+        if (::write(loaded[1], "l", 1) == 1 && ::read(go[0], &byte, 1) == 1) {
+          data::MenuSettings.SystemTitle.Assign("First");
+          data::SaveMenuData();
+          code = 0;
+        }
+      } catch (const ProgramEnded& ended) {
+        code = 2;
+      }
+    }
+    ::_exit(code);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(loaded[0], &byte, 1), 1);
+
+  const ProgramEnded ended = ExpectEnd([] { data::LoadMenuData(); });
+
+  EXPECT_EQ(ended.report, "Runtime error 032 at 0001:0000.");
+  EXPECT_NE(ended.detail.find("(process " + std::to_string(first) + ")"), std::string::npos)
+      << ended.detail;
+  EXPECT_EQ(ReadBytes(kDataFile), file);
+  EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
+  ASSERT_EQ(::write(go[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(first, &status, 0), first);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadBytes(kDataFile)[94], 'F');
+  for (const int fd : {loaded[0], loaded[1], go[0], go[1]}) ::close(fd);
 }
 
 TEST(DosErrorFromErrnoTest, GivesTheDosNumbers) {

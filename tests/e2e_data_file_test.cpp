@@ -1,6 +1,8 @@
-// The real tnvedit and its data file: the file created at a first start, the
-// defaults written at exit, and a file too short to load.
+// The real tnvedit and its data file: the file made by the first save, the
+// defaults written at exit, a file too short to load, a first run that never
+// saved, and two editors on one file.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -16,12 +18,11 @@ using e2e::ExitStatus;
 
 class DataFileEndToEndTest : public e2e::E2eTest {};
 
-// Without a data file the program creates an empty one at start and writes
-// the built-in defaults and 90 empty entries at exit.
-TEST_F(DataFileEndToEndTest, FirstStartCreatesEmptyFileAndExitWritesDefaults) {
+// Without a data file the program makes none at start, and writes the
+// built-in defaults and 90 empty entries at exit.
+TEST_F(DataFileEndToEndTest, FirstStartMakesNoFileAndExitWritesDefaults) {
   auto term = StartAtMenu();
-  ASSERT_TRUE(fs::exists(DataFile()));
-  EXPECT_EQ(fs::file_size(DataFile()), 0u) << "nothing is written before the exit";
+  EXPECT_EQ(DirectoryListing(), std::vector<std::string>{}) << "nothing is made before the exit";
 
   term->Send("3\r");
   EXPECT_EQ(term->WaitExit(), ExitStatus::Code(0));
@@ -68,6 +69,62 @@ TEST_F(DataFileEndToEndTest, ShortFileStopsStartWithError100AndStaysUnchanged) {
     EXPECT_EQ(e2e::DataFileDifferences(e2e::ReadFile(DataFile()), bytes), "");
     EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"TNV_DATA.DAT"});
   }
+}
+
+// A first run that ends without its save, however it ends, leaves no file
+// behind, and the next start shows the menu.
+TEST_F(DataFileEndToEndTest, FirstRunEndedWithoutSavingLeavesNoFile) {
+  struct Case {
+    const char* name;
+    int signal;  // 0: the terminal is closed
+  } const cases[] = {{"killed", SIGKILL}, {"terminated", SIGTERM}, {"window closed", 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      auto term = StartAtMenu();
+      if (c.signal != 0) {
+        term->Signal(c.signal);
+      } else {
+        term->HangUp();
+      }
+      EXPECT_TRUE(term->WaitExit().has_value());
+    }
+    EXPECT_EQ(DirectoryListing(), std::vector<std::string>{});
+
+    auto next = StartAtMenu();
+    next->Send("3\r");
+    EXPECT_EQ(next->WaitExit(), ExitStatus::Code(0));
+    EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"TNV_DATA.DAT"});
+    fs::remove(DataFile());
+  }
+}
+
+// A second editor on the same file stops at start with error 32 and names
+// the first one's process; the file is unchanged and the first one saves.
+TEST_F(DataFileEndToEndTest, SecondEditorIsRefusedAndTheFirstSaves) {
+  std::string bytes = e2e::VariedDataFile(5);
+  e2e::WriteFile(DataFile(), bytes);
+  auto first = StartAtMenu();
+  first->Send("2\r2\rSaved by the first\r5\r");
+  ASSERT_TRUE(first->WaitFor([&] { return first->ScreenText() == e2e::MenuPicture(); }))
+      << first->ScreenText();
+
+  e2e::PtyOptions options = Options();
+  options.separate_stderr = true;
+  e2e::PtyTerminal second(options);
+  EXPECT_EQ(second.WaitExit(), ExitStatus::Code(32));
+  EXPECT_NE(second.ScreenText().find("Runtime error 032 at 0001:0000."), std::string::npos)
+      << second.ScreenText();
+  EXPECT_NE(second.ErrorOutput().find("(process " + std::to_string(first->Pid()) + ")"),
+            std::string::npos)
+      << second.ErrorOutput();
+  EXPECT_EQ(e2e::DataFileDifferences(e2e::ReadFile(DataFile()), bytes), "");
+
+  first->Send("3\r");
+  EXPECT_EQ(first->WaitExit(), ExitStatus::Code(0));
+  e2e::PutText(bytes, 2, 0, "Saved by the first");
+  EXPECT_EQ(e2e::DataFileDifferences(e2e::ReadFile(DataFile()), bytes), "");
+  EXPECT_EQ(DirectoryListing(), std::vector<std::string>{"TNV_DATA.DAT"});
 }
 
 }  // namespace

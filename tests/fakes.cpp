@@ -101,8 +101,10 @@ int FakeFiles::FaultFor(Op op) {
   return 0;
 }
 
-int FakeFiles::OpenExisting(std::string_view name, platform::FileHandle& handle) {
-  log.push_back("open " + std::string(name));
+int FakeFiles::OpenExisting(std::string_view name, platform::OpenMode mode,
+                            platform::FileHandle& handle) {
+  log.push_back((mode == platform::OpenMode::kEdit ? "open " : "open to read ") +
+                std::string(name));
   if (const int error = FaultFor(Op::kOpen)) return error;
   if (!files.contains(std::string(name))) return 2;
   handle = next_handle_++;
@@ -110,14 +112,9 @@ int FakeFiles::OpenExisting(std::string_view name, platform::FileHandle& handle)
   return 0;
 }
 
-int FakeFiles::CreateNew(std::string_view name, platform::FileHandle& handle) {
-  log.push_back("create " + std::string(name));
-  if (const int error = FaultFor(Op::kCreate)) return error;
-  if (files.contains(std::string(name))) return 5;
-  files[std::string(name)] = {};
-  handle = next_handle_++;
-  open_[handle] = Open{std::string(name), false, 0, {}};
-  return 0;
+int FakeFiles::CheckReplace(std::string_view name) {
+  log.push_back("check " + std::string(name));
+  return FaultFor(Op::kCheckReplace);
 }
 
 int FakeFiles::BeginReplace(std::string_view name, platform::FileHandle& handle) {

@@ -76,10 +76,11 @@ class FakeKeyboard final : public platform::Keyboard {
   std::uint8_t ReadKeyCode() override;
 };
 
-// An in-memory directory of DOS files, failing on request.
+// An in-memory directory of DOS files, failing on request. A failure's
+// ExtendedError is `detail`.
 class FakeFiles final : public platform::DosFiles {
  public:
-  enum class Op { kOpen, kCreate, kBeginReplace, kRead, kWrite, kClose };
+  enum class Op { kOpen, kCheckReplace, kBeginReplace, kRead, kWrite, kClose };
   struct Fault {
     Op op;
     int nth;    // 0-based: fails the nth call of that operation
@@ -89,14 +90,19 @@ class FakeFiles final : public platform::DosFiles {
   std::map<std::string, std::vector<std::uint8_t>> files;
   std::vector<Fault> faults;
   std::vector<std::string> log;  // "open TNV_DATA.DAT", "read 1", ...
+  platform::ErrorDetail detail;
 
-  int OpenExisting(std::string_view name, platform::FileHandle& handle) override;
-  int CreateNew(std::string_view name, platform::FileHandle& handle) override;
+  // Opens for editing or reading ("open" and "open to read" in the log).
+  int OpenExisting(std::string_view name, platform::OpenMode mode,
+                   platform::FileHandle& handle) override;
+  // Creates nothing ("check" in the log).
+  int CheckReplace(std::string_view name) override;
   int BeginReplace(std::string_view name, platform::FileHandle& handle) override;
   int ReadRecord(platform::FileHandle handle, std::uint8_t* record) override;
   int WriteRecord(platform::FileHandle handle, const std::uint8_t* record) override;
   int Close(platform::FileHandle handle) override;
   void Abandon(platform::FileHandle handle) override;
+  platform::ErrorDetail ExtendedError() const override { return detail; }
 
  private:
   struct Open {

@@ -164,9 +164,8 @@ TEST_F(MenuDataTest, SaveStoresEditedSettingsAndKeepsCarriedBytes) {
 
 TEST_F(MenuDataTest, NoFileStartsEmptyAndSavesTheDefaults) {
   data::LoadMenuData();
-  EXPECT_EQ(files_.log, (std::vector<std::string>{"open TNV_DATA.DAT", "create TNV_DATA.DAT",
-                                                   "close"}));
-  EXPECT_EQ(files_.files.at(kDataFile), Bytes{});
+  EXPECT_EQ(files_.log, (std::vector<std::string>{"open TNV_DATA.DAT", "check TNV_DATA.DAT"}));
+  EXPECT_TRUE(files_.files.empty()) << "a file was made before the save";
   EXPECT_EQ(data::MenuSettings.SystemTitle.View(), "Welcome to the Tarnavo Menu system");
 
   screen::FastWrite("still on screen", 10, 10, 14);
@@ -188,6 +187,8 @@ TEST_F(MenuDataTest, FailedFileOperationsEndWithTheReportAndKeepTheFile) {
     std::vector<FakeFiles::Fault> faults;
     const char* report;
     const char* detail_says;
+    platform::ErrorDetail extended = {};  // what the files tell of the failure
+    const char* detail_never = nullptr;   // advice that does not fit
   };
   const std::vector<Row> rows = {
       {"open denied (read-only file)", Run::kLoad, true, data::kFileSize,
@@ -198,8 +199,17 @@ TEST_F(MenuDataTest, FailedFileOperationsEndWithTheReportAndKeepTheFile) {
        {{FakeFiles::Op::kOpen, 0, 150}}, "Runtime error 150 at 0001:0000.", "write-protected"},
       {"open with a general failure", Run::kLoad, true, data::kFileSize,
        {{FakeFiles::Op::kOpen, 0, 162}}, "Runtime error 162 at 0001:0000.", "input/output error"},
-      {"create refused", Run::kLoad, false, 0, {{FakeFiles::Op::kCreate, 0, 5}},
+      {"create refused", Run::kLoad, false, 0, {{FakeFiles::Op::kCheckReplace, 0, 5}},
        "Runtime error 005 at 0002:0000.", "could not be created"},
+      {"another editor holds the file", Run::kLoad, true, data::kFileSize,
+       {{FakeFiles::Op::kOpen, 0, 32}}, "Runtime error 032 at 0001:0000.", "(process 4321)",
+       {"", 4321, "", ""}},
+      {"no new copy can be made beside the file", Run::kLoad, true, data::kFileSize,
+       {{FakeFiles::Op::kCheckReplace, 0, 5}}, "Runtime error 005 at 0002:0000.", "new copy"},
+      {"an unmapped system error says what it was", Run::kLoad, true, data::kFileSize,
+       {{FakeFiles::Op::kOpen, 0, 162}}, "Runtime error 162 at 0001:0000.",
+       "general failure: Stale file handle", {"Stale file handle", 0, "", ""},
+       "input/output"},
       {"empty file", Run::kLoad, true, 0, {},
        "Runtime error 100 at 0003:0001.", "record 1 of 93"},
       {"file one byte short", Run::kLoad, true, data::kFileSize - 1,
@@ -210,6 +220,16 @@ TEST_F(MenuDataTest, FailedFileOperationsEndWithTheReportAndKeepTheFile) {
        {{FakeFiles::Op::kClose, 0, 162}}, "Runtime error 162 at 0005:0000.", "closed"},
       {"new copy refused", Run::kSave, true, data::kFileSize,
        {{FakeFiles::Op::kBeginReplace, 0, 5}}, "Runtime error 005 at 0002:0000.", "not saved"},
+      {"disk full for the new copy", Run::kSave, true, data::kFileSize,
+       {{FakeFiles::Op::kBeginReplace, 0, 101}}, "Runtime error 101 at 0002:0000.",
+       "Free some disk space", {}, "writable"},
+      {"file changed by another program", Run::kSave, true, data::kFileSize,
+       {{FakeFiles::Op::kClose, 0, 33}}, "Runtime error 033 at 0005:0000.",
+       "saved in the new file TNV_DATA.DAT.x7Kq2.kept", {"", 0, "TNV_DATA.DAT.x7Kq2.kept", ""},
+       "not saved"},
+      {"old contents could not be put back", Run::kSave, true, data::kFileSize,
+       {{FakeFiles::Op::kClose, 0, 162}}, "Runtime error 162 at 0005:0000.",
+       "kept in .TNV_DATA.DAT.k2.old", {"", 0, "", ".TNV_DATA.DAT.k2.old"}, "left as it was"},
       {"disk full at record 50", Run::kSave, true, data::kFileSize,
        {{FakeFiles::Op::kWrite, 49, 101}}, "Runtime error 101 at 0004:0032.", "disk space"},
       {"write-protected at record 1", Run::kSave, true, data::kFileSize,
@@ -226,6 +246,7 @@ TEST_F(MenuDataTest, FailedFileOperationsEndWithTheReportAndKeepTheFile) {
     if (row.file_exists) files_.files[kDataFile] = VariedFile(row.file_size, 12);
     const auto before = files_.files;
     files_.faults = row.faults;
+    files_.detail = row.extended;
 
     const ProgramEnded ended = ExpectEnd([&] {
       if (row.run == Run::kLoad) {
@@ -241,6 +262,9 @@ TEST_F(MenuDataTest, FailedFileOperationsEndWithTheReportAndKeepTheFile) {
     EXPECT_EQ(ended.code, std::stoi(std::string(row.report).substr(14, 3)));
     EXPECT_NE(ended.detail.find("TNV_DATA.DAT"), std::string::npos) << ended.detail;
     EXPECT_NE(ended.detail.find(row.detail_says), std::string::npos) << ended.detail;
+    if (row.detail_never != nullptr) {
+      EXPECT_EQ(ended.detail.find(row.detail_never), std::string::npos) << ended.detail;
+    }
     EXPECT_EQ(files_.files, before);
   }
 }

@@ -1,16 +1,56 @@
-// DOS file services on POSIX files.
+// DOS file services on POSIX files, safe where other users may write.
 //
-// A replacement (BeginReplace) writes to a new file beside the old one,
-// ".NAME.<pid>.new" after the saving process, in the directory of the file
-// that the name finally stands for (symbolic links are followed, and kept).
-// Close flushes it, puts it in the old one's place with rename() and flushes
-// the directory; the new file gets the old one's permission bits (and owner,
-// where allowed), or 0666 less the umask when there was none. The saving
-// process holds a lock on its new file until the close. A save first removes
-// the new files of earlier saves that died before their rename: those whose
-// process is gone and whose lock nobody holds. Any other file, a live save's
-// above all, is never touched.
+// The file saved is the file loaded. Opening for editing walks the name one
+// component at a time (symbolic links followed by hand, see below), opens the
+// file without following a link, takes an advisory write lock on the whole of
+// it (fcntl F_SETLK: another editor meets it and reports 32 with the pid that
+// F_GETLK names) and keeps, until the program ends, the file's descriptor, the
+// directory it lies in (an O_PATH descriptor) and what the file was: device,
+// inode, size, modification and change times, and the bytes read. Only this
+// one descriptor of the file is ever closed by the program at its end, since
+// closing any descriptor of a file drops the process's locks on it.
+//
+// Symbolic links are followed as the kernel does with fs.protected_symlinks,
+// whatever the machine's setting: in a directory that is sticky and writable
+// by all, only a link owned by the user running the editor or by the
+// directory's owner; any other is refused with 5. At most 40 links in all.
+//
+// The save (BeginReplace, WriteRecord, Close) first checks that the name still
+// leads to the held file and that the file is as it was (the same size, times
+// and bytes). When it is not (removed, replaced, swapped for a link, written by
+// someone else, or, where there was no file, one has appeared) nothing there is
+// touched: the records go to a new file of their own, "NAME.<random>.kept",
+// mode 0600, beside it, and Close answers 33 and names it.
+//
+// Otherwise the records go to a new copy ".NAME.<random>.new" in the file's
+// directory: created exclusively, not through a link, mode 0600, locked with
+// flock while it is written, then given the old file's owner, group, extended
+// attributes (its ACL among them) and mode bits before any record is written.
+// Close flushes it and swaps it with the old file in one step
+// (renameat2 RENAME_EXCHANGE, plain renameat after the check where the file
+// system cannot exchange); if what came out is not the held file after all,
+// the swap is undone and the records are kept as above. Where there was no
+// file, the new copy takes the name only if it is still free
+// (RENAME_NOREPLACE, or link then unlink).
+//
+// Where the new copy cannot carry all that (the editor may write the file
+// through its group or ACL but may not give its owner or group away, or may
+// not rename over another user's file in a sticky directory), the file is
+// rewritten in place, so it keeps its identity: its whole old contents are
+// first copied to a private ".NAME.<random>.old" beside it and flushed; Close
+// then writes the records through the held descriptor, cuts the file to their
+// length and flushes it, then removes the copy. Should that fail, the old
+// contents are written back from the copy; should even that fail, the copy
+// stays and ExtendedError().old_kept names it.
+//
+// A save first removes the new copies of earlier saves that died before their
+// rename: those that are regular files of this user that nobody holds locked.
+// Links, directories, other users' files and live saves' copies are left alone.
+// The old contents of an in-place save (".old") are never removed but by
+// their own save.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <map>
 #include <string>
@@ -28,24 +68,71 @@ int DosErrorFromErrno(int error_number);
 
 class PosixDosFiles final : public DosFiles {
  public:
-  // Opens a regular file read/write; anything else by that name gives 5.
-  int OpenExisting(std::string_view name, FileHandle& handle) override;
-  // Creates the file with mode 0666 less the umask; a symbolic link to a
-  // missing file creates that file; any other existing name gives 80.
-  int CreateNew(std::string_view name, FileHandle& handle) override;
+  PosixDosFiles() = default;
+  ~PosixDosFiles() override;
+  PosixDosFiles(const PosixDosFiles&) = delete;
+  PosixDosFiles& operator=(const PosixDosFiles&) = delete;
+
+  // A regular file only: a directory, FIFO, socket or device by that name gives 5.
+  int OpenExisting(std::string_view name, OpenMode mode, FileHandle& handle) override;
+  int CheckReplace(std::string_view name) override;
   int BeginReplace(std::string_view name, FileHandle& handle) override;
   int ReadRecord(FileHandle handle, std::uint8_t* record) override;
   int WriteRecord(FileHandle handle, const std::uint8_t* record) override;
   int Close(FileHandle handle) override;
   void Abandon(FileHandle handle) override;
+  ErrorDetail ExtendedError() const override { return detail_; }
 
  private:
-  struct Replacement {
-    std::string temp_path;    // the new file, until it is renamed
-    std::string target_path;  // the file it replaces (links followed)
-    std::string directory;    // where both lie, "." for the current one
+  // A file opened for editing, held until the end.
+  struct Held {
+    int directory = -1;          // where it lies (O_PATH), links followed
+    std::string directory_path;  // that directory for messages: "" the current one
+    std::string base;            // its name there
+    int fd = -1;                 // the file, read/write and locked; -1: there was none
+    struct stat loaded {};       // the file as it was opened
+    std::string loaded_bytes;    // what was read of it, from its start
   };
-  std::map<FileHandle, Replacement> replacements_;  // by handle (the descriptor)
+  enum class Kind { kReading, kHeldReading, kNewCopy, kInPlace, kKept };
+  struct OpenFile {
+    Kind kind = Kind::kReading;
+    int fd = -1;             // where records are read or written; the held file's for kInPlace
+    std::string held_name;   // the name opened, for a held file
+    std::string copy_name;   // kNewCopy, kKept: the new file, in the held directory
+    int old_fd = -1;         // kInPlace: the copy of the old contents
+    std::string old_name;    // ... and its name in the held directory
+    std::string records;     // every record written so far
+  };
+
+  // Opens `name` for editing into `held`: 0, 2 when there is no file (its
+  // place held all the same), or the DOS error.
+  int OpenHeld(std::string_view name, Held& held);
+  // The file held for `name`, opening it for editing when it is not yet held.
+  // Null with the DOS error in `error` when that fails (2 is no failure).
+  Held* HeldFor(std::string_view name, int& error);
+  // The held file is still the one at `name`, as it was opened (or, where
+  // there was none, the name is still free).
+  bool StillTheFile(std::string_view name, const Held& held);
+  // Creates a new private file beside the held file for records kept from it:
+  // its descriptor and `name`, or minus the DOS error.
+  int CreateKept(const Held& held, std::string& name);
+  // Writes `records` to the kept file `fd` (`name`), made by CreateKept, and
+  // closes it; without one, makes it first. 33 with its name in detail_, or
+  // the DOS error of the writing (the file then removed).
+  int KeepRecords(const Held& held, const std::string& records, int fd, const std::string& name);
+  int KeepRecords(const Held& held, const std::string& records);
+  // Rewrites the held file in place with `records`; on failure puts the old
+  // contents back from `file`'s copy. 0 or the DOS error.
+  int RewriteInPlace(Held& held, OpenFile& file);
+  // Sets detail_ for a failed system call and gives its DOS number.
+  int Fail(int error_number);
+  // `name` in the held directory, as messages name it.
+  static std::string PathFor(const Held& held, const std::string& name);
+
+  std::map<std::string, Held> held_;       // by the name opened
+  std::map<FileHandle, OpenFile> open_;    // by handle
+  FileHandle next_handle_ = 5;
+  ErrorDetail detail_;
 };
 
 }  // namespace platform

@@ -1,9 +1,10 @@
 // Loads TNV_DATA.DAT in the current directory, changes its title to
 // "Crashed" and saves it on the real files, but dies by SIGKILL at the moment
 // the new file would be renamed over the old one, as a power cut would stop
-// it. The rename() below is found before the C library's: the program's own
+// it. The renames below are found before the C library's: the program's own
 // code is the same as the editor's.
 #include <signal.h>
+#include <stdio.h>
 #include <unistd.h>
 
 #include "platform/pc.h"
@@ -14,8 +15,16 @@
 #include "screen/fast_write.h"
 #include "data/menu_data.h"
 
-// Kills this process before anything is renamed.
+// Kill this process before anything is renamed.
 extern "C" int rename(const char*, const char*) noexcept {
+  ::kill(::getpid(), SIGKILL);
+  return -1;
+}
+extern "C" int renameat(int, const char*, int, const char*) noexcept {
+  ::kill(::getpid(), SIGKILL);
+  return -1;
+}
+extern "C" int renameat2(int, const char*, int, const char*, unsigned int) noexcept {
   ::kill(::getpid(), SIGKILL);
   return -1;
 }
