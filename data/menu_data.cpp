@@ -1,5 +1,6 @@
 #include "data/menu_data.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -10,6 +11,12 @@ namespace data {
 
 MenuTableType MenuTable{};
 MenuSettingsType MenuSettings;
+DataFileState DataFile;
+
+void UseDataFile(std::string_view name, std::string_view shown_name) {
+  DataFile.Name = name;
+  DataFile.ShownName = shown_name;
+}
 
 MenuRecord& MenuTableType::operator[](int k) {
   if (k < 1 || k > kRecordCount) std::abort();
@@ -31,6 +38,7 @@ namespace {
 // The steps of the load and the save that can fail, each with its report code.
 enum class FileStep {
   kOpen,
+  kOpenToRead,    // dump and check: the file is only read
   kCreateAtLoad,  // no file: could it be created?
   kCheckAtLoad,   // a file: could its new copy be created beside it?
   kRead,
@@ -44,6 +52,7 @@ enum class FileStep {
 std::uint16_t StepCode(FileStep step) {
   switch (step) {
     case FileStep::kOpen:
+    case FileStep::kOpenToRead:
       return kOpenStep;
     case FileStep::kCreateAtLoad:
     case FileStep::kCheckAtLoad:
@@ -61,7 +70,10 @@ std::uint16_t StepCode(FileStep step) {
 }
 
 // The data file as the plain-language lines name it.
-std::string DataFileWords() { return std::string(kDataFileName) + " in the current directory"; }
+std::string DataFileWords() {
+  if (!DataFile.ShownName.empty()) return DataFile.ShownName;
+  return DataFile.Name + " in the current directory";
+}
 
 // What a DOS error number means, in a few plain words; `detail` adds what the
 // platform knows of it.
@@ -141,6 +153,8 @@ std::string FailureDetail(FileStep step, int number, int record,
       return file + " could not be opened for reading and writing: " + cause +
              ". Nothing was changed. Make it a file you may read and write, or move it away to "
              "start with an empty one.";
+    case FileStep::kOpenToRead:
+      return file + " could not be opened for reading: " + cause + ". Nothing was changed.";
     case FileStep::kCreateAtLoad:
       return file + " does not exist and could not be created: " + cause +
              ". Nothing was changed." +
@@ -210,20 +224,22 @@ void CopySettingsToRecords() {
 
 }  // namespace
 
-void LoadMenuData() {
+void LoadMenuData(platform::OpenMode mode) {
   platform::DosFiles& files = *platform::Pc().files;
   platform::FileHandle handle = 0;
-  const int opened = files.OpenExisting(kDataFileName, platform::OpenMode::kEdit, handle);
-  if (opened == 2) {
+  const bool editing = mode == platform::OpenMode::kEdit;
+  const int opened = files.OpenExisting(DataFile.Name, mode, handle);
+  DataFile.BytesAfterRecords = 0;
+  if (opened == 2 && editing) {
     // No data file: the save makes it. Until then nothing is left on disk.
-    if (const int result = files.CheckReplace(kDataFileName)) {
+    if (const int result = files.CheckReplace(DataFile.Name)) {
       FileFailure(FileStep::kCreateAtLoad, result);
     }
     MenuTable = {};
     return;
   }
-  if (opened != 0) FileFailure(FileStep::kOpen, opened);
-  if (const int result = files.CheckReplace(kDataFileName)) {
+  if (opened != 0) FileFailure(editing ? FileStep::kOpen : FileStep::kOpenToRead, opened);
+  if (const int result = editing ? files.CheckReplace(DataFile.Name) : 0) {
     files.Abandon(handle);
     FileFailure(FileStep::kCheckAtLoad, result);
   }
@@ -233,6 +249,12 @@ void LoadMenuData() {
       FileFailure(FileStep::kRead, result, k);
     }
   }
+  std::uint64_t size = 0;
+  if (const int result = files.FileSize(handle, size)) {
+    files.Abandon(handle);
+    FileFailure(FileStep::kRead, result);
+  }
+  DataFile.BytesAfterRecords = size - std::min<std::uint64_t>(size, kFileSize);
   CopyRecordsToSettings();
   if (const int result = files.Close(handle)) FileFailure(FileStep::kCloseAtLoad, result);
 }
@@ -242,7 +264,7 @@ void SaveMenuData() {
   CopySettingsToRecords();
   platform::DosFiles& files = *platform::Pc().files;
   platform::FileHandle handle = 0;
-  if (const int result = files.BeginReplace(kDataFileName, handle)) {
+  if (const int result = files.BeginReplace(DataFile.Name, handle)) {
     FileFailure(FileStep::kCreateAtSave, result);
   }
   for (int k = 1; k <= kRecordCount; ++k) {
@@ -257,6 +279,7 @@ void SaveMenuData() {
 void ResetMenuData() {
   MenuTable = {};
   MenuSettings = {};
+  DataFile = {};
 }
 
 }  // namespace data

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/pc.h"
 #include "text/bounded_text.h"
@@ -111,19 +113,36 @@ inline constexpr std::uint16_t kReadStep = 0x0003;
 inline constexpr std::uint16_t kWriteStep = 0x0004;
 inline constexpr std::uint16_t kCloseStep = 0x0005;
 
+// Which file the load and the save work on, and how messages name it.
+// Default: TNV_DATA.DAT in the current directory.
+struct DataFileState {
+  std::string Name = kDataFileName;  // as the DOS file services get it
+  std::string ShownName;             // as the user gave it; empty: the default words
+  std::uint64_t BytesAfterRecords = 0;  // of the file as loaded, past record 93
+};
+extern DataFileState DataFile;
+
+// Makes the load and the save work on `name`, named `shown_name` in messages.
+void UseDataFile(std::string_view name, std::string_view shown_name);
+
 // Opens the data file for editing (held and locked until the program ends)
 // and reads it into MenuTable and MenuSettings, or, when there is no such
 // file, zeroes the table and keeps the defaults; the file is then made by the
 // save, and nothing before it. Either way it first checks that the save will
 // be able to write beside the file. Any failure ends the program with the
 // fatal report and leaves the file as it was.
-void LoadMenuData();
+//
+// With platform::OpenMode::kReadOnly (dump and check) the file is only read:
+// no lock, no check of the save, and a missing file ends the program with
+// error 2 like any other failure of the open.
+void LoadMenuData(platform::OpenMode mode = platform::OpenMode::kEdit);
 // Clears the screen, copies the settings into records 1 to 3 and writes all
 // 93 records to a new file that then replaces the file loaded. A failure ends
 // the program with the fatal report; the old file is then left as it was.
 void SaveMenuData();
 
-// Puts the table (all zero) and the settings (defaults) back to start-up values.
+// Puts the table (all zero), the settings (defaults) and the data file
+// (TNV_DATA.DAT here) back to start-up values.
 void ResetMenuData();
 
 }  // namespace data

@@ -144,6 +144,8 @@ class DosFiles {
   virtual int BeginReplace(std::string_view name, FileHandle& handle) = 0;
   // Reads the next record; 100 when the file ends before a whole record.
   virtual int ReadRecord(FileHandle handle, std::uint8_t* record) = 0;
+  // The length of an open file in bytes (DOS: the file pointer moved to its end).
+  virtual int FileSize(FileHandle handle, std::uint64_t& bytes) = 0;
   // Writes the next record; 101 when fewer bytes were written.
   virtual int WriteRecord(FileHandle handle, const std::uint8_t* record) = 0;
   // Closes the file (a held file stays held). For a replacement: flushes the

@@ -136,6 +136,11 @@ int FakeFiles::ReadRecord(platform::FileHandle handle, std::uint8_t* record) {
   return 0;
 }
 
+int FakeFiles::FileSize(platform::FileHandle handle, std::uint64_t& bytes) {
+  bytes = files.at(open_.at(handle).name).size();
+  return 0;
+}
+
 int FakeFiles::WriteRecord(platform::FileHandle handle, const std::uint8_t* record) {
   Open& file = open_.at(handle);
   log.push_back("write " + std::to_string(file.position / platform::kRecordBytes + 1));

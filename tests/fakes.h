@@ -99,6 +99,7 @@ class FakeFiles final : public platform::DosFiles {
   int CheckReplace(std::string_view name) override;
   int BeginReplace(std::string_view name, platform::FileHandle& handle) override;
   int ReadRecord(platform::FileHandle handle, std::uint8_t* record) override;
+  int FileSize(platform::FileHandle handle, std::uint64_t& bytes) override;
   int WriteRecord(platform::FileHandle handle, const std::uint8_t* record) override;
   int Close(platform::FileHandle handle) override;
   void Abandon(platform::FileHandle handle) override;

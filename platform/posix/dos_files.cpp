@@ -779,6 +779,16 @@ int PosixDosFiles::ReadRecord(FileHandle handle, std::uint8_t* record) {
   return 0;
 }
 
+int PosixDosFiles::FileSize(FileHandle handle, std::uint64_t& bytes) {
+  detail_ = {};
+  const auto found = open_.find(handle);
+  if (found == open_.end()) return 6;
+  struct stat info {};
+  if (::fstat(found->second.fd, &info) != 0) return Fail(errno);
+  bytes = static_cast<std::uint64_t>(info.st_size);
+  return 0;
+}
+
 int PosixDosFiles::WriteRecord(FileHandle handle, const std::uint8_t* record) {
   detail_ = {};
   const auto found = open_.find(handle);

@@ -78,6 +78,7 @@ class PosixDosFiles final : public DosFiles {
   int CheckReplace(std::string_view name) override;
   int BeginReplace(std::string_view name, FileHandle& handle) override;
   int ReadRecord(FileHandle handle, std::uint8_t* record) override;
+  int FileSize(FileHandle handle, std::uint64_t& bytes) override;
   int WriteRecord(FileHandle handle, const std::uint8_t* record) override;
   int Close(FileHandle handle) override;
   void Abandon(FileHandle handle) override;

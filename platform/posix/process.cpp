@@ -38,7 +38,7 @@ void StartLocale() {
 // A stop signal only notes itself (and cuts a wait short: no SA_RESTART); the
 // key wait ends the run. A file size limit makes a write fail with EFBIG (a
 // full disk) instead of ending the program half-way through a save.
-void StartSignals() {
+void StartSignals(bool note_stop_signals) {
   struct Saved {
     int signal;
     struct sigaction action;
@@ -49,6 +49,7 @@ void StartSignals() {
   sigemptyset(&stop.sa_mask);
   stop.sa_flags = 0;
   for (const int sig : kStopSignals) {
+    if (!note_stop_signals) break;
     Saved before{sig, {}};
     sigaction(sig, &stop, &before.action);
     saved.push_back(before);
@@ -74,7 +75,7 @@ bool StartTerminal(PaletteMode palette, std::string& error) {
 
 bool StartProcess(const StartOptions& options, std::string& error) {
   StartLocale();
-  StartSignals();
+  StartSignals(options.terminal);
   if (options.terminal && !StartTerminal(options.palette, error)) {
     UndoStart();
     return false;
@@ -111,8 +112,10 @@ void ProcessTermination::Exit(int code) { Leave(code, "", ""); }
 
 void ProcessTermination::RunError(int number, std::uint16_t segment, std::uint16_t offset,
                                   std::string_view detail) {
+  const std::string report = FormatRunError(number, segment, offset);
   const std::string plain = detail.empty() ? std::string() : "tnvedit: " + std::string(detail);
-  Leave(number, FormatRunError(number, segment, offset), plain);
+  if (report_to_ == ReportTo::kStandardOutput) Leave(number, report, plain);
+  Leave(number, "", plain.empty() ? report : report + "\n" + plain);
 }
 
 void ProcessTermination::Stop(int signal) {

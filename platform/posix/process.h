@@ -17,9 +17,11 @@ struct StartOptions {
 };
 
 // Starts the process in order: the locale (UTF-8 characters for the
-// terminal), the signals (stop signals noted for the key wait, a file size
-// limit answered as a full disk), then the terminal. Each step done keeps its
-// undo. On failure undoes what was done and returns false with `error` set.
+// terminal), the signals (a file size limit answered as a full disk; with the
+// terminal, stop signals noted for the key wait: without one they end the
+// command at once, which an atomic save survives), then the terminal. Each
+// step done keeps its undo. On failure undoes what was done and returns false
+// with `error` set.
 bool StartProcess(const StartOptions& options, std::string& error);
 
 // Undoes the start, newest step first. Safe to call twice.
@@ -36,10 +38,20 @@ int PendingStopSignal();
 // Program termination through Leave: exit codes as the editor documents them.
 class ProcessTermination final : public Termination {
  public:
+  // Where the report line of a fatal error goes: standard output for the
+  // editor (as on the PC), standard error for a command, whose standard
+  // output holds only its own answer.
+  enum class ReportTo { kStandardOutput, kStandardError };
+  explicit ProcessTermination(ReportTo report_to = ReportTo::kStandardOutput)
+      : report_to_(report_to) {}
+
   [[noreturn]] void Exit(int code) override;
   [[noreturn]] void RunError(int number, std::uint16_t segment, std::uint16_t offset,
                              std::string_view detail) override;
   [[noreturn]] void Stop(int signal) override;
+
+ private:
+  ReportTo report_to_;
 };
 
 }  // namespace platform
