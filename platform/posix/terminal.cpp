@@ -5,19 +5,19 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/cp437.h"
-#include "platform/key_map.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kEscapeDelayMs = 25;  // Escape alone vs. the start of a key sequence
-constexpr int kWaitMs = 500;        // one blocking wait for keys in KeyWaiting
+constexpr int kWaitMs = 500;  // one blocking wait for keys in KeyWaiting
 
 volatile std::sig_atomic_t stop_signal = 0;
 
@@ -85,11 +85,9 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
   raw();
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
+  keypad(stdscr, FALSE);  // bytes as they come: the key decoder makes the keys
   nodelay(stdscr, TRUE);
   intrflush(stdscr, FALSE);
-  set_escdelay(kEscapeDelayMs);
-  DefineExtraKeys();
   SetUpColours(requested);
   Invalidate();
   return true;
@@ -276,9 +274,33 @@ void TerminalSession::Present() {
 
 void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms) {
   if (!open_) return;
+  using Clock = KeyDecoder::Clock;
+  int wait_ms = timeout_ms;
+  if (const auto deadline = keys_.Deadline()) {  // the rest of a key sequence is due
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+    wait_ms = static_cast<int>(std::clamp<long long>(left.count(), 0, timeout_ms));
+  }
   pollfd input{STDIN_FILENO, POLLIN, 0};
-  const int ready = poll(&input, 1, timeout_ms);
-  if (DecodeKeys([] { return getch(); }, codes)) {
+  const int ready = poll(&input, 1, wait_ms);
+  // The size notice holds the keyboard: what is typed while it shows (or
+  // while it is due) is dropped, not kept for the screen that comes back.
+  std::deque<std::uint8_t> keys;
+  const auto take = [&] {
+    if (!notice_shown_ && FitsScreen()) codes.insert(codes.end(), keys.begin(), keys.end());
+    keys.clear();
+  };
+  bool resized = false;
+  for (int key = getch(); key != ERR; key = getch()) {
+    if (key == KEY_RESIZE) {
+      resized = true;
+    } else if (key >= 0 && key <= 0xFF) {
+      keys_.Feed(static_cast<std::uint8_t>(key), Clock::now(), keys);
+      take();
+    }
+  }
+  keys_.Expire(Clock::now(), keys);
+  take();
+  if (resized) {
     Invalidate();
     clearok(stdscr, TRUE);
   }
