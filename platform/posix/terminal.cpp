@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/cp437.h"
+#include "platform/posix/terminal_type.h"
 
 namespace platform {
 
@@ -71,6 +72,10 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') {
     error = "TERM is not set; tnvedit needs to know the terminal type";
+    return false;
+  }
+  if (const std::string missing = MissingForScreens(term); !missing.empty()) {
+    error = std::string("terminal type '") + term + "' cannot show full screens: " + missing;
     return false;
   }
   InstallStopHandlers();

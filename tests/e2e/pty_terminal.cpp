@@ -28,7 +28,8 @@ constexpr Duration kReapSlice{50};  // longest single poll while a program may e
 // ---- child process set-up --------------------------------------------------
 
 // The child's environment: a known terminal and locale, the parent's PATH
-// and sanitizer options, then the caller's additions.
+// and sanitizer options, then the caller's additions; an addition replaces
+// the entry of the same name.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8"};
   const char* path = std::getenv("PATH");
@@ -36,7 +37,11 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   }
-  env.insert(env.end(), extra.begin(), extra.end());
+  for (const std::string& entry : extra) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);  // "NAME="
+    std::erase_if(env, [&](const std::string& old) { return old.starts_with(name); });
+    env.push_back(entry);
+  }
   return env;
 }
 

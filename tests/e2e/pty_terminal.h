@@ -98,7 +98,8 @@ struct PtyOptions {
   int columns = 80;
   int rows = 25;
   // The child's whole environment is TERM=xterm-256color, LANG=C.UTF-8,
-  // the parent's PATH and sanitizer options, then these NAME=value entries.
+  // the parent's PATH and sanitizer options, then these NAME=value entries
+  // (TERM=linux replaces TERM=xterm-256color).
   std::vector<std::string> environment;
   // Standard error to a pipe (read by ErrorOutput()) instead of the terminal.
   bool separate_stderr = false;
