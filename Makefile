@@ -12,7 +12,7 @@ RUNS ?= 15
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 RUN_PACKAGES  := cmake make g++ pkg-config libncurses-dev
-TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev ncurses-bin
+TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev locales ncurses-bin
 BENCH_PACKAGES := $(TEST_PACKAGES) dialog
 FUZZ_PACKAGES := $(RUN_PACKAGES) libgtest-dev clang libclang-rt-dev
 

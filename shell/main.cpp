@@ -1,15 +1,12 @@
 // tnvedit: the program entry. Reads the command line, opens the terminal,
 // installs the PC stand-in and runs the editor.
-#include <langinfo.h>
-
-#include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "platform/pc.h"
 #include "platform/posix/dos_files.h"
+#include "platform/posix/locale_setup.h"
 #include "platform/posix/terminal.h"
 #include "shell/main_menu.h"
 
@@ -30,12 +27,6 @@ constexpr const char* kUsage =
     "Exit codes: 0 saved and ended; 2 bad usage or no terminal; 128+N ended by\n"
     "signal N without saving; 100 data file too short; 101 disk full; other\n"
     "numbers: the DOS error of a failed file operation (see man tnvedit).\n";
-
-// Makes the locale one whose characters ncursesw can show as UTF-8.
-void UseUtf8Locale() {
-  std::setlocale(LC_ALL, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
-}
 
 }  // namespace
 
@@ -61,7 +52,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  UseUtf8Locale();
+  platform::SetUpLocale();
   std::string error;
   if (!platform::Session().Open(palette, error)) {
     std::fprintf(stderr, "tnvedit: %s\n", error.c_str());

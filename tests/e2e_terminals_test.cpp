@@ -1,6 +1,6 @@
 // The real tnvedit in the terminals users bring: other terminal types and
-// their key sequences, a slow link, terminals that cannot show screens, and
-// a window made too small.
+// their key sequences, a slow link, terminals that cannot show screens, a
+// window made too small, and a terminal that is not UTF-8.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -208,6 +208,61 @@ TEST_F(TerminalsEndToEndTest, SizeNoticeHoldsTheKeyboard) {
     EXPECT_TRUE(term->WaitFor([&] { return term->CursorPosition().column == cursor.column + 1; }))
         << term->ScreenText() << term->CursorPosition();
     EXPECT_TRUE(term->Running());
+  }
+}
+
+// Under an explicit ISO-8859-1 locale the terminal is sent ISO-8859-1: the
+// title's é and ° as themselves, α as "a", and the colour page's frame in
+// the terminal's line-drawing set. No byte 80h to 9Fh goes out: a Latin-1
+// terminal takes those for controls.
+TEST_F(TerminalsEndToEndTest, Latin1LocaleGetsLatin1AndLineDrawing) {
+  const fs::path locales = dir_ / "locales";
+  fs::create_directory(locales);
+  const std::string localedef = "localedef -i en_US -f ISO-8859-1 '" +
+                                (locales / "en_US.ISO-8859-1").string() + "' >/dev/null 2>&1";
+  std::system(localedef.c_str());  // exit code 1 may mean warnings only
+  if (!fs::exists(locales / "en_US.ISO-8859-1" / "LC_CTYPE")) {
+    GTEST_SKIP() << "cannot make the ISO-8859-1 locale (" << localedef
+                 << "); install the locales package";
+  }
+  std::string original = e2e::VariedDataFile(3);
+  e2e::PutText(original, 2, 0, "Caf\x82 \xE0 \xF8");  // code page 437: é α °
+  e2e::WriteFile(DataFile(), original);
+  e2e::PtyOptions options = Options();
+  options.environment = {"TERM=rxvt-unicode-256color", "LANG=en_US.ISO-8859-1",
+                         "LOCPATH=" + locales.string()};
+  options.latin1 = true;
+  auto term = StartAtMenu(options);
+
+  term->Send("2\r2\r");
+  EXPECT_TRUE(term->WaitForText("Caf\u00e9 a \u00b0")) << term->ScreenText();
+  term->Send("\r1\r");
+  // The whole frame. (The terminal type is rxvt-unicode: xterm's has ncurses
+  // send runs of a line as repeats, which libvterm 0.1.4 ends a cell off.)
+  std::string top = "\u250c";
+  std::string bottom = "\u2514";
+  for (int i = 0; i < 30; ++i) {
+    top += "\u2500";
+    bottom += "\u2500";
+  }
+  top += "\u2510";
+  bottom += "\u2518";
+  EXPECT_TRUE(term->WaitFor([&] {
+    bool sides = true;
+    for (int row = 18; row <= 24; ++row) {
+      sides = sides && e2e::CellsText(*term, row, 49, 1) == "\u2502" &&
+              e2e::CellsText(*term, row, 80, 1) == "\u2502";
+    }
+    return sides && e2e::CellsText(*term, 17, 49, 32) == top &&
+           e2e::CellsText(*term, 25, 49, 32) == bottom;
+  })) << term->ScreenText();
+  EXPECT_NE(term->RawOutput().find("\x1b(0"), std::string::npos) << "no line-drawing set asked for";
+  for (std::size_t i = 0; i < term->RawOutput().size(); ++i) {
+    const auto byte = static_cast<unsigned char>(term->RawOutput()[i]);
+    if (byte >= 0x80 && byte <= 0x9F) {
+      ADD_FAILURE() << "byte " << std::hex << int{byte} << " sent at " << std::dec << i;
+      break;
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/cp437.h"
+#include "platform/posix/glyphs.h"
 #include "platform/posix/terminal_type.h"
 
 namespace platform {
@@ -94,6 +95,7 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
   nodelay(stdscr, TRUE);
   intrflush(stdscr, FALSE);
   SetUpColours(requested);
+  ChooseGlyphs();
   Invalidate();
   return true;
 }
@@ -267,9 +269,8 @@ void TerminalSession::Present() {
       if (bold) look |= A_BOLD;
       if (cell.attr & 0x80) look |= A_BLINK;
       if (!colour_ && (cell.attr & 0x70)) look |= A_REVERSE;
-      const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
       cchar_t cc;
-      setcchar(&cc, glyph, look, pair, nullptr);
+      GlyphCell(cell.ch, look, pair, cc);
       mvadd_wch(row, column, &cc);
     }
   }

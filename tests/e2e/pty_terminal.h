@@ -103,6 +103,8 @@ struct PtyOptions {
   std::vector<std::string> environment;
   // Standard error to a pipe (read by ErrorOutput()) instead of the terminal.
   bool separate_stderr = false;
+  // The terminal shows ISO 8859-1, one byte a character, instead of UTF-8.
+  bool latin1 = false;
 };
 
 // One program in one pseudo-terminal. Starts it in the constructor (throws
@@ -180,6 +182,7 @@ class PtyTerminal {
   VTermScreen* screen_ = nullptr;
   int columns_ = 80;
   int rows_ = 25;
+  bool latin1_ = false;
   bool alt_screen_ = false;
   bool cursor_visible_ = true;
   int cursor_shape_ = 1;
