@@ -12,7 +12,7 @@ RUNS ?= 15
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 RUN_PACKAGES  := cmake make g++ pkg-config libncurses-dev nlohmann-json3-dev
-TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev acl
+TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev acl locales ncurses-bin
 BENCH_PACKAGES := $(TEST_PACKAGES) dialog
 FUZZ_PACKAGES := $(RUN_PACKAGES) libgtest-dev clang libclang-rt-dev
 

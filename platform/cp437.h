@@ -17,3 +17,49 @@ char32_t Cp437ToUnicode(std::uint8_t code);
 std::optional<std::uint8_t> UnicodeToCp437(char32_t c);
 
 }  // namespace platform
+
+namespace platform {
+
+// The terminal's line-drawing characters, the set of the VT100 that
+// terminfo names ACS_ULCORNER, ACS_HLINE ...: single lines only.
+enum class LineDrawing : std::uint8_t {
+  kNone,
+  kUpperLeft,
+  kUpperRight,
+  kLowerLeft,
+  kLowerRight,
+  kLeftTee,    // ├
+  kRightTee,   // ┤
+  kBottomTee,  // ┴
+  kTopTee,     // ┬
+  kHorizontal,
+  kVertical,
+  kCross,
+  kBlock,
+  kCheckerBoard,
+  kDegree,
+  kPlusMinus,
+  kBullet,
+  kDiamond,
+  kLessEqual,
+  kGreaterEqual,
+  kPi,
+  kSterling,
+  kArrowLeft,
+  kArrowRight,
+  kArrowUp,
+  kArrowDown,
+};
+
+// How a terminal whose character set lacks the glyph of `code` shows it:
+// frames, blocks and a few symbols through its line-drawing set (`line`,
+// double lines as single ones), and always a printable ASCII stand-in
+// (`ascii`) for a terminal without that either. For 20h to 7Eh both give
+// the character itself.
+struct NarrowGlyph {
+  LineDrawing line = LineDrawing::kNone;
+  char ascii = '?';
+};
+NarrowGlyph Cp437NarrowGlyph(std::uint8_t code);
+
+}  // namespace platform

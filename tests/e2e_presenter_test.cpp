@@ -58,15 +58,19 @@ TEST_F(PresenterTest, BlanksBesideColouredGlyphsKeepTheirOwnBackground) {
   term.Send("2\r");
   ASSERT_TRUE(term.WaitForText("Your Choice:")) << term.ScreenText();
   term.Send("1\r");
+  const auto expected = [](int col) {
+    if (col == 49 || col == 80) return 1;  // border
+    if (col >= 51 && col <= 69) return 2;  // time and date, blanks inside included
+    return 0;                              // cleared
+  };
+  // The frame may reach the terminal in several writes: wait for its last cell.
   ASSERT_TRUE(term.WaitFor([&] {
-    return term.RowText(19).find("Time &         Date") != std::string::npos;
+    return term.RowText(19).find("Time &         Date") != std::string::npos &&
+           ShownBackground(term.CellColours(19, 80)) == expected(80);
   })) << term.ScreenText();
 
   for (int col = 45; col <= 80; ++col) {
-    int expected = 0;                          // cleared
-    if (col == 49 || col == 80) expected = 1;  // border
-    if (col >= 51 && col <= 69) expected = 2;  // time and date, blanks inside included
-    EXPECT_EQ(ShownBackground(term.CellColours(19, col)), expected) << "column " << col;
+    EXPECT_EQ(ShownBackground(term.CellColours(19, col)), expected(col)) << "column " << col;
   }
 }
 

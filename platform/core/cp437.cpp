@@ -57,4 +57,58 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t c) {
   return std::nullopt;
 }
 
+namespace {
+
+// The ASCII stand-in of every code: the letter without its accent, a sign
+// that looks alike, '+' for the corners and crossings of frames.
+constexpr char kStandIns[257] =
+    " oo****o#o#oodd*><|!PS-|^v><L-^v"
+    " !\"#$%&'()*+,-./0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--?" "?!<>"
+    "###|++++++|+++++"
+    "++++-++++++++=++"
+    "+++++++++++#####"
+    "aBGpSsutOOOd8oen"
+    "=+><||/~o..vn2# ";
+
+}  // namespace
+
+NarrowGlyph Cp437NarrowGlyph(std::uint8_t code) {
+  using enum LineDrawing;
+  LineDrawing line = kNone;
+  switch (code) {
+    case 0xB3: case 0xBA: line = kVertical; break;
+    case 0xC4: case 0xCD: line = kHorizontal; break;
+    case 0xDA: case 0xC9: case 0xD5: case 0xD6: line = kUpperLeft; break;
+    case 0xBF: case 0xBB: case 0xB7: case 0xB8: line = kUpperRight; break;
+    case 0xC0: case 0xC8: case 0xD3: case 0xD4: line = kLowerLeft; break;
+    case 0xD9: case 0xBC: case 0xBD: case 0xBE: line = kLowerRight; break;
+    case 0xC3: case 0xCC: case 0xC6: case 0xC7: line = kLeftTee; break;
+    case 0xB4: case 0xB9: case 0xB5: case 0xB6: line = kRightTee; break;
+    case 0xC1: case 0xCA: case 0xCF: case 0xD0: line = kBottomTee; break;
+    case 0xC2: case 0xCB: case 0xD1: case 0xD2: line = kTopTee; break;
+    case 0xC5: case 0xCE: case 0xD7: case 0xD8: line = kCross; break;
+    case 0xB0: case 0xB1: case 0xB2: line = kCheckerBoard; break;
+    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: case 0xFE: line = kBlock; break;
+    case 0xF8: line = kDegree; break;
+    case 0xF1: line = kPlusMinus; break;
+    case 0x07: case 0xF9: case 0xFA: line = kBullet; break;
+    case 0x04: line = kDiamond; break;
+    case 0xF3: line = kLessEqual; break;
+    case 0xF2: line = kGreaterEqual; break;
+    case 0xE3: line = kPi; break;
+    case 0x9C: line = kSterling; break;
+    case 0x1B: case 0x11: line = kArrowLeft; break;
+    case 0x1A: case 0x10: line = kArrowRight; break;
+    case 0x18: case 0x1E: line = kArrowUp; break;
+    case 0x19: case 0x1F: line = kArrowDown; break;
+    default: break;
+  }
+  return NarrowGlyph{line, kStandIns[code]};
+}
+
 }  // namespace platform

@@ -1,15 +1,13 @@
 #include "platform/posix/process.h"
 
-#include <langinfo.h>
-
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <vector>
 
+#include "platform/posix/locale_setup.h"
 #include "platform/posix/terminal.h"
 
 namespace platform {
@@ -28,10 +26,10 @@ std::vector<std::function<void()>>& Undos() {
   return undos;
 }
 
-// Makes the locale one whose characters ncursesw can show as UTF-8.
+// The locale of the environment, whose character set the terminal is sent
+// (see SetUpLocale).
 void StartLocale() {
-  std::setlocale(LC_ALL, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  SetUpLocale();
   Undos().push_back([] { std::setlocale(LC_ALL, "C"); });
 }
 

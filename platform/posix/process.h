@@ -16,8 +16,8 @@ struct StartOptions {
   PaletteMode palette = PaletteMode::kVga;
 };
 
-// Starts the process in order: the locale (UTF-8 characters for the
-// terminal), the signals (a file size limit answered as a full disk; with the
+// Starts the process in order: the locale (the character set the terminal
+// is sent), the signals (a file size limit answered as a full disk; with the
 // terminal, stop signals noted for the key wait: without one they end the
 // command at once, which an atomic save survives), then the terminal. Each
 // step done keeps its undo. On failure undoes what was done and returns false

@@ -5,20 +5,22 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/cp437.h"
-#include "platform/key_map.h"
+#include "platform/posix/glyphs.h"
 #include "platform/posix/process.h"
+#include "platform/posix/terminal_type.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kEscapeDelayMs = 25;  // Escape alone vs. the start of a key sequence
-constexpr int kWaitMs = 500;        // one blocking wait for keys in KeyWaiting
+constexpr int kWaitMs = 500;  // one blocking wait for keys in KeyWaiting
 
 // A terminfo string capability, or nullptr when the terminal lacks it.
 const char* Capability(const char* name) {
@@ -52,6 +54,10 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
     error = "TERM is not set; tnvedit needs to know the terminal type";
     return false;
   }
+  if (const std::string missing = MissingForScreens(term); !missing.empty()) {
+    error = std::string("terminal type '") + term + "' cannot show full screens: " + missing;
+    return false;
+  }
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
     error = std::string("cannot use terminal type '") + term + "'";
@@ -63,12 +69,11 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
   raw();
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
+  keypad(stdscr, FALSE);  // bytes as they come: the key decoder makes the keys
   nodelay(stdscr, TRUE);
   intrflush(stdscr, FALSE);
-  set_escdelay(kEscapeDelayMs);
-  DefineExtraKeys();
   SetUpColours(requested);
+  ChooseGlyphs();
   Invalidate();
   return true;
 }
@@ -196,9 +201,8 @@ void TerminalSession::Present() {
     if (bold) look |= A_BOLD;
     if (cell.attr & 0x80) look |= A_BLINK;
     if (!colour_ && (cell.attr & 0x70)) look |= A_REVERSE;
-    const wchar_t glyph[2] = {static_cast<wchar_t>(Cp437ToUnicode(cell.ch)), L'\0'};
     cchar_t cc;
-    setcchar(&cc, glyph, look, pair, nullptr);
+    GlyphCell(cell.ch, look, pair, cc);
     mvadd_wch(row, column, &cc);
   });
   ApplyCursor();
@@ -207,9 +211,33 @@ void TerminalSession::Present() {
 
 void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms) {
   if (!open_) return;
+  using Clock = KeyDecoder::Clock;
+  int wait_ms = timeout_ms;
+  if (const auto deadline = keys_.Deadline()) {  // the rest of a key sequence is due
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+    wait_ms = static_cast<int>(std::clamp<long long>(left.count(), 0, timeout_ms));
+  }
   pollfd input{STDIN_FILENO, POLLIN, 0};
-  const int ready = poll(&input, 1, timeout_ms);
-  if (DecodeKeys([] { return getch(); }, codes)) {
+  const int ready = poll(&input, 1, wait_ms);
+  // The size notice holds the keyboard: what is typed while it shows (or
+  // while it is due) is dropped, not kept for the screen that comes back.
+  std::deque<std::uint8_t> keys;
+  const auto take = [&] {
+    if (!notice_shown_ && FitsScreen()) codes.insert(codes.end(), keys.begin(), keys.end());
+    keys.clear();
+  };
+  bool resized = false;
+  for (int key = getch(); key != ERR; key = getch()) {
+    if (key == KEY_RESIZE) {
+      resized = true;
+    } else if (key >= 0 && key <= 0xFF) {
+      keys_.Feed(static_cast<std::uint8_t>(key), Clock::now(), keys);
+      take();
+    }
+  }
+  keys_.Expire(Clock::now(), keys);
+  take();
+  if (resized) {
     Invalidate();
     clearok(stdscr, TRUE);
   }

@@ -7,6 +7,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/key_decoder.h"
 #include "platform/palette.h"
 #include "platform/pc.h"
 #include "platform/presenter.h"
@@ -26,7 +27,9 @@ class TerminalSession {
   // Forgets what the terminal shows, so that the next Present draws all.
   void Invalidate();
   // Reads every key the terminal has ready into `codes`, waiting up to
-  // `timeout_ms` for the first. Handles a resize by redrawing.
+  // `timeout_ms` for the first (less while the rest of a key sequence is
+  // due). Handles a resize by redrawing. Keys typed while the size notice
+  // shows are read and dropped.
   void ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms);
 
   // The terminal's input was closed (hang-up).
@@ -40,6 +43,7 @@ class TerminalSession {
 
   bool open_ = false;
   bool hung_up_ = false;
+  KeyDecoder keys_;
   void* screen_ = nullptr;  // SCREEN*
   PaletteMode palette_ = PaletteMode::kTerminal;
   bool colour_ = false;

@@ -28,7 +28,8 @@ constexpr Duration kReapSlice{50};  // longest single poll while a program may e
 // ---- child process set-up --------------------------------------------------
 
 // The child's environment: a known terminal and locale, the parent's PATH
-// and sanitizer options, then the caller's additions.
+// and sanitizer options, then the caller's additions; an addition replaces
+// the entry of the same name.
 std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
   std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8"};
   const char* path = std::getenv("PATH");
@@ -36,7 +37,11 @@ std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra)
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   }
-  env.insert(env.end(), extra.begin(), extra.end());
+  for (const std::string& entry : extra) {
+    const std::string name = entry.substr(0, entry.find('=') + 1);  // "NAME="
+    std::erase_if(env, [&](const std::string& old) { return old.starts_with(name); });
+    env.push_back(entry);
+  }
   return env;
 }
 
@@ -160,7 +165,7 @@ std::ostream& operator<<(std::ostream& out, const CursorPos& pos) {
 // ---- the terminal ----------------------------------------------------------
 
 PtyTerminal::PtyTerminal(const PtyOptions& options)
-    : columns_(options.columns), rows_(options.rows) {
+    : columns_(options.columns), rows_(options.rows), latin1_(options.latin1) {
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
   vterm_output_set_callback(vterm_, &VtermCallbacks::Reply, this);
@@ -245,7 +250,14 @@ void PtyTerminal::ReadOutput(Duration timeout) {
       const std::size_t before = raw_output_.size();
       // EIO once the program's side of the terminal is closed for good.
       master_open_ = DrainInto(master_fd_, raw_output_);
-      vterm_input_write(vterm_, raw_output_.data() + before, raw_output_.size() - before);
+      const std::string_view fresh(raw_output_.data() + before, raw_output_.size() - before);
+      if (latin1_) {
+        std::string utf8;  // libvterm reads UTF-8: each byte is that code point
+        for (const char c : fresh) AppendUtf8(utf8, static_cast<unsigned char>(c));
+        vterm_input_write(vterm_, utf8.data(), utf8.size());
+      } else {
+        vterm_input_write(vterm_, fresh.data(), fresh.size());
+      }
     } else if (!DrainInto(stderr_fd_, error_output_)) {
       close(stderr_fd_);
       stderr_fd_ = -1;

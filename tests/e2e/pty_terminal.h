@@ -98,10 +98,13 @@ struct PtyOptions {
   int columns = 80;
   int rows = 25;
   // The child's whole environment is TERM=xterm-256color, LANG=C.UTF-8,
-  // the parent's PATH and sanitizer options, then these NAME=value entries.
+  // the parent's PATH and sanitizer options, then these NAME=value entries
+  // (TERM=linux replaces TERM=xterm-256color).
   std::vector<std::string> environment;
   // Standard error to a pipe (read by ErrorOutput()) instead of the terminal.
   bool separate_stderr = false;
+  // The terminal shows ISO 8859-1, one byte a character, instead of UTF-8.
+  bool latin1 = false;
 };
 
 // One program in one pseudo-terminal. Starts it in the constructor (throws
@@ -179,6 +182,7 @@ class PtyTerminal {
   VTermScreen* screen_ = nullptr;
   int columns_ = 80;
   int rows_ = 25;
+  bool latin1_ = false;
   bool alt_screen_ = false;
   bool cursor_visible_ = true;
   int cursor_shape_ = 1;

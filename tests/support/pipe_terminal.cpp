@@ -7,8 +7,9 @@
 #include <cstdio>
 #include <deque>
 #include <set>
+#include <utility>
 
-#include "platform/key_map.h"
+#include "platform/key_decoder.h"
 
 namespace support {
 
@@ -25,11 +26,9 @@ PipeTerminal::PipeTerminal() {
   raw();
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
-  meta(stdscr, TRUE);
-  platform::DefineExtraKeys();
+  keypad(stdscr, FALSE);
+  meta(stdscr, TRUE);  // a pipe has no terminal modes to say it is 8-bit clean
   nodelay(stdscr, TRUE);
-  set_escdelay(5);
 }
 
 PipeTerminal::~PipeTerminal() {
@@ -52,16 +51,25 @@ std::vector<int> PipeTerminal::Decode(std::string_view bytes) {
     if (n <= 0) break;
     written += static_cast<std::size_t>(n);
   }
-  platform::DecodeKeys([] { return getch(); }, codes);
+  platform::KeyDecoder decoder;
+  const platform::KeyDecoder::Time now{};
+  for (int key = getch(); key != ERR; key = getch()) {
+    if (key >= 0 && key <= 255) decoder.Feed(static_cast<std::uint8_t>(key), now, codes);
+  }
+  if (const auto deadline = decoder.Deadline()) decoder.Expire(*deadline, codes);
   return std::vector<int>(codes.begin(), codes.end());
 }
 
 bool IsPcKeySequence(const std::vector<int>& codes) {
   static const std::set<int> kScanCodes = [] {
-    std::set<int> scans = {3, 15, 59, 60, 61, 62, 63, 64, 65, 66, 67, 68, 71, 72, 73,
-                           75, 77, 79, 80, 81, 82, 83, 133, 134};
-    for (int c = 'a'; c <= 'z'; ++c) scans.insert(platform::DosCodesForAltKey(c).codes[1]);
-    for (int c = '0'; c <= '9'; ++c) scans.insert(platform::DosCodesForAltKey(c).codes[1]);
+    // Ctrl-@ 3, Shift-Tab 15, Alt+letters 16-25 30-38 44-50, F1-F10 59-68,
+    // cursor keys 71-83, Shift/Ctrl/Alt+F1-F10 84-113, Ctrl+cursor keys
+    // 115-119 and 132, Alt+digits 120-129, F11 F12 133-140 with modifiers.
+    std::set<int> scans = {3, 15, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 132};
+    for (const auto& [first, last] : {std::pair{16, 25}, {30, 38}, {44, 50}, {59, 68},
+                                      {84, 113}, {115, 119}, {120, 129}, {133, 140}}) {
+      for (int scan = first; scan <= last; ++scan) scans.insert(scan);
+    }
     return scans;
   }();
   for (std::size_t i = 0; i < codes.size(); ++i) {

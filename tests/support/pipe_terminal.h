@@ -1,5 +1,6 @@
 // An ncurses screen reading from a pipe: terminal bytes in, PC key codes out,
-// through the same decoding the editor uses. For tests and the fuzzer.
+// read as the editor reads them (ncurses hands over the bytes, the key
+// decoder makes the keys). For tests and the fuzzer.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,8 @@ class PipeTerminal {
   PipeTerminal(const PipeTerminal&) = delete;
   PipeTerminal& operator=(const PipeTerminal&) = delete;
 
-  // The PC codes of `bytes` typed at once (at most a pipe's buffer).
+  // The PC codes of `bytes` typed at once (at most a pipe's buffer), with
+  // anything still held judged as if the terminal then stayed quiet.
   std::vector<int> Decode(std::string_view bytes);
 
  private:

@@ -1,0 +1,482 @@
+#include "platform/key_decoder.h"
+
+#include <array>
+
+namespace platform {
+
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kBel = 0x07;
+constexpr std::size_t kMostParameterBytes = 16;  // "1;5" ... with room to spare
+
+// ---- keys and their PC codes ------------------------------------------------
+
+// The keys without a character that terminals send as sequences.
+enum class Key {
+  kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kBackTab,
+};
+
+// Modifier keys held with a key, as xterm counts them: 1 + Shift 1 + Alt 2
+// + Ctrl 4 + Meta 8. Meta is taken as Alt; anything beyond (Super, Hyper)
+// makes a combination no PC gives.
+struct Modifiers {
+  bool shift = false;
+  bool alt = false;
+  bool ctrl = false;
+  bool other = false;
+};
+
+Modifiers FromXterm(int value) {
+  Modifiers mods;
+  if (value <= 1) return mods;
+  const int bits = value - 1;
+  mods.shift = (bits & 1) != 0;
+  mods.alt = (bits & (2 | 8)) != 0;
+  mods.ctrl = (bits & 4) != 0;
+  mods.other = bits >= 16;
+  return mods;
+}
+
+void Extended(std::deque<std::uint8_t>& codes, int scan) {
+  codes.push_back(0);
+  codes.push_back(static_cast<std::uint8_t>(scan));
+}
+
+// Appends the PC codes of `key` with `mods`, or nothing where the PC's
+// keyboard service has no code for the combination. As on the PC, Alt
+// outranks Ctrl and Ctrl outranks Shift; Shift changes only F1 to F12.
+void PushKey(Key key, Modifiers mods, std::deque<std::uint8_t>& codes) {
+  if (mods.other) return;
+  if (key >= Key::kF1 && key <= Key::kF10) {
+    const int n = static_cast<int>(key) - static_cast<int>(Key::kF1);
+    if (mods.alt) return Extended(codes, 104 + n);
+    if (mods.ctrl) return Extended(codes, 94 + n);
+    if (mods.shift) return Extended(codes, 84 + n);
+    return Extended(codes, 59 + n);
+  }
+  if (key == Key::kF11 || key == Key::kF12) {
+    const int n = key == Key::kF11 ? 0 : 1;
+    if (mods.alt) return Extended(codes, 139 + n);
+    if (mods.ctrl) return Extended(codes, 137 + n);
+    if (mods.shift) return Extended(codes, 135 + n);
+    return Extended(codes, 133 + n);
+  }
+  if (mods.alt) return;  // Alt with a cursor key: no code
+  struct Codes {
+    int plain;
+    int ctrl;  // 0: none
+  };
+  Codes c{};
+  switch (key) {
+    case Key::kUp: c = {72, 0}; break;
+    case Key::kDown: c = {80, 0}; break;
+    case Key::kLeft: c = {75, 115}; break;
+    case Key::kRight: c = {77, 116}; break;
+    case Key::kHome: c = {71, 119}; break;
+    case Key::kEnd: c = {79, 117}; break;
+    case Key::kPageUp: c = {73, 132}; break;
+    case Key::kPageDown: c = {81, 118}; break;
+    case Key::kInsert: c = {82, 0}; break;
+    case Key::kDelete: c = {83, 0}; break;
+    case Key::kBackTab: c = {15, 0}; break;
+    default: return;
+  }
+  const int scan = mods.ctrl ? c.ctrl : c.plain;
+  if (scan != 0) Extended(codes, scan);
+}
+
+// Scan codes of the letters a to z, as Alt+letter gives them.
+constexpr std::array<std::uint8_t, 26> kLetterScan = {30, 48, 46, 32, 18, 33, 34, 35, 23,
+                                                      36, 37, 38, 50, 49, 24, 25, 16, 19,
+                                                      31, 20, 22, 47, 17, 45, 21, 44};
+
+// The scan code of Alt and `byte` (a letter or digit), or 0 when there is none.
+int AltScan(std::uint8_t byte) {
+  if (byte >= 'a' && byte <= 'z') return kLetterScan[byte - 'a'];
+  if (byte >= 'A' && byte <= 'Z') return kLetterScan[byte - 'A'];
+  if (byte >= '1' && byte <= '9') return 120 + (byte - '1');
+  if (byte == '0') return 129;
+  return 0;
+}
+
+// The key of a VT220 number, as in CSI 3 ~ (Delete); false for none. The
+// Linux console and rxvt send Shift+F3 to Shift+F10 as the VT220's F13 to
+// F20 (25 to 34), which is all a PC makes of those numbers.
+bool NumberedKey(int number, Key& key, bool& shifted) {
+  shifted = false;
+  switch (number) {
+    case 1: case 7: key = Key::kHome; return true;
+    case 2: key = Key::kInsert; return true;
+    case 3: key = Key::kDelete; return true;
+    case 4: case 8: key = Key::kEnd; return true;
+    case 5: key = Key::kPageUp; return true;
+    case 6: key = Key::kPageDown; return true;
+    case 11: case 12: case 13: case 14: case 15:
+      key = static_cast<Key>(static_cast<int>(Key::kF1) + number - 11);
+      return true;
+    case 17: case 18: case 19: case 20: case 21:
+      key = static_cast<Key>(static_cast<int>(Key::kF6) + number - 17);
+      return true;
+    case 23: key = Key::kF11; return true;
+    case 24: key = Key::kF12; return true;
+    default: break;
+  }
+  constexpr int kShiftedF3To10[] = {25, 26, 28, 29, 31, 32, 33, 34};
+  for (int i = 0; i < 8; ++i) {
+    if (number == kShiftedF3To10[i]) {
+      key = static_cast<Key>(static_cast<int>(Key::kF3) + i);
+      shifted = true;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The key of a final letter shared by CSI and SS3 (A to D, H, F, P to S).
+bool LetterKey(std::uint8_t final, Key& key) {
+  switch (final) {
+    case 'A': key = Key::kUp; return true;
+    case 'B': key = Key::kDown; return true;
+    case 'C': key = Key::kRight; return true;
+    case 'D': key = Key::kLeft; return true;
+    case 'H': key = Key::kHome; return true;
+    case 'F': key = Key::kEnd; return true;
+    case 'P': key = Key::kF1; return true;
+    case 'Q': key = Key::kF2; return true;
+    case 'R': key = Key::kF3; return true;
+    case 'S': key = Key::kF4; return true;
+    default: return false;
+  }
+}
+
+// Up to three numbers of a parameter string "n;m;..."; an empty one is 0.
+struct Numbers {
+  int values[3] = {};
+  int count = 0;
+};
+
+Numbers ParseNumbers(const std::string& text) {
+  Numbers numbers;
+  if (text.empty()) return numbers;
+  numbers.count = 1;
+  for (const char c : text) {
+    if (c == ';' || c == ':') {
+      if (numbers.count == 3) break;
+      ++numbers.count;
+    } else if (c >= '0' && c <= '9') {
+      int& value = numbers.values[numbers.count - 1];
+      if (value < 10000) value = value * 10 + (c - '0');
+    }
+  }
+  return numbers;
+}
+
+bool IsFinal(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+bool IsParameter(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
+bool IsIntermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
+
+// The UTF-8 continuation bytes that follow lead byte `byte`.
+int ContinuationsAfter(std::uint8_t byte) {
+  if (byte >= 0xC2 && byte <= 0xDF) return 1;
+  if (byte >= 0xE0 && byte <= 0xEF) return 2;
+  if (byte >= 0xF0 && byte <= 0xF4) return 3;
+  return 0;
+}
+
+}  // namespace
+
+// ---- the decoder ------------------------------------------------------------
+
+std::optional<KeyDecoder::Time> KeyDecoder::Deadline() const {
+  switch (state_) {
+    case State::kGround: return std::nullopt;
+    case State::kEscape: return escape_at_ + kSequenceGap;
+    case State::kStringStart: return last_ + kAltGap;
+    default: return last_ + kSequenceGap;
+  }
+}
+
+void KeyDecoder::Expire(Time now, std::deque<std::uint8_t>& codes) {
+  const std::optional<Time> deadline = Deadline();
+  if (!deadline || now < *deadline) return;
+  switch (state_) {
+    case State::kEscape:
+      if (doubled_) codes.push_back(27);
+      codes.push_back(27);
+      break;
+    case State::kStringStart:  // Escape and P, X, ] ... typed: Alt and that key
+      if (const int scan = AltScan(introducer_)) {
+        Extended(codes, scan);
+      } else {
+        codes.push_back(27);
+        codes.push_back(introducer_);
+      }
+      break;
+    case State::kSs3:  // Escape and O typed: Alt+O
+      if (seven_bit_ && parameters_.empty() && !intermediates_) {
+        if (alt_) codes.push_back(27);
+        Extended(codes, AltScan('O'));
+      }
+      break;
+    default:  // an unfinished sequence or string gives nothing
+      break;
+  }
+  state_ = State::kGround;
+  doubled_ = false;
+  continuation_ = 0;
+}
+
+void KeyDecoder::Feed(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
+  Expire(now, codes);
+  switch (state_) {
+    case State::kGround:
+      Ground(byte, now, codes);
+      return;
+    case State::kEscape:
+      Escape(byte, now, codes);
+      return;
+    case State::kStringStart:  // within kAltGap, or Expire would have ended it
+      state_ = State::kString;
+      continuation_ = 0;
+      String(byte, now);
+      return;
+    case State::kString:
+      String(byte, now);
+      return;
+    case State::kStringEscape:
+      if (byte == '\\') {
+        state_ = State::kGround;
+        return;
+      }
+      // The string is cut off; its Escape begins what follows.
+      state_ = State::kEscape;
+      escape_at_ = last_;
+      doubled_ = false;
+      Escape(byte, now, codes);
+      return;
+    case State::kCsi:
+      if (parameters_.empty() && !intermediates_ && byte == '[') {
+        state_ = State::kLinuxFunction;
+        last_ = now;
+      } else if (IsParameter(byte) && !intermediates_) {
+        if (parameters_.size() < kMostParameterBytes) {
+          parameters_.push_back(static_cast<char>(byte));
+        } else {
+          overlong_ = true;
+        }
+        last_ = now;
+      } else if (byte == '$' && !intermediates_ && !parameters_.empty() &&
+                 parameters_[0] >= '0' && parameters_[0] <= '9') {
+        FinishCsi(byte, codes);  // rxvt's Shift form, as in CSI 3 $
+      } else if (IsIntermediate(byte) || IsParameter(byte)) {
+        intermediates_ = true;  // a parameter after one makes it no key
+        if (IsParameter(byte)) overlong_ = true;
+        last_ = now;
+      } else if (IsFinal(byte)) {
+        FinishCsi(byte, codes);
+      } else {  // not part of any sequence: it cuts this one off
+        state_ = State::kGround;
+        Ground(byte, now, codes);
+      }
+      return;
+    case State::kLinuxFunction:
+      state_ = State::kGround;
+      if (byte >= 'A' && byte <= 'E') {
+        const auto key = static_cast<Key>(static_cast<int>(Key::kF1) + (byte - 'A'));
+        Modifiers mods;
+        mods.alt = alt_;
+        PushKey(key, mods, codes);
+      } else if (!IsFinal(byte)) {
+        Ground(byte, now, codes);
+      }
+      return;
+    case State::kSs3:
+      if (IsParameter(byte)) {
+        if (parameters_.size() < kMostParameterBytes) {
+          parameters_.push_back(static_cast<char>(byte));
+        } else {
+          overlong_ = true;
+        }
+        last_ = now;
+      } else if (IsFinal(byte)) {
+        FinishSs3(byte, codes);
+      } else {
+        state_ = State::kGround;
+        Ground(byte, now, codes);
+      }
+      return;
+  }
+}
+
+void KeyDecoder::Ground(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
+  // A UTF-8 character passes byte by byte; its continuation bytes 80h to BFh
+  // are never taken for C1 controls.
+  if (continuation_ > 0 && byte >= 0x80 && byte <= 0xBF) {
+    --continuation_;
+    codes.push_back(byte);
+    return;
+  }
+  continuation_ = 0;
+  switch (byte) {
+    case kEsc:
+      state_ = State::kEscape;
+      escape_at_ = now;
+      doubled_ = false;
+      return;
+    case 0x9B:  // CSI
+      alt_ = false;
+      StartSequence(State::kCsi, false, now);
+      return;
+    case 0x8F:  // SS3
+      alt_ = false;
+      StartSequence(State::kSs3, false, now);
+      return;
+    case 0x90: case 0x98: case 0x9D: case 0x9E: case 0x9F:  // DCS SOS OSC PM APC
+      StartSequence(State::kString, false, now);
+      return;
+    case 0x7F:  // DEL from the Backspace key
+      codes.push_back(8);
+      return;
+    case 0x00:  // Ctrl-@, as the PC gives Ctrl-2
+      Extended(codes, 3);
+      return;
+    default:
+      continuation_ = ContinuationsAfter(byte);
+      codes.push_back(byte);
+      return;
+  }
+}
+
+void KeyDecoder::Escape(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
+  if (byte == '[' || byte == 'O') {
+    alt_ = doubled_;  // Escape before a sequence: Alt and that key
+    doubled_ = false;
+    StartSequence(byte == '[' ? State::kCsi : State::kSs3, true, now);
+    return;
+  }
+  if (doubled_) {  // the first Escape was a key of its own
+    codes.push_back(27);
+    doubled_ = false;
+  }
+  const bool close = now - escape_at_ < kAltGap;
+  if (byte == kEsc) {
+    if (close) {
+      doubled_ = true;  // perhaps Alt and a key sequence: wait for the rest
+    } else {
+      codes.push_back(27);
+    }
+    escape_at_ = now;
+    return;
+  }
+  state_ = State::kGround;
+  if (!close) {
+    codes.push_back(27);
+    Ground(byte, now, codes);
+    return;
+  }
+  switch (byte) {
+    case 'P': case 'X': case ']': case '_': case '^':
+      state_ = State::kStringStart;
+      introducer_ = byte;
+      last_ = now;
+      return;
+    default:
+      break;
+  }
+  if (const int scan = AltScan(byte)) {
+    Extended(codes, scan);
+    return;
+  }
+  codes.push_back(27);
+  Ground(byte, now, codes);
+}
+
+void KeyDecoder::String(std::uint8_t byte, Time now) {
+  last_ = now;
+  if (continuation_ > 0 && byte >= 0x80 && byte <= 0xBF) {
+    --continuation_;
+    return;
+  }
+  continuation_ = ContinuationsAfter(byte);
+  if (byte == kBel || byte == 0x9C) {
+    state_ = State::kGround;
+  } else if (byte == kEsc) {
+    state_ = State::kStringEscape;
+  }
+}
+
+void KeyDecoder::StartSequence(State state, bool seven_bit, Time now) {
+  state_ = state;
+  seven_bit_ = seven_bit;
+  last_ = now;
+  parameters_.clear();
+  intermediates_ = false;
+  overlong_ = false;
+  continuation_ = 0;
+}
+
+void KeyDecoder::FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& codes) {
+  state_ = State::kGround;
+  // Private parameters (CSI < ... M, CSI ? ...) are reports, never keys.
+  if (intermediates_ || overlong_) return;
+  if (!parameters_.empty() && (parameters_[0] < '0' || parameters_[0] > ';')) return;
+  const Numbers numbers = ParseNumbers(parameters_);
+  Key key{};
+  Modifiers mods;
+  bool shifted = false;
+  if (LetterKey(final, key)) {  // CSI A, CSI 1;5D ...
+    mods = FromXterm(numbers.count >= 2 ? numbers.values[1] : 1);
+  } else if (final == 'Z' && numbers.count == 0) {
+    key = Key::kBackTab;
+  } else if (final >= 'a' && final <= 'd' && numbers.count == 0) {  // rxvt Shift+arrow
+    key = final == 'a' ? Key::kUp : final == 'b' ? Key::kDown
+        : final == 'c' ? Key::kRight : Key::kLeft;
+    mods.shift = true;
+  } else if (final == '~' || final == '^' || final == '$' || final == '@') {
+    if (!NumberedKey(numbers.values[0], key, shifted)) return;
+    if (final == '~') mods = FromXterm(numbers.count >= 2 ? numbers.values[1] : 1);
+    mods.ctrl = mods.ctrl || final == '^' || final == '@';      // rxvt's Ctrl forms
+    mods.shift = mods.shift || final == '$' || final == '@' || shifted;
+  } else {
+    return;
+  }
+  mods.alt = mods.alt || alt_;
+  PushKey(key, mods, codes);
+}
+
+void KeyDecoder::FinishSs3(std::uint8_t final, std::deque<std::uint8_t>& codes) {
+  state_ = State::kGround;
+  if (overlong_) return;
+  const Numbers numbers = ParseNumbers(parameters_);
+  Modifiers mods = FromXterm(numbers.count > 0 ? numbers.values[numbers.count - 1] : 1);
+  mods.alt = mods.alt || alt_;
+  Key key{};
+  if (LetterKey(final, key)) {
+    PushKey(key, mods, codes);
+    return;
+  }
+  if (final >= 'a' && final <= 'd') {  // rxvt Ctrl+arrow
+    key = final == 'a' ? Key::kUp : final == 'b' ? Key::kDown
+        : final == 'c' ? Key::kRight : Key::kLeft;
+    mods.ctrl = true;
+    PushKey(key, mods, codes);
+    return;
+  }
+  // The keypad in application mode: Enter, Tab and the characters of its keys.
+  if (final == 'M') {
+    codes.push_back(13);
+  } else if (final == 'I') {
+    codes.push_back(9);
+  } else if (final >= 'p' && final <= 'y') {
+    codes.push_back(static_cast<std::uint8_t>('0' + (final - 'p')));
+  } else if (final >= 'j' && final <= 'o') {
+    codes.push_back(static_cast<std::uint8_t>("*+,-./"[final - 'j']));
+  } else if (final == 'X') {
+    codes.push_back('=');
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+// Terminal bytes to the codes a PC keyboard gives: a character code, or 0
+// followed by a scan code. The decoder is told each byte and the time it
+// arrived; it reads no clock and no terminal itself, so the caller decides
+// how bytes are read and the tests move the clock by hand.
+//
+// Every control sequence a terminal sends is taken whole: CSI (with
+// parameters and intermediates), SS3, and the strings DCS, OSC, APC, PM and
+// SOS up to ST or BEL, in their 7-bit (Escape) and 8-bit (C1) forms. A key
+// the PC keyboard has gives the PC's codes, with Shift, Ctrl or Alt where
+// the PC's keyboard service has a code for that combination; any other
+// sequence gives nothing. The xterm, VT220, rxvt and Linux console forms are
+// all understood, whatever the terminal type.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+class KeyDecoder {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Time = Clock::time_point;
+
+  // The bytes of one key sequence may arrive up to this far apart (a slow
+  // or busy link) and still make one key. A lone Escape is known as such,
+  // and given as 27, only when this much time has passed after it.
+  static constexpr std::chrono::milliseconds kSequenceGap{500};
+  // Escape then a letter or digit less than this far apart is Alt and that
+  // key; further apart they are two keys, Escape (27) and the character.
+  // A string (DCS, OSC ...) begins only when its next byte follows its
+  // introducer as closely, as a terminal sends it, never as a user types.
+  static constexpr std::chrono::milliseconds kAltGap{100};
+
+  // Takes `byte`, which arrived at `now` (never before the byte before it),
+  // and appends to `codes` the PC codes of every key it completes. Bytes
+  // held past their deadline are judged first, as Expire does.
+  void Feed(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
+  // The time by which the bytes held so far are judged on their own if no
+  // other byte comes: wait for input no longer than this, then Expire.
+  // nullopt when no byte is held.
+  std::optional<Time> Deadline() const;
+  // Judges the bytes held when `now` is at or past their deadline: a lone
+  // Escape gives 27, Escape and O give Alt+O, an unfinished sequence gives
+  // nothing. Does nothing before the deadline.
+  void Expire(Time now, std::deque<std::uint8_t>& codes);
+
+ private:
+  enum class State {
+    kGround,
+    kEscape,         // Escape seen
+    kStringStart,    // Escape and a string introducer (P X ] _ ^) seen
+    kString,         // inside DCS, OSC, APC, PM or SOS
+    kStringEscape,   // Escape inside a string: ST, or the string is cut off
+    kCsi,            // CSI: parameters, intermediates, final
+    kLinuxFunction,  // CSI [: the Linux console's F1 to F5
+    kSs3,            // SS3: parameters (old xterm modifiers), final
+  };
+
+  void Ground(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
+  void Escape(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
+  void String(std::uint8_t byte, Time now);
+  void StartSequence(State state, bool seven_bit, Time now);
+  // Ends the sequence held: gives the key of final byte `final` (nothing
+  // when it names no PC key).
+  void FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& codes);
+  void FinishSs3(std::uint8_t final, std::deque<std::uint8_t>& codes);
+
+  State state_ = State::kGround;
+  Time last_{};        // arrival of the last byte held
+  Time escape_at_{};   // arrival of the Escape held (kEscape)
+  bool doubled_ = false;     // kEscape: an Escape came just before this one
+  bool alt_ = false;         // the sequence held came after Escape: Alt
+  bool seven_bit_ = false;   // the sequence held began with Escape, not C1
+  std::uint8_t introducer_ = 0;  // kStringStart: P X ] _ or ^
+  std::string parameters_;   // parameter bytes of the sequence held
+  bool intermediates_ = false;   // the sequence held has intermediate bytes
+  bool overlong_ = false;    // more parameter bytes than any key sends
+  int continuation_ = 0;     // UTF-8 continuation bytes still expected
+};
+
+}  // namespace platform

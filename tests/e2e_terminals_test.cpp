@@ -1,0 +1,269 @@
+// The real tnvedit in the terminals users bring: other terminal types and
+// their key sequences, a slow link, terminals that cannot show screens, a
+// window made too small, and a terminal that is not UTF-8.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/e2e_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::CursorPos;
+using e2e::Duration;
+using e2e::ExitStatus;
+using e2e::PtyTerminal;
+
+class TerminalsEndToEndTest : public e2e::E2eTest {
+ protected:
+  // Keeps reading the program's output for `pause`: the keys sent before
+  // and after it reach the program that far apart.
+  static void Pause(PtyTerminal& term, Duration pause) {
+    const auto until = std::chrono::steady_clock::now() + pause;
+    while (std::chrono::steady_clock::now() < until) {
+      term.Pump(std::chrono::duration_cast<Duration>(until - std::chrono::steady_clock::now()));
+    }
+  }
+
+  // Runs `run` as `options` with entry 5 open on its description, then
+  // Enter three times, 0 and 3 to save and end. Returns the saved file; the
+  // loaded one is `original`.
+  template <typename Typing>
+  std::string EditEntryFive(const e2e::PtyOptions& options, const std::string& original,
+                            Typing run) {
+    e2e::WriteFile(DataFile(), original);
+    auto term = StartAtMenu(options);
+    term->Send("1\r");
+    EXPECT_TRUE(term->WaitFor([&] { return term->CursorPosition() == CursorPos{8, 38}; }))
+        << term->ScreenText() << term->CursorPosition();
+    term->Send("5\r");
+    EXPECT_TRUE(term->WaitFor([&] { return term->CursorPosition() == CursorPos{11, 38}; }))
+        << term->ScreenText() << term->CursorPosition();
+    run(*term);
+    term->Send("\r\r\r");
+    EXPECT_TRUE(term->WaitFor([&] {
+      return term->RowText(23).starts_with("Select an entry number") &&
+             term->CursorPosition() == CursorPos{8, 38};
+    })) << term->ScreenText()
+        << term->CursorPosition();
+    term->Send("0\r");
+    EXPECT_TRUE(term->WaitForText("Your choice:")) << term->ScreenText();
+    term->Send("3\r");
+    EXPECT_EQ(term->WaitExit(), ExitStatus::Code(0));
+    return e2e::ReadFile(DataFile());
+  }
+};
+
+// Keys whose sequences the terminal type's description does not list type
+// what the PC types for them, or nothing: Ctrl+Left gives 0 and 115 (an
+// "s" in a field), Shift+F5 0 and 88 ("X"), Ctrl+Delete nothing. Never a
+// byte of the sequence. vt220 has no colours at all.
+TEST_F(TerminalsEndToEndTest, KeySequencesOfAnyTerminalTypeNoSequenceBytes) {
+  struct Case {
+    const char* name;
+    const char* term;
+    std::string keys;
+    std::string description;
+  } const cases[] = {
+      {"screen-256color, xterm's keys", "screen-256color",
+       "ab\x1b[1;5D" "c\x1b[15;2~" "d\x1b[3;5~" "e", "abscXde"},
+      {"linux, xterm's keys", "linux", "ab\x1b[1;5D" "c\x1b[15;2~" "d\x1b[3;5~" "e", "abscXde"},
+      {"linux, the console's own F5 and Shift+F5", "linux", "ab\x1b[[E" "c\x1b[28~" "d", "ab?cXd"},
+      {"vt220, rxvt's keys", "vt220", "ab\x1bOd" "c\x1b[28~" "d\x1b[3^" "e", "abscXde"},
+  };
+  std::string original = e2e::VariedDataFile(5);
+  e2e::PutText(original, 8, 0, "Old description");  // entry 5 is record 8
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::PtyOptions options = Options();
+    options.environment = {std::string("TERM=") + c.term};
+    const std::string saved = EditEntryFive(options, original, [&](PtyTerminal& term) {
+      term.Send(c.keys);
+    });
+    std::string expected = original;
+    e2e::PutText(expected, 8, 0, c.description);
+    EXPECT_EQ(e2e::DataFileDifferences(saved, expected), "");
+  }
+}
+
+// A slow link: Escape, then the rest of the Up arrow 300 ms later, or
+// Escape and [, then A. Each is one Up arrow (0 and 72: an "H" in a field).
+// Alt+N typed at the menu, Escape and n at once, still chooses 1.
+TEST_F(TerminalsEndToEndTest, UpArrowSplitBySlowLinkIsOneKey) {
+  std::string original = e2e::VariedDataFile(5);
+  e2e::PutText(original, 8, 0, "Old description");
+  e2e::WriteFile(DataFile(), original);
+  auto term = StartAtMenu();
+  term->Send("\x1bn\r");
+  ASSERT_TRUE(term->WaitFor([&] { return term->CursorPosition() == CursorPos{8, 38}; }))
+      << "Alt+N then Enter: the entry editor\n"
+      << term->ScreenText() << term->CursorPosition();
+  term->Send("5\r");
+  ASSERT_TRUE(term->WaitFor([&] { return term->CursorPosition() == CursorPos{11, 38}; }))
+      << term->ScreenText() << term->CursorPosition();
+  term->Send("a\x1b");
+  Pause(*term, Duration{300});
+  term->Send("[A\x1b[");
+  Pause(*term, Duration{300});
+  term->Send("Ab\r\r\r");
+  ASSERT_TRUE(term->WaitFor([&] {
+    return term->RowText(23).starts_with("Select an entry number") &&
+           term->CursorPosition() == CursorPos{8, 38};
+  })) << term->ScreenText()
+      << term->CursorPosition();
+  term->Send("0\r3\r");
+  ASSERT_EQ(term->WaitExit(), ExitStatus::Code(0));
+
+  std::string expected = original;
+  e2e::PutText(expected, 8, 0, "aHHb");
+  EXPECT_EQ(e2e::DataFileDifferences(e2e::ReadFile(DataFile()), expected), "");
+}
+
+// A terminal type that cannot place the cursor, clear the screen, or that
+// prints on paper is refused with exit code 2 and a line that says what it
+// lacks, before anything is sent to the terminal or any file is touched.
+TEST_F(TerminalsEndToEndTest, TerminalsThatCannotShowScreensAreRefusedBeforeDrawing) {
+  const fs::path terminfo = dir_ / "terminfo";
+  const fs::path source = dir_ / "terminfo.src";
+  e2e::WriteFile(source,
+                 "tnv-noclear|cursor addressing without clearing,\n"
+                 "\tam, cols#80, lines#25,\n"
+                 "\tcr=\\r, cud1=\\n, cup=\\E[%i%p1%d;%p2%dH, ind=\\n,\n"
+                 "tnv-paper|a terminal that prints on paper,\n"
+                 "\thc, cols#80,\n"
+                 "\tcr=\\r, ind=\\n,\n");
+  const std::string tic = "tic -o '" + terminfo.string() + "' '" + source.string() + "'";
+  const bool have_entries = std::system(tic.c_str()) == 0;
+  struct Case {
+    const char* term;
+    std::vector<std::string> lacks;
+  } const cases[] = {
+      {"dumb", {"(cup)", "(clear)"}},
+      {"tnv-noclear", {"(clear)"}},
+      {"tnv-paper", {"(hc)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    if (std::string(c.term).starts_with("tnv-") && !have_entries) {
+      ADD_FAILURE() << "tic could not make the test's terminal types: " << tic;
+      continue;
+    }
+    e2e::PtyOptions options = Options();
+    options.environment = {std::string("TERM=") + c.term, "TERMINFO=" + terminfo.string()};
+    options.separate_stderr = true;
+    PtyTerminal term(options);
+    EXPECT_EQ(term.WaitExit(), ExitStatus::Code(2));
+    EXPECT_EQ(term.RawOutput(), "") << "drawn before refusing";
+    EXPECT_NE(term.ErrorOutput().find(std::string("terminal type '") + c.term + "'"),
+              std::string::npos)
+        << term.ErrorOutput();
+    for (const std::string& lack : c.lacks) {
+      EXPECT_NE(term.ErrorOutput().find(lack), std::string::npos) << term.ErrorOutput();
+    }
+    EXPECT_FALSE(fs::exists(DataFile()));
+  }
+}
+
+// Made too small, the window shows the size notice, and keys typed then are
+// dropped: "3" and Enter neither end the editor nor reach the title. Made
+// large again, the screen left comes back as it was and takes keys again.
+TEST_F(TerminalsEndToEndTest, SizeNoticeHoldsTheKeyboard) {
+  struct Case {
+    const char* name;
+    const char* keys;  // from the main menu to the screen
+    const char* text;  // shown once there
+  } const cases[] = {
+      {"main menu", "", "Your choice:"},
+      {"title dialog", "2\r2\r", "Old system title:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(DataFile());
+    auto term = StartAtMenu();
+    term->Send(c.keys);
+    ASSERT_TRUE(term->WaitForText(c.text)) << term->ScreenText();
+    ASSERT_TRUE(term->WaitFor([&] { return term->CursorVisible(); }));
+    const std::string before = term->ScreenText();
+    const CursorPos cursor = term->CursorPosition();
+
+    term->Resize(80, 24);
+    ASSERT_TRUE(term->WaitForText("this one is 80 x 24")) << term->ScreenText();
+    term->Send("3\r");
+    Pause(*term, Duration{300});
+    term->Resize(80, 25);
+
+    EXPECT_TRUE(term->WaitFor([&] {
+      return term->ScreenText() == before && term->CursorPosition() == cursor &&
+             term->CursorVisible();
+    })) << "expected\n"
+        << before << "shown\n"
+        << term->ScreenText() << term->CursorPosition();
+    EXPECT_TRUE(term->Running());
+    term->Send("x");
+    EXPECT_TRUE(term->WaitFor([&] { return term->CursorPosition().column == cursor.column + 1; }))
+        << term->ScreenText() << term->CursorPosition();
+    EXPECT_TRUE(term->Running());
+  }
+}
+
+// Under an explicit ISO-8859-1 locale the terminal is sent ISO-8859-1: the
+// title's é and ° as themselves, α as "a", and the colour page's frame in
+// the terminal's line-drawing set. No byte 80h to 9Fh goes out: a Latin-1
+// terminal takes those for controls.
+TEST_F(TerminalsEndToEndTest, Latin1LocaleGetsLatin1AndLineDrawing) {
+  const fs::path locales = dir_ / "locales";
+  fs::create_directory(locales);
+  const std::string localedef = "localedef -i en_US -f ISO-8859-1 '" +
+                                (locales / "en_US.ISO-8859-1").string() + "' >/dev/null 2>&1";
+  std::system(localedef.c_str());  // exit code 1 may mean warnings only
+  if (!fs::exists(locales / "en_US.ISO-8859-1" / "LC_CTYPE")) {
+    GTEST_SKIP() << "cannot make the ISO-8859-1 locale (" << localedef
+                 << "); install the locales package";
+  }
+  std::string original = e2e::VariedDataFile(3);
+  e2e::PutText(original, 2, 0, "Caf\x82 \xE0 \xF8");  // code page 437: é α °
+  e2e::WriteFile(DataFile(), original);
+  e2e::PtyOptions options = Options();
+  options.environment = {"TERM=rxvt-unicode-256color", "LANG=en_US.ISO-8859-1",
+                         "LOCPATH=" + locales.string()};
+  options.latin1 = true;
+  auto term = StartAtMenu(options);
+
+  term->Send("2\r2\r");
+  EXPECT_TRUE(term->WaitForText("Caf\u00e9 a \u00b0")) << term->ScreenText();
+  term->Send("\r1\r");
+  // The whole frame. (The terminal type is rxvt-unicode: xterm's has ncurses
+  // send runs of a line as repeats, which libvterm 0.1.4 ends a cell off.)
+  std::string top = "\u250c";
+  std::string bottom = "\u2514";
+  for (int i = 0; i < 30; ++i) {
+    top += "\u2500";
+    bottom += "\u2500";
+  }
+  top += "\u2510";
+  bottom += "\u2518";
+  EXPECT_TRUE(term->WaitFor([&] {
+    bool sides = true;
+    for (int row = 18; row <= 24; ++row) {
+      sides = sides && e2e::CellsText(*term, row, 49, 1) == "\u2502" &&
+              e2e::CellsText(*term, row, 80, 1) == "\u2502";
+    }
+    return sides && e2e::CellsText(*term, 17, 49, 32) == top &&
+           e2e::CellsText(*term, 25, 49, 32) == bottom;
+  })) << term->ScreenText();
+  EXPECT_NE(term->RawOutput().find("\x1b(0"), std::string::npos) << "no line-drawing set asked for";
+  for (std::size_t i = 0; i < term->RawOutput().size(); ++i) {
+    const auto byte = static_cast<unsigned char>(term->RawOutput()[i]);
+    if (byte >= 0x80 && byte <= 0x9F) {
+      ADD_FAILURE() << "byte " << std::hex << int{byte} << " sent at " << std::dec << i;
+      break;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,319 @@
+#include "platform/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "tests/support/pipe_terminal.h"
+
+namespace {
+
+using platform::KeyDecoder;
+using std::chrono::milliseconds;
+using namespace std::string_literals;
+
+const KeyDecoder::Time kStart{};
+
+// Bytes that arrive together, `at_ms` after the start.
+struct Burst {
+  int at_ms;
+  std::string bytes;
+};
+
+// The PC codes of `bursts`; then the clock is moved on past every deadline.
+std::vector<int> Decode(const std::vector<Burst>& bursts) {
+  KeyDecoder decoder;
+  std::deque<std::uint8_t> codes;
+  KeyDecoder::Time now = kStart;
+  for (const Burst& burst : bursts) {
+    now = kStart + milliseconds(burst.at_ms);
+    for (const char c : burst.bytes) decoder.Feed(static_cast<std::uint8_t>(c), now, codes);
+  }
+  decoder.Expire(now + std::chrono::seconds(1), codes);
+  return std::vector<int>(codes.begin(), codes.end());
+}
+
+// The PC codes of `bytes` arriving together.
+std::vector<int> Decode(const std::string& bytes) { return Decode({{0, bytes}}); }
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<int> codes;
+};
+
+void ExpectCodes(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(c.bytes), c.codes);
+  }
+}
+
+TEST(KeyDecoder, SingleBytesKeepTodaysCodes) {
+  ExpectCodes({
+      {"letter", "a", {'a'}},
+      {"tilde", "~", {'~'}},
+      {"enter", "\r", {13}},
+      {"ctrl-j", "\n", {10}},
+      {"delete byte is backspace", "\x7f", {8}},
+      {"ctrl-h is backspace", "\x08", {8}},
+      {"tab", "\t", {9}},
+      {"ctrl-c", "\x03", {3}},
+      {"ctrl-z", "\x1a", {26}},
+      {"escape alone", "\x1b", {27}},
+      {"utf-8 e acute", "\xc3\xa9", {0xC3, 0xA9}},
+      {"utf-8 U with a continuation byte like CSI", "\xc3\x9b" "A", {0xC3, 0x9B, 'A'}},
+      {"a byte with the eighth bit", "\xff", {0xFF}},
+      {"ctrl-@ is the PC's 0 and 3", "\0"s, {0, 3}},
+  });
+}
+
+TEST(KeyDecoder, KeysOfEveryTerminalGivePcCodes) {
+  ExpectCodes({
+      // xterm, tmux and screen, cursor keys in normal and application mode
+      {"up", "\x1b[A", {0, 72}},
+      {"down", "\x1b[B", {0, 80}},
+      {"right", "\x1b[C", {0, 77}},
+      {"left", "\x1b[D", {0, 75}},
+      {"up, application mode", "\x1bOA", {0, 72}},
+      {"left, application mode", "\x1bOD", {0, 75}},
+      {"home and end", "\x1b[H\x1b[F", {0, 71, 0, 79}},
+      {"home and end, application mode", "\x1bOH\x1bOF", {0, 71, 0, 79}},
+      {"insert and delete", "\x1b[2~\x1b[3~", {0, 82, 0, 83}},
+      {"page up and down", "\x1b[5~\x1b[6~", {0, 73, 0, 81}},
+      {"F1 to F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {0, 59, 0, 60, 0, 61, 0, 62}},
+      {"F5 F6 F10", "\x1b[15~\x1b[17~\x1b[21~", {0, 63, 0, 64, 0, 68}},
+      {"F11 F12", "\x1b[23~\x1b[24~", {0, 133, 0, 134}},
+      {"shift-tab", "\x1b[Z", {0, 15}},
+      {"keypad enter", "\x1bOM", {13}},
+      {"keypad digits and signs", "\x1bOp\x1bOy\x1bOk\x1bOm\x1bOn", {'0', '9', '+', '-', '.'}},
+      // VT220, screen and the Linux console: Home and End by number
+      {"home and end, VT220", "\x1b[1~\x1b[4~", {0, 71, 0, 79}},
+      // the Linux console
+      {"linux F1 and F5", "\x1b[[A\x1b[[E", {0, 59, 0, 63}},
+      {"linux shift-F3 and shift-F10", "\x1b[25~\x1b[34~", {0, 86, 0, 93}},
+      // rxvt
+      {"rxvt home and end", "\x1b[7~\x1b[8~", {0, 71, 0, 79}},
+      {"rxvt F1", "\x1b[11~", {0, 59}},
+      // 8-bit forms
+      {"C1 CSI up", "\x9b" "A", {0, 72}},
+      {"C1 CSI delete", "\x9b" "3~", {0, 83}},
+      {"C1 SS3 F1", "\x8f" "P", {0, 59}},
+  });
+}
+
+TEST(KeyDecoder, ModifiersGiveThePcCodeOfTheCombinationOrNothing) {
+  ExpectCodes({
+      {"ctrl-left", "\x1b[1;5D", {0, 115}},
+      {"ctrl-right", "\x1b[1;5C", {0, 116}},
+      {"ctrl-home", "\x1b[1;5H", {0, 119}},
+      {"ctrl-end", "\x1b[1;5F", {0, 117}},
+      {"ctrl-page-up", "\x1b[5;5~", {0, 132}},
+      {"ctrl-page-down", "\x1b[6;5~", {0, 118}},
+      {"ctrl-shift-left is ctrl-left", "\x1b[1;6D", {0, 115}},
+      {"shift-right is right", "\x1b[1;2C", {0, 77}},
+      {"shift-up is up", "\x1b[1;2A", {0, 72}},
+      {"shift-delete is delete", "\x1b[3;2~", {0, 83}},
+      {"shift-F1", "\x1b[1;2P", {0, 84}},
+      {"shift-F5", "\x1b[15;2~", {0, 88}},
+      {"shift-F10", "\x1b[21;2~", {0, 93}},
+      {"ctrl-F1", "\x1b[1;5P", {0, 94}},
+      {"ctrl-F10", "\x1b[21;5~", {0, 103}},
+      {"alt-F1", "\x1b[1;3P", {0, 104}},
+      {"alt-F10", "\x1b[21;3~", {0, 113}},
+      {"meta-F2 is alt-F2", "\x1b[1;9Q", {0, 105}},
+      {"ctrl-shift-F2 is ctrl-F2", "\x1b[1;6Q", {0, 95}},
+      {"ctrl-alt-F3 is alt-F3", "\x1b[1;7R", {0, 106}},
+      {"shift-F11, ctrl-F12, alt-F12", "\x1b[23;2~\x1b[24;5~\x1b[24;3~", {0, 135, 0, 138, 0, 140}},
+      {"old xterm shift-F1", "\x1bO2P", {0, 84}},
+      {"old xterm ctrl-F4", "\x1bO5S", {0, 97}},
+      {"alt-F1 as escape and F1", "\x1b\x1bOP", {0, 104}},
+      {"rxvt alt-F5", "\x1b\x1b[15~", {0, 108}},
+      {"rxvt shift-up and shift-left", "\x1b[a\x1b[d", {0, 72, 0, 75}},
+      {"rxvt ctrl-left and ctrl-right", "\x1bOd\x1bOc", {0, 115, 0, 116}},
+      {"rxvt ctrl-home, ctrl-end", "\x1b[7^\x1b[8^", {0, 119, 0, 117}},
+      {"rxvt ctrl-page-up, ctrl-page-down", "\x1b[5^\x1b[6^", {0, 132, 0, 118}},
+      {"rxvt ctrl-F1", "\x1b[11^", {0, 94}},
+      {"rxvt shift-delete", "\x1b[3$", {0, 83}},
+      // no PC code: nothing at all
+      {"ctrl-up", "\x1b[1;5A", {}},
+      {"ctrl-down", "\x1b[1;5B", {}},
+      {"alt-left", "\x1b[1;3D", {}},
+      {"alt-left as escape and left", "\x1b\x1b[D", {}},
+      {"ctrl-delete", "\x1b[3;5~", {}},
+      {"ctrl-insert", "\x1b[2;5~", {}},
+      {"super-left", "\x1b[1;17D", {}},
+      {"rxvt ctrl-up", "\x1bOa", {}},
+      {"rxvt ctrl-delete", "\x1b[3^", {}},
+      {"rxvt ctrl-shift-delete", "\x1b[3@", {}},
+  });
+}
+
+// Each sequence is followed by "x": the sequence gives nothing and the x
+// after it is typed as it is.
+TEST(KeyDecoder, SequencesOfNoKeyAreTakenWhole) {
+  ExpectCodes({
+      {"unknown CSI final", "\x1b[99zx", {'x'}},
+      {"VT220 F13 and up have no PC key", "\x1b[35~\x1b[99~x", {'x'}},
+      {"CSI with an intermediate byte", "\x1b[1 qx", {'x'}},
+      {"CSI private: SGR mouse report", "\x1b[<0;10;5Mx", {'x'}},
+      {"CSI private: mode report", "\x1b[?1;2$yx", {'x'}},
+      {"focus in", "\x1b[Ix", {'x'}},
+      {"too many parameters", "\x1b[1;1;1;1;1;1;1;1;1;1;5Dx", {'x'}},
+      {"unknown SS3 final", "\x1bOzx", {'x'}},
+      {"keypad 5", "\x1bOEx", {'x'}},
+      {"OSC ended by BEL", "\x1b]11;rgb:0000/0000/0000\x07x", {'x'}},
+      {"OSC ended by ST", "\x1b]11;rgb:ffff/ffff/ffff\x1b\\x", {'x'}},
+      {"OSC holding UTF-8 with byte 9C", "\x1b]2;\xc3\x9c\x07x", {'x'}},
+      {"DCS", "\x1bP1+r636f6c6f7273=323536\x1b\\x", {'x'}},
+      {"APC", "\x1b_Gi=1;OK\x1b\\x", {'x'}},
+      {"PM and SOS", "\x1b^note\x1b\\\x1bXnote\x1b\\x", {'x'}},
+      {"C1 OSC ended by C1 ST", "\x9d" "0;title\x9cx", {'x'}},
+      {"C1 DCS", "\x90" "1$r0m\x9cx", {'x'}},
+      {"a string cut off by a key", "\x1b]2;ab\x1b[Ax", {0, 72, 'x'}},
+      {"a sequence cut off by Enter keeps the Enter", "\x1b[1;\rx", {13, 'x'}},
+      {"a sequence cut off by a key", "\x1b[1;\x1b[Bx", {0, 80, 'x'}},
+  });
+}
+
+TEST(KeyDecoder, EscapeThenLetterIsAnAltKeyElseEscapeAlone) {
+  ExpectCodes({
+      {"alt-q", "\x1bq", {0, 16}},
+      {"alt-p", "\x1bp", {0, 25}},
+      {"alt-a", "\x1b" "a", {0, 30}},
+      {"alt-l", "\x1bl", {0, 38}},
+      {"alt-z", "\x1bz", {0, 44}},
+      {"alt-m", "\x1bm", {0, 50}},
+      {"alt-N upper", "\x1bN", {0, 49}},
+      {"alt-P upper, no string", "\x1bP", {0, 25}},
+      {"alt-X upper, no string", "\x1bX", {0, 45}},
+      {"alt-O upper, no sequence", "\x1bO", {0, 24}},
+      {"alt-1", "\x1b" "1", {0, 120}},
+      {"alt-9", "\x1b" "9", {0, 128}},
+      {"alt-0", "\x1b" "0", {0, 129}},
+      {"alt-bracket starts a sequence: nothing", "\x1b[", {}},
+      {"alt-close-bracket is escape and the bracket", "\x1b]", {27, ']'}},
+      {"escape then enter", "\x1b\r", {27, 13}},
+      {"escape escape alt-q", "\x1b\x1bq", {27, 0, 16}},
+      {"escape escape", "\x1b\x1b", {27, 27}},
+  });
+}
+
+TEST(KeyDecoder, BytesOfOneKeySplitByTheLinkStillMakeOneKey) {
+  struct TimedCase {
+    const char* name;
+    std::vector<Burst> bursts;
+    std::vector<int> codes;
+  };
+  const TimedCase cases[] = {
+      {"up split after escape", {{0, "\x1b"}, {300, "[A"}}, {0, 72}},
+      {"up split after the bracket", {{0, "\x1b["}, {300, "A"}}, {0, 72}},
+      {"ctrl-left byte by byte, 450 ms apart",
+       {{0, "\x1b"}, {450, "["}, {900, "1"}, {1350, ";"}, {1800, "5"}, {2250, "D"}},
+       {0, 115}},
+      {"F1 split after O", {{0, "\x1bO"}, {499, "P"}}, {0, 59}},
+      {"an OSC string split", {{0, "\x1b]11;rgb:0/0/0"}, {300, "\x07x"}}, {'x'}},
+      {"half a second apart: the start gives nothing, the rest is text",
+       {{0, "\x1b[1;"}, {500, "5D"}},
+       {'5', 'D'}},
+      {"escape then letter at once: alt", {{0, "\x1b"}, {50, "n"}}, {0, 49}},
+      {"escape then letter later: two keys", {{0, "\x1b"}, {150, "n"}}, {27, 'n'}},
+      {"escape then letter after the window", {{0, "\x1b"}, {700, "n"}}, {27, 'n'}},
+      {"escape, later left arrow", {{0, "\x1b"}, {200, "\x1b[D"}}, {27, 0, 75}},
+      {"two escapes apart", {{0, "\x1b"}, {300, "\x1b"}}, {27, 27}},
+      {"escape and P then text later: alt-p", {{0, "\x1bP"}, {200, "x"}}, {0, 25, 'x'}},
+      {"escape and close bracket then text later", {{0, "\x1b]"}, {200, "x"}}, {27, ']', 'x'}},
+  };
+  for (const TimedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(c.bursts), c.codes);
+  }
+}
+
+// The caller waits for more input no longer than the deadline, and what is
+// held is judged only once it has passed.
+TEST(KeyDecoder, DeadlineSaysHowLongToWaitForTheRest) {
+  KeyDecoder decoder;
+  std::deque<std::uint8_t> codes;
+  EXPECT_EQ(decoder.Deadline(), std::nullopt);
+
+  decoder.Feed(0x1B, kStart, codes);
+  ASSERT_EQ(decoder.Deadline(), kStart + milliseconds(500));
+  decoder.Expire(kStart + milliseconds(499), codes);
+  EXPECT_TRUE(codes.empty()) << "a lone Escape is given only after the window";
+  decoder.Expire(kStart + milliseconds(500), codes);
+  EXPECT_EQ(std::vector<int>(codes.begin(), codes.end()), std::vector<int>{27});
+  EXPECT_EQ(decoder.Deadline(), std::nullopt);
+
+  // Each byte of a sequence moves the deadline on.
+  codes.clear();
+  decoder.Feed('\x1b', kStart + milliseconds(1000), codes);
+  decoder.Feed('[', kStart + milliseconds(1400), codes);
+  EXPECT_EQ(decoder.Deadline(), kStart + milliseconds(1900));
+  decoder.Feed('1', kStart + milliseconds(1800), codes);
+  EXPECT_EQ(decoder.Deadline(), kStart + milliseconds(2300));
+  decoder.Feed('~', kStart + milliseconds(2200), codes);
+  EXPECT_EQ(decoder.Deadline(), std::nullopt);
+  EXPECT_EQ(std::vector<int>(codes.begin(), codes.end()), (std::vector<int>{0, 71}));
+
+  // A string introducer waits only a moment for the string.
+  codes.clear();
+  decoder.Feed('\x1b', kStart + milliseconds(3000), codes);
+  decoder.Feed('P', kStart + milliseconds(3000), codes);
+  EXPECT_EQ(decoder.Deadline(), kStart + milliseconds(3100));
+}
+
+// Random bytes, mostly of sequences, at random times: only whole PC keys,
+// and nothing stays held once the deadline has passed.
+TEST(KeyDecoder, RandomBytesGiveOnlyWholePcKeys) {
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 16;
+  };
+  const char kAlphabet[] = "\x1b[O~;0123ABCDPQRSabz]\\\x07\x7f\r\x00\x03\xc3\xa9\x9b\x9c\x8f\xff^$@";
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    KeyDecoder decoder;
+    std::deque<std::uint8_t> codes;
+    KeyDecoder::Time now = kStart;
+    for (int i = 0; i < 24; ++i) {
+      now += milliseconds(next() % 4 == 0 ? next() % 700 : 0);
+      decoder.Feed(static_cast<std::uint8_t>(kAlphabet[next() % (sizeof kAlphabet - 1)]), now, codes);
+    }
+    if (const auto deadline = decoder.Deadline()) decoder.Expire(*deadline, codes);
+    EXPECT_EQ(decoder.Deadline(), std::nullopt);
+    EXPECT_TRUE(support::IsPcKeySequence(std::vector<int>(codes.begin(), codes.end())));
+  }
+}
+
+// ncurses, set up as the editor sets it up, hands the terminal's bytes to
+// the decoder unchanged.
+TEST(KeyDecoder, TerminalBytesThroughNcursesGivePcCodes) {
+  const Case cases[] = {
+      {"text", "ab1", {'a', 'b', '1'}},
+      {"enter and backspace", "\r\x7f\x08", {13, 8, 8}},
+      {"cursor keys", "\x1b[A\x1b[B\x1b[D\x1b[C", {0, 72, 0, 80, 0, 75, 0, 77}},
+      {"delete and insert", "\x1b[3~\x1b[2~", {0, 83, 0, 82}},
+      {"F1 and F10", "\x1bOP\x1b[21~", {0, 59, 0, 68}},
+      {"ctrl-left and shift-F5", "\x1b[1;5D\x1b[15;2~", {0, 115, 0, 88}},
+      {"an OSC string", "\x1b]11;rgb:0/0/0\x07", {}},
+      {"alt-n", "\x1bn", {0, 49}},
+      {"escape alone", "\x1b", {27}},
+      {"utf-8 e acute", "\xc3\xa9", {0xC3, 0xA9}},
+      {"ctrl-c ctrl-z", "\x03\x1a", {3, 26}},
+      {"nul", "\0"s, {0, 3}},
+  };
+  support::PipeTerminal terminal;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<int> codes = terminal.Decode(c.bytes);
+    EXPECT_EQ(codes, c.codes);
+    EXPECT_TRUE(support::IsPcKeySequence(codes));
+  }
+}
+
+}  // namespace
