@@ -7,29 +7,11 @@
 
 namespace commands {
 
-namespace {
-
-// Appends `c` to `out` in UTF-8.
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-}  // namespace
-
 std::string ShownText(std::string_view bytes) {
   std::string text;
   for (const char c : bytes) {
     const auto code = static_cast<std::uint8_t>(c);
-    AppendUtf8(text, code == 0 ? U'\0' : platform::Cp437ToUnicode(code));
+    platform::AppendUtf8(text, code == 0 ? U'\0' : platform::Cp437ToUnicode(code));
   }
   return text;
 }

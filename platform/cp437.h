@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -15,6 +16,10 @@ char32_t Cp437ToUnicode(std::uint8_t code);
 // U+00A0 the no-break space FFh; every other glyph of Cp437ToUnicode maps back
 // to its own code.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t c);
+
+// Appends `c`, a character of the Basic Multilingual Plane (every glyph of
+// code page 437 is one), to `out` in UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
 
 }  // namespace platform
 

@@ -196,19 +196,6 @@ void FakeTermination::RunError(int number, std::uint16_t segment, std::uint16_t 
 
 namespace {
 
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The cell at (row, col); a test that asks for a cell off the screen fails.
 const std::uint8_t* Cell(int row, int col) {
   const std::uint8_t* cell = platform::CellAt(row, col);
@@ -224,7 +211,7 @@ std::uint8_t AttrAt(int row, int col) { return Cell(row, col)[1]; }
 
 std::string RowText(int row) {
   std::string line;
-  for (int col = 1; col <= 80; ++col) AppendUtf8(line, platform::Cp437ToUnicode(CharAt(row, col)));
+  for (int col = 1; col <= 80; ++col) platform::AppendUtf8(line, platform::Cp437ToUnicode(CharAt(row, col)));
   return line;
 }
 

@@ -7,13 +7,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include "platform/pc.h"
-#include "platform/posix/dos_files.h"
-#include "platform/posix/process.h"
-#include "platform/posix/terminal.h"
-#include "screen/console.h"
-#include "screen/fast_write.h"
-#include "data/menu_data.h"
+#include "tests/fault/real_save.h"
 
 // Kill this process before anything is renamed.
 extern "C" int rename(const char*, const char*) noexcept {
@@ -30,16 +24,6 @@ extern "C" int renameat2(int, const char*, int, const char*, unsigned int) noexc
 }
 
 int main() {
-  static platform::TerminalBios bios;
-  static platform::TerminalHardware hardware;
-  static platform::TerminalKeyboard keyboard;  // never asked: no key is read
-  static platform::PosixDosFiles files;
-  static platform::ProcessTermination termination;
-  platform::Install({&bios, &hardware, &keyboard, &files, &termination});
-  screen::InitConsole();
-  screen::InitScreenWriter();
-  data::LoadMenuData();
-  data::MenuSettings.SystemTitle.Assign("Crashed");
-  data::SaveMenuData();
+  fault::LoadRetitleAndSave("Crashed");
   return 3;  // the save went through: the rename was not ours
 }

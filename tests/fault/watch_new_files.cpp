@@ -12,13 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "platform/pc.h"
-#include "platform/posix/dos_files.h"
-#include "platform/posix/process.h"
-#include "platform/posix/terminal.h"
-#include "screen/console.h"
-#include "screen/fast_write.h"
-#include "data/menu_data.h"
+#include "tests/fault/real_save.h"
 
 // Opens as the C library would, and tells of each file created:
 // "create NAME excl=E nofollow=N mode=MMMM then=MMMM".
@@ -45,16 +39,6 @@ extern "C" int openat(int directory, const char* path, int flags, ...) {
 
 int main() {
   ::umask(0);
-  static platform::TerminalBios bios;
-  static platform::TerminalHardware hardware;
-  static platform::TerminalKeyboard keyboard;  // never asked: no key is read
-  static platform::PosixDosFiles files;
-  static platform::ProcessTermination termination;
-  platform::Install({&bios, &hardware, &keyboard, &files, &termination});
-  screen::InitConsole();
-  screen::InitScreenWriter();
-  data::LoadMenuData();
-  data::MenuSettings.SystemTitle.Assign("Watched");
-  data::SaveMenuData();
+  fault::LoadRetitleAndSave("Watched");
   return 0;
 }
