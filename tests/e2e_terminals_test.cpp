@@ -57,6 +57,24 @@ class TerminalsEndToEndTest : public e2e::E2eTest {
     EXPECT_EQ(term->WaitExit(), ExitStatus::Code(0));
     return e2e::ReadFile(DataFile());
   }
+
+  // The PC colours of every cell, row by row: for each cell its background
+  // (0 to f) and, where it shows a glyph, its foreground ('.' on a blank).
+  static std::string ScreenColours(const PtyTerminal& term) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const auto digit = [](int colour) { return colour >= 0 && colour < 16 ? kDigits[colour] : '?'; };
+    std::string colours;
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const e2e::CellLook look = term.CellColours(row, column);
+        const bool blank = e2e::CellsText(term, row, column, 1) == " ";
+        colours += digit(e2e::ShownPcColour(look.bg, false));
+        colours += blank ? '.' : digit(e2e::ShownPcColour(look.fg, true));
+      }
+      colours += '\n';
+    }
+    return colours;
+  }
 };
 
 // Keys whose sequences the terminal type's description does not list type
@@ -171,7 +189,8 @@ TEST_F(TerminalsEndToEndTest, TerminalsThatCannotShowScreensAreRefusedBeforeDraw
 
 // Made too small, the window shows the size notice, and keys typed then are
 // dropped: "3" and Enter neither end the editor nor reach the title. Made
-// large again, the screen left comes back as it was and takes keys again.
+// large again, the screen left comes back as it was, in its own colours (the
+// notice's grey does not stay on the white texts), and takes keys again.
 TEST_F(TerminalsEndToEndTest, SizeNoticeHoldsTheKeyboard) {
   struct Case {
     const char* name;
@@ -189,6 +208,7 @@ TEST_F(TerminalsEndToEndTest, SizeNoticeHoldsTheKeyboard) {
     ASSERT_TRUE(term->WaitForText(c.text)) << term->ScreenText();
     ASSERT_TRUE(term->WaitFor([&] { return term->CursorVisible(); }));
     const std::string before = term->ScreenText();
+    const std::string colours = ScreenColours(*term);
     const CursorPos cursor = term->CursorPosition();
 
     term->Resize(80, 24);
@@ -198,11 +218,11 @@ TEST_F(TerminalsEndToEndTest, SizeNoticeHoldsTheKeyboard) {
     term->Resize(80, 25);
 
     EXPECT_TRUE(term->WaitFor([&] {
-      return term->ScreenText() == before && term->CursorPosition() == cursor &&
-             term->CursorVisible();
+      return term->ScreenText() == before && ScreenColours(*term) == colours &&
+             term->CursorPosition() == cursor && term->CursorVisible();
     })) << "expected\n"
-        << before << "shown\n"
-        << term->ScreenText() << term->CursorPosition();
+        << before << colours << "shown\n"
+        << term->ScreenText() << ScreenColours(*term) << term->CursorPosition();
     EXPECT_TRUE(term->Running());
     term->Send("x");
     EXPECT_TRUE(term->WaitFor([&] { return term->CursorPosition().column == cursor.column + 1; }))

@@ -154,6 +154,9 @@ void TerminalSession::ShowSizeNotice() {
     }
     erase();
     mvaddstr(0, 0, notice);
+    // Back to pair 0: a cell drawn later in pair 0 (white on black) would
+    // otherwise take the window's pair, the notice's grey.
+    attrset(A_NORMAL);
     curs_set(0);
     refresh();
     notice_shown_ = true;
