@@ -32,10 +32,11 @@ class TerminalsEndToEndTest : public e2e::E2eTest {
 
   // Runs `run` as `options` with entry 5 open on its description, then
   // Enter three times, 0 and 3 to save and end. Returns the saved file; the
-  // loaded one is `original`.
+  // loaded one is `original`. `output`, when given, receives every byte the
+  // program sent to the terminal.
   template <typename Typing>
   std::string EditEntryFive(const e2e::PtyOptions& options, const std::string& original,
-                            Typing run) {
+                            Typing run, std::string* output = nullptr) {
     e2e::WriteFile(DataFile(), original);
     auto term = StartAtMenu(options);
     term->Send("1\r");
@@ -55,6 +56,7 @@ class TerminalsEndToEndTest : public e2e::E2eTest {
     EXPECT_TRUE(term->WaitForText("Your choice:")) << term->ScreenText();
     term->Send("3\r");
     EXPECT_EQ(term->WaitExit(), ExitStatus::Code(0));
+    if (output != nullptr) *output = term->RawOutput();
     return e2e::ReadFile(DataFile());
   }
 
@@ -106,6 +108,42 @@ TEST_F(TerminalsEndToEndTest, KeySequencesOfAnyTerminalTypeNoSequenceBytes) {
     std::string expected = original;
     e2e::PutText(expected, 8, 0, c.description);
     EXPECT_EQ(e2e::DataFileDifferences(saved, expected), "");
+  }
+}
+
+// A terminal that another program left reporting the mouse sends a report
+// for each click, and a paste the terminal marks may hold line ends: neither
+// types a byte of its own, nor does the paste's line end act as Enter. A
+// terminal type that can mark pastes (xterm-256color) is asked to at start
+// and told to stop at the end; one that cannot (screen-256color) is not.
+TEST_F(TerminalsEndToEndTest, MouseReportsAndPastesTypeNoGarbage) {
+  struct Case {
+    const char* term;
+    bool marks_pastes;
+  } const cases[] = {{"xterm-256color", true}, {"screen-256color", false}};
+  const std::string kMarkPastes = "\x1b[?2004h";
+  const std::string kStopMarking = "\x1b[?2004l";
+  std::string original = e2e::VariedDataFile(5);
+  e2e::PutText(original, 8, 0, "Old description");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    e2e::PtyOptions options = Options();
+    options.environment = {std::string("TERM=") + c.term};
+    std::string output;
+    const std::string saved = EditEntryFive(
+        options, original,
+        [&](PtyTerminal& term) {
+          term.Send("a\x1b[M 5,\x1b[M#5,b\x1b[M`((\x1b[200~c\r\nd\x1b[201~e");
+        },
+        &output);
+    std::string expected = original;
+    e2e::PutText(expected, 8, 0, "abcde");
+    EXPECT_EQ(e2e::DataFileDifferences(saved, expected), "");
+    const std::size_t marked = output.find(kMarkPastes);
+    EXPECT_EQ(marked != std::string::npos, c.marks_pastes);
+    if (c.marks_pastes) {
+      EXPECT_NE(output.find(kStopMarking, marked), std::string::npos) << "pastes left marked";
+    }
   }
 }
 

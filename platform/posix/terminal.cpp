@@ -74,6 +74,12 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
   intrflush(stdscr, FALSE);
   SetUpColours(requested);
   ChooseGlyphs();
+  // Pastes marked where the terminal can mark them (BE): the key decoder
+  // then types a paste as text alone, so that its line ends are no Enter.
+  if (const char* marked_paste = Capability("BE")) {
+    SendNow(marked_paste);
+    paste_marked_ = true;
+  }
   Invalidate();
   return true;
 }
@@ -89,6 +95,10 @@ void TerminalSession::Restore() {
     } else if (const char* reset = Capability("Se")) {
       SendNow(reset);
     }
+  }
+  if (paste_marked_) {
+    if (const char* unmarked_paste = Capability("BD")) SendNow(unmarked_paste);
+    paste_marked_ = false;
   }
   endwin();
   delscreen(static_cast<SCREEN*>(screen_));

@@ -54,6 +54,7 @@ class TerminalSession {
   int shape_start_ = -1;  // cursor shape last asked of the terminal
   int shape_end_ = -1;
   bool shape_changed_ = false;
+  bool paste_marked_ = false;  // the terminal was asked to mark pastes
 };
 
 // The terminal session of this run, for the stand-ins below.
