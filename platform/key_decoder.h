@@ -54,6 +54,12 @@ class KeyDecoder {
   // nothing; a paste whose end mark never came ends. Does nothing before the
   // deadline.
   void Expire(Time now, std::deque<std::uint8_t>& codes);
+  // The caller finds bytes waiting at `now` and last saw the input empty at
+  // `watched`. When the deadline of the bytes held passed in between, no one
+  // watched it pass (the program was drawing on a slow link, or was
+  // stopped): the bytes found may have followed the bytes held at once, so
+  // the bytes held are timed as arriving at `now`, for those found to join.
+  void CatchUp(Time watched, Time now);
 
  private:
   enum class State {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -178,6 +179,26 @@ TEST_F(TerminalsEndToEndTest, UpArrowSplitBySlowLinkIsOneKey) {
   std::string expected = original;
   e2e::PutText(expected, 8, 0, "aHHb");
   EXPECT_EQ(e2e::DataFileDifferences(e2e::ReadFile(DataFile()), expected), "");
+}
+
+// The rest of a key that comes while the program is away from the keyboard
+// (stopped here; drawing on a slow link does the same) still makes one key
+// with the Escape it had read before: Up, an "H" in the field, never "[A".
+TEST_F(TerminalsEndToEndTest, KeyCompletedWhileTheProgramWasAwayIsOneKey) {
+  std::string original = e2e::VariedDataFile(5);
+  e2e::PutText(original, 8, 0, "Old description");
+  const std::string saved = EditEntryFive(Options(), original, [&](PtyTerminal& term) {
+    term.Send("a\x1b");
+    Pause(term, Duration{200});
+    term.Signal(SIGSTOP);
+    term.Send("[A");
+    Pause(term, Duration{700});
+    term.Signal(SIGCONT);
+    term.Send("b");
+  });
+  std::string expected = original;
+  e2e::PutText(expected, 8, 0, "aHb");
+  EXPECT_EQ(e2e::DataFileDifferences(saved, expected), "");
 }
 
 // A terminal type that cannot place the cursor, clear the screen, or that

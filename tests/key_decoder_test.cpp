@@ -303,6 +303,39 @@ TEST(KeyDecoder, DeadlineSaysHowLongToWaitForTheRest) {
   EXPECT_EQ(decoder.Deadline(), kStart + milliseconds(3100));
 }
 
+// Bytes found waiting after the program was away from the input (drawing
+// on a slow link, stopped) join the bytes held, although their deadline has
+// passed meanwhile: no one watched it pass. Where the input was watched
+// until the deadline, the bytes held are judged by it as usual.
+TEST(KeyDecoder, BytesFoundAfterAnUnwatchedDeadlineJoinTheBytesHeld) {
+  struct Case {
+    const char* name;
+    std::string held;   // fed at 0
+    int watched_ms;     // the input last seen empty
+    std::string found;  // found waiting at 2000 ms
+    std::vector<int> codes;
+  };
+  const Case cases[] = {
+      {"escape, then [A found", "\x1b", 0, "[A", {0, 72}},
+      {"escape [, then A found", "\x1b[", 10, "A", {0, 72}},
+      {"ctrl-left, its end found", "\x1b[1;", 0, "5D", {0, 115}},
+      {"escape, then n found: alt-n", "\x1b", 0, "n", {0, 49}},
+      {"escape watched past its deadline", "\x1b", 600, "[A", {27, '[', 'A'}},
+      {"escape [ watched past its deadline", "\x1b[", 600, "A", {'A'}},
+      {"nothing held", "x", 0, "[A", {'x', '[', 'A'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    std::deque<std::uint8_t> codes;
+    for (const char b : c.held) decoder.Feed(static_cast<std::uint8_t>(b), kStart, codes);
+    const KeyDecoder::Time found_at = kStart + milliseconds(2000);
+    decoder.CatchUp(kStart + milliseconds(c.watched_ms), found_at);
+    for (const char b : c.found) decoder.Feed(static_cast<std::uint8_t>(b), found_at, codes);
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.end()), c.codes);
+  }
+}
+
 // Random bytes, mostly of sequences, at random times: only whole PC keys,
 // and nothing stays held once the deadline has passed.
 TEST(KeyDecoder, RandomBytesGiveOnlyWholePcKeys) {

@@ -251,6 +251,14 @@ void KeyDecoder::Expire(Time now, std::deque<std::uint8_t>& codes) {
   continuation_ = 0;
 }
 
+void KeyDecoder::CatchUp(Time watched, Time now) {
+  const std::optional<Time> deadline = Deadline();
+  if (!deadline || now < *deadline || watched >= *deadline) return;
+  last_ = now;
+  escape_at_ = now;
+  if (pasting_) pasted_at_ = now;
+}
+
 void KeyDecoder::Feed(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
   Expire(now, codes);
   const std::size_t from = codes.size();

@@ -232,6 +232,7 @@ void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms) 
   }
   pollfd input{STDIN_FILENO, POLLIN, 0};
   const int ready = poll(&input, 1, wait_ms);
+  if (ready > 0) keys_.CatchUp(watched_, Clock::now());
   // The size notice holds the keyboard: what is typed while it shows (or
   // while it is due) is dropped, not kept for the screen that comes back.
   std::deque<std::uint8_t> keys;
@@ -248,7 +249,8 @@ void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms) 
       take();
     }
   }
-  keys_.Expire(Clock::now(), keys);
+  watched_ = Clock::now();  // the input is empty now
+  keys_.Expire(watched_, keys);
   take();
   if (resized) {
     Invalidate();

@@ -44,6 +44,7 @@ class TerminalSession {
   bool open_ = false;
   bool hung_up_ = false;
   KeyDecoder keys_;
+  KeyDecoder::Time watched_{};  // when the input was last seen empty
   void* screen_ = nullptr;  // SCREEN*
   PaletteMode palette_ = PaletteMode::kTerminal;
   bool colour_ = false;
