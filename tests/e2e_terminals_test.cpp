@@ -203,7 +203,8 @@ TEST_F(TerminalsEndToEndTest, KeyCompletedWhileTheProgramWasAwayIsOneKey) {
 
 // A terminal type that cannot place the cursor, clear the screen, or that
 // prints on paper is refused with exit code 2 and a line that says what it
-// lacks, before anything is sent to the terminal or any file is touched.
+// lacks, before anything is sent to the terminal or any file is touched; so
+// is a type that has no description at all.
 TEST_F(TerminalsEndToEndTest, TerminalsThatCannotShowScreensAreRefusedBeforeDrawing) {
   const fs::path terminfo = dir_ / "terminfo";
   const fs::path source = dir_ / "terminfo.src";
@@ -223,15 +224,21 @@ TEST_F(TerminalsEndToEndTest, TerminalsThatCannotShowScreensAreRefusedBeforeDraw
       {"dumb", {"(cup)", "(clear)"}},
       {"tnv-noclear", {"(clear)"}},
       {"tnv-paper", {"(hc)"}},
+      {"tnv-unknown", {"no terminfo description"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
-    if (std::string(c.term).starts_with("tnv-") && !have_entries) {
+    if ((std::string(c.term) == "tnv-noclear" || std::string(c.term) == "tnv-paper") &&
+        !have_entries) {
       ADD_FAILURE() << "tic could not make the test's terminal types: " << tic;
       continue;
     }
     e2e::PtyOptions options = Options();
     options.environment = {std::string("TERM=") + c.term, "TERMINFO=" + terminfo.string()};
+    if (std::string(c.term) == "tnv-unknown") {
+      // ncurses keeps a block it allocated for a type it could not find.
+      options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    }
     options.separate_stderr = true;
     PtyTerminal term(options);
     EXPECT_EQ(term.WaitExit(), ExitStatus::Code(2));
