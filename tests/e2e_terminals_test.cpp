@@ -36,8 +36,8 @@ class TerminalsEndToEndTest : public e2e::E2eTest {
   // loaded one is `original`. `output`, when given, receives every byte the
   // program sent to the terminal.
   template <typename Typing>
-  std::string EditEntryFive(const e2e::PtyOptions& options, const std::string& original,
-                            Typing run, std::string* output = nullptr) {
+  std::string EditEntryFive(const e2e::PtyOptions& options, const std::string& original, Typing run,
+                            std::string* output = nullptr) {
     e2e::WriteFile(DataFile(), original);
     auto term = StartAtMenu(options);
     term->Send("1\r");
@@ -65,7 +65,9 @@ class TerminalsEndToEndTest : public e2e::E2eTest {
   // (0 to f) and, where it shows a glyph, its foreground ('.' on a blank).
   static std::string ScreenColours(const PtyTerminal& term) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    const auto digit = [](int colour) { return colour >= 0 && colour < 16 ? kDigits[colour] : '?'; };
+    const auto digit = [](int colour) {
+      return colour >= 0 && colour < 16 ? kDigits[colour] : '?';
+    };
     std::string colours;
     for (int row = 1; row <= 25; ++row) {
       for (int column = 1; column <= 80; ++column) {

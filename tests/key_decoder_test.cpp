@@ -204,9 +204,11 @@ TEST(KeyDecoder, PasteTypesItsTextAlone) {
       {"UTF-8 text", {{0, "\x1b[200~\xc3\xa9\x1b[201~"}}, {0xC3, 0xA9}},
       {"keys after the paste act", {{0, "\x1b[200~a\r\x1b[201~\r\x1b[A"}}, {'a', 13, 0, 72}},
       {"C1 marks", {{0, "\x9b" "200~a\rb\x9b" "201~\r"}}, {'a', 'b', 13}},
-      {"split by the link", {{0, "\x1b[200~a"}, {400, "\r"}, {800, "b\x1b[20"}, {1200, "1~\r"}},
+      {"split by the link",
+       {{0, "\x1b[200~a"}, {400, "\r"}, {800, "b\x1b[20"}, {1200, "1~\r"}},
        {'a', 'b', 13}},
-      {"end mark lost: a pause ends the paste", {{0, "\x1b[200~a\r"}, {500, "b\r"}},
+      {"end mark lost: a pause ends the paste",
+       {{0, "\x1b[200~a\r"}, {500, "b\r"}},
        {'a', 'b', 13}},
   };
   for (const TimedCase& c : cases) {
