@@ -5,11 +5,17 @@
 //
 // Every control sequence a terminal sends is taken whole: CSI (with
 // parameters and intermediates), SS3, and the strings DCS, OSC, APC, PM and
-// SOS up to ST or BEL, in their 7-bit (Escape) and 8-bit (C1) forms. A key
-// the PC keyboard has gives the PC's codes, with Shift, Ctrl or Alt where
-// the PC's keyboard service has a code for that combination; any other
-// sequence gives nothing. The xterm, VT220, rxvt and Linux console forms are
-// all understood, whatever the terminal type.
+// SOS up to ST or BEL, in their 7-bit (Escape) and 8-bit (C1) forms, and a
+// mouse report (CSI M and its three characters) from a terminal that some
+// other program left reporting the mouse. A key the PC keyboard has gives
+// the PC's codes, with Shift, Ctrl or Alt where the PC's keyboard service has
+// a code for that combination; any other sequence gives nothing. The xterm,
+// VT220, rxvt and Linux console forms are all understood, whatever the
+// terminal type.
+//
+// A paste the terminal marks (CSI 200 ~ to CSI 201 ~) types its text alone:
+// its line ends, tabs and other control characters, and any key sequence in
+// it, give nothing, so a paste never acts as Enter, Escape or a key.
 #pragma once
 
 #include <chrono>
@@ -45,8 +51,15 @@ class KeyDecoder {
   std::optional<Time> Deadline() const;
   // Judges the bytes held when `now` is at or past their deadline: a lone
   // Escape gives 27, Escape and O give Alt+O, an unfinished sequence gives
-  // nothing. Does nothing before the deadline.
+  // nothing; a paste whose end mark never came ends. Does nothing before the
+  // deadline.
   void Expire(Time now, std::deque<std::uint8_t>& codes);
+  // The caller finds bytes waiting at `now` and last saw the input empty at
+  // `watched`. When the deadline of the bytes held passed in between, no one
+  // watched it pass (the program was drawing on a slow link, or was
+  // stopped): the bytes found may have followed the bytes held at once, so
+  // the bytes held are timed as arriving at `now`, for those found to join.
+  void CatchUp(Time watched, Time now);
 
  private:
   enum class State {
@@ -58,7 +71,11 @@ class KeyDecoder {
     kCsi,            // CSI: parameters, intermediates, final
     kLinuxFunction,  // CSI [: the Linux console's F1 to F5
     kSs3,            // SS3: parameters (old xterm modifiers), final
+    kMouse,          // CSI M: the three characters of a mouse report
   };
+
+  // The bytes of one key, as Feed takes them, apart from a paste.
+  void Take(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
 
   void Ground(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
   void Escape(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
@@ -80,6 +97,9 @@ class KeyDecoder {
   bool intermediates_ = false;   // the sequence held has intermediate bytes
   bool overlong_ = false;    // more parameter bytes than any key sends
   int continuation_ = 0;     // UTF-8 continuation bytes still expected
+  int report_left_ = 0;      // kMouse: characters of the report still due
+  bool pasting_ = false;     // between a paste's marks
+  Time pasted_at_{};         // arrival of the last byte of the paste
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -32,10 +33,11 @@ class TerminalsEndToEndTest : public e2e::E2eTest {
 
   // Runs `run` as `options` with entry 5 open on its description, then
   // Enter three times, 0 and 3 to save and end. Returns the saved file; the
-  // loaded one is `original`.
+  // loaded one is `original`. `output`, when given, receives every byte the
+  // program sent to the terminal.
   template <typename Typing>
-  std::string EditEntryFive(const e2e::PtyOptions& options, const std::string& original,
-                            Typing run) {
+  std::string EditEntryFive(const e2e::PtyOptions& options, const std::string& original, Typing run,
+                            std::string* output = nullptr) {
     e2e::WriteFile(DataFile(), original);
     auto term = StartAtMenu(options);
     term->Send("1\r");
@@ -55,7 +57,28 @@ class TerminalsEndToEndTest : public e2e::E2eTest {
     EXPECT_TRUE(term->WaitForText("Your choice:")) << term->ScreenText();
     term->Send("3\r");
     EXPECT_EQ(term->WaitExit(), ExitStatus::Code(0));
+    if (output != nullptr) *output = term->RawOutput();
     return e2e::ReadFile(DataFile());
+  }
+
+  // The PC colours of every cell, row by row: for each cell its background
+  // (0 to f) and, where it shows a glyph, its foreground ('.' on a blank).
+  static std::string ScreenColours(const PtyTerminal& term) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    const auto digit = [](int colour) {
+      return colour >= 0 && colour < 16 ? kDigits[colour] : '?';
+    };
+    std::string colours;
+    for (int row = 1; row <= 25; ++row) {
+      for (int column = 1; column <= 80; ++column) {
+        const e2e::CellLook look = term.CellColours(row, column);
+        const bool blank = e2e::CellsText(term, row, column, 1) == " ";
+        colours += digit(e2e::ShownPcColour(look.bg, false));
+        colours += blank ? '.' : digit(e2e::ShownPcColour(look.fg, true));
+      }
+      colours += '\n';
+    }
+    return colours;
   }
 };
 
@@ -88,6 +111,42 @@ TEST_F(TerminalsEndToEndTest, KeySequencesOfAnyTerminalTypeNoSequenceBytes) {
     std::string expected = original;
     e2e::PutText(expected, 8, 0, c.description);
     EXPECT_EQ(e2e::DataFileDifferences(saved, expected), "");
+  }
+}
+
+// A terminal that another program left reporting the mouse sends a report
+// for each click, and a paste the terminal marks may hold line ends: neither
+// types a byte of its own, nor does the paste's line end act as Enter. A
+// terminal type that can mark pastes (xterm-256color) is asked to at start
+// and told to stop at the end; one that cannot (screen-256color) is not.
+TEST_F(TerminalsEndToEndTest, MouseReportsAndPastesTypeNoGarbage) {
+  struct Case {
+    const char* term;
+    bool marks_pastes;
+  } const cases[] = {{"xterm-256color", true}, {"screen-256color", false}};
+  const std::string kMarkPastes = "\x1b[?2004h";
+  const std::string kStopMarking = "\x1b[?2004l";
+  std::string original = e2e::VariedDataFile(5);
+  e2e::PutText(original, 8, 0, "Old description");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    e2e::PtyOptions options = Options();
+    options.environment = {std::string("TERM=") + c.term};
+    std::string output;
+    const std::string saved = EditEntryFive(
+        options, original,
+        [&](PtyTerminal& term) {
+          term.Send("a\x1b[M 5,\x1b[M#5,b\x1b[M`((\x1b[200~c\r\nd\x1b[201~e");
+        },
+        &output);
+    std::string expected = original;
+    e2e::PutText(expected, 8, 0, "abcde");
+    EXPECT_EQ(e2e::DataFileDifferences(saved, expected), "");
+    const std::size_t marked = output.find(kMarkPastes);
+    EXPECT_EQ(marked != std::string::npos, c.marks_pastes);
+    if (c.marks_pastes) {
+      EXPECT_NE(output.find(kStopMarking, marked), std::string::npos) << "pastes left marked";
+    }
   }
 }
 
@@ -124,9 +183,30 @@ TEST_F(TerminalsEndToEndTest, UpArrowSplitBySlowLinkIsOneKey) {
   EXPECT_EQ(e2e::DataFileDifferences(e2e::ReadFile(DataFile()), expected), "");
 }
 
+// The rest of a key that comes while the program is away from the keyboard
+// (stopped here; drawing on a slow link does the same) still makes one key
+// with the Escape it had read before: Up, an "H" in the field, never "[A".
+TEST_F(TerminalsEndToEndTest, KeyCompletedWhileTheProgramWasAwayIsOneKey) {
+  std::string original = e2e::VariedDataFile(5);
+  e2e::PutText(original, 8, 0, "Old description");
+  const std::string saved = EditEntryFive(Options(), original, [&](PtyTerminal& term) {
+    term.Send("a\x1b");
+    Pause(term, Duration{200});
+    term.Signal(SIGSTOP);
+    term.Send("[A");
+    Pause(term, Duration{700});
+    term.Signal(SIGCONT);
+    term.Send("b");
+  });
+  std::string expected = original;
+  e2e::PutText(expected, 8, 0, "aHb");
+  EXPECT_EQ(e2e::DataFileDifferences(saved, expected), "");
+}
+
 // A terminal type that cannot place the cursor, clear the screen, or that
 // prints on paper is refused with exit code 2 and a line that says what it
-// lacks, before anything is sent to the terminal or any file is touched.
+// lacks, before anything is sent to the terminal or any file is touched; so
+// is a type that has no description at all.
 TEST_F(TerminalsEndToEndTest, TerminalsThatCannotShowScreensAreRefusedBeforeDrawing) {
   const fs::path terminfo = dir_ / "terminfo";
   const fs::path source = dir_ / "terminfo.src";
@@ -146,15 +226,21 @@ TEST_F(TerminalsEndToEndTest, TerminalsThatCannotShowScreensAreRefusedBeforeDraw
       {"dumb", {"(cup)", "(clear)"}},
       {"tnv-noclear", {"(clear)"}},
       {"tnv-paper", {"(hc)"}},
+      {"tnv-unknown", {"no terminfo description"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
-    if (std::string(c.term).starts_with("tnv-") && !have_entries) {
+    if ((std::string(c.term) == "tnv-noclear" || std::string(c.term) == "tnv-paper") &&
+        !have_entries) {
       ADD_FAILURE() << "tic could not make the test's terminal types: " << tic;
       continue;
     }
     e2e::PtyOptions options = Options();
     options.environment = {std::string("TERM=") + c.term, "TERMINFO=" + terminfo.string()};
+    if (std::string(c.term) == "tnv-unknown") {
+      // ncurses keeps a block it allocated for a type it could not find.
+      options.environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    }
     options.separate_stderr = true;
     PtyTerminal term(options);
     EXPECT_EQ(term.WaitExit(), ExitStatus::Code(2));
@@ -171,7 +257,8 @@ TEST_F(TerminalsEndToEndTest, TerminalsThatCannotShowScreensAreRefusedBeforeDraw
 
 // Made too small, the window shows the size notice, and keys typed then are
 // dropped: "3" and Enter neither end the editor nor reach the title. Made
-// large again, the screen left comes back as it was and takes keys again.
+// large again, the screen left comes back as it was, in its own colours (the
+// notice's grey does not stay on the white texts), and takes keys again.
 TEST_F(TerminalsEndToEndTest, SizeNoticeHoldsTheKeyboard) {
   struct Case {
     const char* name;
@@ -189,6 +276,7 @@ TEST_F(TerminalsEndToEndTest, SizeNoticeHoldsTheKeyboard) {
     ASSERT_TRUE(term->WaitForText(c.text)) << term->ScreenText();
     ASSERT_TRUE(term->WaitFor([&] { return term->CursorVisible(); }));
     const std::string before = term->ScreenText();
+    const std::string colours = ScreenColours(*term);
     const CursorPos cursor = term->CursorPosition();
 
     term->Resize(80, 24);
@@ -198,11 +286,11 @@ TEST_F(TerminalsEndToEndTest, SizeNoticeHoldsTheKeyboard) {
     term->Resize(80, 25);
 
     EXPECT_TRUE(term->WaitFor([&] {
-      return term->ScreenText() == before && term->CursorPosition() == cursor &&
-             term->CursorVisible();
+      return term->ScreenText() == before && ScreenColours(*term) == colours &&
+             term->CursorPosition() == cursor && term->CursorVisible();
     })) << "expected\n"
-        << before << "shown\n"
-        << term->ScreenText() << term->CursorPosition();
+        << before << colours << "shown\n"
+        << term->ScreenText() << ScreenColours(*term) << term->CursorPosition();
     EXPECT_TRUE(term->Running());
     term->Send("x");
     EXPECT_TRUE(term->WaitFor([&] { return term->CursorPosition().column == cursor.column + 1; }))

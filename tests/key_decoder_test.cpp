@@ -176,7 +176,45 @@ TEST(KeyDecoder, SequencesOfNoKeyAreTakenWhole) {
       {"a string cut off by a key", "\x1b]2;ab\x1b[Ax", {0, 72, 'x'}},
       {"a sequence cut off by Enter keeps the Enter", "\x1b[1;\rx", {13, 'x'}},
       {"a sequence cut off by a key", "\x1b[1;\x1b[Bx", {0, 80, 'x'}},
+      // a terminal left reporting the mouse by another program
+      {"mouse press and release", "\x1b[M 5,\x1b[M#5,x", {'x'}},
+      {"mouse wheel", "\x1b[M`!!\x1b[Ma!!x", {'x'}},
+      {"mouse report with UTF-8 positions", "\x1b[M \xc3\xa9\xc4\x80x", {'x'}},
+      {"C1 CSI mouse report", "\x9bM 5,x", {'x'}},
+      {"SGR mouse report", "\x1b[<0;5;3M\x1b[<0;5;3mx", {'x'}},
+      {"a mouse report cut off by Enter keeps the Enter", "\x1b[M 5\rx", {13, 'x'}},
   });
+}
+
+// A marked paste types its text and nothing else: no Enter, Escape,
+// Backspace or key from it, however it is split. A pause as long as a key
+// sequence's ends a paste whose end mark was lost.
+TEST(KeyDecoder, PasteTypesItsTextAlone) {
+  struct TimedCase {
+    const char* name;
+    std::vector<Burst> bursts;
+    std::vector<int> codes;
+  };
+  const TimedCase cases[] = {
+      {"text", {{0, "\x1b[200~ab c\x1b[201~"}}, {'a', 'b', ' ', 'c'}},
+      {"line ends, tab, backspace, escape and nul give nothing",
+       {{0, "\x1b[200~a\r\nb\tc\x7f\x08\x1b\0\x1b[201~"s}},
+       {'a', 'b', 'c'}},
+      {"keys inside give nothing", {{0, "\x1b[200~a\x1b[A\x1bOP\x1b[1;5Db\x1b[201~"}}, {'a', 'b'}},
+      {"UTF-8 text", {{0, "\x1b[200~\xc3\xa9\x1b[201~"}}, {0xC3, 0xA9}},
+      {"keys after the paste act", {{0, "\x1b[200~a\r\x1b[201~\r\x1b[A"}}, {'a', 13, 0, 72}},
+      {"C1 marks", {{0, "\x9b" "200~a\rb\x9b" "201~\r"}}, {'a', 'b', 13}},
+      {"split by the link",
+       {{0, "\x1b[200~a"}, {400, "\r"}, {800, "b\x1b[20"}, {1200, "1~\r"}},
+       {'a', 'b', 13}},
+      {"end mark lost: a pause ends the paste",
+       {{0, "\x1b[200~a\r"}, {500, "b\r"}},
+       {'a', 'b', 13}},
+  };
+  for (const TimedCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Decode(c.bursts), c.codes);
+  }
 }
 
 TEST(KeyDecoder, EscapeThenLetterIsAnAltKeyElseEscapeAlone) {
@@ -216,6 +254,7 @@ TEST(KeyDecoder, BytesOfOneKeySplitByTheLinkStillMakeOneKey) {
        {0, 115}},
       {"F1 split after O", {{0, "\x1bO"}, {499, "P"}}, {0, 59}},
       {"an OSC string split", {{0, "\x1b]11;rgb:0/0/0"}, {300, "\x07x"}}, {'x'}},
+      {"a mouse report split", {{0, "\x1b[M"}, {300, " 5"}, {600, ",x"}}, {'x'}},
       {"half a second apart: the start gives nothing, the rest is text",
        {{0, "\x1b[1;"}, {500, "5D"}},
        {'5', 'D'}},
@@ -264,6 +303,39 @@ TEST(KeyDecoder, DeadlineSaysHowLongToWaitForTheRest) {
   decoder.Feed('\x1b', kStart + milliseconds(3000), codes);
   decoder.Feed('P', kStart + milliseconds(3000), codes);
   EXPECT_EQ(decoder.Deadline(), kStart + milliseconds(3100));
+}
+
+// Bytes found waiting after the program was away from the input (drawing
+// on a slow link, stopped) join the bytes held, although their deadline has
+// passed meanwhile: no one watched it pass. Where the input was watched
+// until the deadline, the bytes held are judged by it as usual.
+TEST(KeyDecoder, BytesFoundAfterAnUnwatchedDeadlineJoinTheBytesHeld) {
+  struct Case {
+    const char* name;
+    std::string held;   // fed at 0
+    int watched_ms;     // the input last seen empty
+    std::string found;  // found waiting at 2000 ms
+    std::vector<int> codes;
+  };
+  const Case cases[] = {
+      {"escape, then [A found", "\x1b", 0, "[A", {0, 72}},
+      {"escape [, then A found", "\x1b[", 10, "A", {0, 72}},
+      {"ctrl-left, its end found", "\x1b[1;", 0, "5D", {0, 115}},
+      {"escape, then n found: alt-n", "\x1b", 0, "n", {0, 49}},
+      {"escape watched past its deadline", "\x1b", 600, "[A", {27, '[', 'A'}},
+      {"escape [ watched past its deadline", "\x1b[", 600, "A", {'A'}},
+      {"nothing held", "x", 0, "[A", {'x', '[', 'A'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    std::deque<std::uint8_t> codes;
+    for (const char b : c.held) decoder.Feed(static_cast<std::uint8_t>(b), kStart, codes);
+    const KeyDecoder::Time found_at = kStart + milliseconds(2000);
+    decoder.CatchUp(kStart + milliseconds(c.watched_ms), found_at);
+    for (const char b : c.found) decoder.Feed(static_cast<std::uint8_t>(b), found_at, codes);
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.end()), c.codes);
+  }
 }
 
 // Random bytes, mostly of sequences, at random times: only whole PC keys,

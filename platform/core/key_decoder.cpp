@@ -186,11 +186,28 @@ int ContinuationsAfter(std::uint8_t byte) {
   return 0;
 }
 
+// Keeps of `codes` from index `from` on only the characters of text: a
+// paste types its text, never a key or a control character.
+void KeepText(std::deque<std::uint8_t>& codes, std::size_t from) {
+  std::size_t kept = from;
+  for (std::size_t i = from; i < codes.size(); ++i) {
+    if (codes[i] == 0) {
+      ++i;  // 0 and a scan code: a key
+    } else if (codes[i] >= 0x20) {
+      codes[kept++] = codes[i];
+    }
+  }
+  codes.resize(kept);
+}
+
 }  // namespace
 
 // ---- the decoder ------------------------------------------------------------
 
 std::optional<KeyDecoder::Time> KeyDecoder::Deadline() const {
+  // A paste comes in one burst: a pause as long ends it, should its end mark
+  // be lost, and judges what it left held.
+  if (pasting_) return pasted_at_ + kSequenceGap;
   switch (state_) {
     case State::kGround: return std::nullopt;
     case State::kEscape: return escape_at_ + kSequenceGap;
@@ -202,6 +219,7 @@ std::optional<KeyDecoder::Time> KeyDecoder::Deadline() const {
 void KeyDecoder::Expire(Time now, std::deque<std::uint8_t>& codes) {
   const std::optional<Time> deadline = Deadline();
   if (!deadline || now < *deadline) return;
+  const std::size_t from = codes.size();
   switch (state_) {
     case State::kEscape:
       if (doubled_) codes.push_back(27);
@@ -221,16 +239,36 @@ void KeyDecoder::Expire(Time now, std::deque<std::uint8_t>& codes) {
         Extended(codes, AltScan('O'));
       }
       break;
-    default:  // an unfinished sequence or string gives nothing
+    default:  // an unfinished sequence, string or report gives nothing
       break;
+  }
+  if (pasting_) {
+    KeepText(codes, from);
+    pasting_ = false;
   }
   state_ = State::kGround;
   doubled_ = false;
   continuation_ = 0;
 }
 
+void KeyDecoder::CatchUp(Time watched, Time now) {
+  const std::optional<Time> deadline = Deadline();
+  if (!deadline || now < *deadline || watched >= *deadline) return;
+  last_ = now;
+  escape_at_ = now;
+  if (pasting_) pasted_at_ = now;
+}
+
 void KeyDecoder::Feed(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
   Expire(now, codes);
+  const std::size_t from = codes.size();
+  const bool pasting = pasting_;
+  Take(byte, now, codes);
+  if (pasting || pasting_) KeepText(codes, from);
+  if (pasting_) pasted_at_ = now;
+}
+
+void KeyDecoder::Take(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
   switch (state_) {
     case State::kGround:
       Ground(byte, now, codes);
@@ -238,7 +276,7 @@ void KeyDecoder::Feed(std::uint8_t byte, Time now, std::deque<std::uint8_t>& cod
     case State::kEscape:
       Escape(byte, now, codes);
       return;
-    case State::kStringStart:  // within kAltGap, or Expire would have ended it
+    case State::kStringStart:  // within kAltGap (or in a paste), or Expire would have ended it
       state_ = State::kString;
       continuation_ = 0;
       String(byte, now);
@@ -276,6 +314,7 @@ void KeyDecoder::Feed(std::uint8_t byte, Time now, std::deque<std::uint8_t>& cod
         if (IsParameter(byte)) overlong_ = true;
         last_ = now;
       } else if (IsFinal(byte)) {
+        last_ = now;
         FinishCsi(byte, codes);
       } else {  // not part of any sequence: it cuts this one off
         state_ = State::kGround;
@@ -307,6 +346,23 @@ void KeyDecoder::Feed(std::uint8_t byte, Time now, std::deque<std::uint8_t>& cod
         state_ = State::kGround;
         Ground(byte, now, codes);
       }
+      return;
+    case State::kMouse:
+      // Three characters from 20h up (in UTF-8, when the terminal reports
+      // far positions so); a control character cuts the report off.
+      if (continuation_ > 0 && byte >= 0x80 && byte <= 0xBF) {
+        --continuation_;
+      } else if (byte >= 0x20) {
+        --report_left_;
+        continuation_ = ContinuationsAfter(byte);
+      } else {
+        state_ = State::kGround;
+        continuation_ = 0;
+        Ground(byte, now, codes);
+        return;
+      }
+      last_ = now;
+      if (report_left_ == 0 && continuation_ == 0) state_ = State::kGround;
       return;
   }
 }
@@ -422,6 +478,11 @@ void KeyDecoder::FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& codes) 
   state_ = State::kGround;
   // Private parameters (CSI < ... M, CSI ? ...) are reports, never keys.
   if (intermediates_ || overlong_) return;
+  if (final == 'M' && parameters_.empty()) {  // a mouse report: its characters follow
+    state_ = State::kMouse;
+    report_left_ = 3;
+    return;
+  }
   if (!parameters_.empty() && (parameters_[0] < '0' || parameters_[0] > ';')) return;
   const Numbers numbers = ParseNumbers(parameters_);
   Key key{};
@@ -435,6 +496,10 @@ void KeyDecoder::FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& codes) 
     key = final == 'a' ? Key::kUp : final == 'b' ? Key::kDown
         : final == 'c' ? Key::kRight : Key::kLeft;
     mods.shift = true;
+  } else if (final == '~' && numbers.count == 1 &&
+             (numbers.values[0] == 200 || numbers.values[0] == 201)) {
+    pasting_ = numbers.values[0] == 200;  // a paste begins or ends
+    return;
   } else if (final == '~' || final == '^' || final == '$' || final == '@') {
     if (!NumberedKey(numbers.values[0], key, shifted)) return;
     if (final == '~') mods = FromXterm(numbers.count >= 2 ? numbers.values[1] : 1);

@@ -74,6 +74,12 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
   intrflush(stdscr, FALSE);
   SetUpColours(requested);
   ChooseGlyphs();
+  // Pastes marked where the terminal can mark them (BE): the key decoder
+  // then types a paste as text alone, so that its line ends are no Enter.
+  if (const char* marked_paste = Capability("BE")) {
+    SendNow(marked_paste);
+    paste_marked_ = true;
+  }
   Invalidate();
   return true;
 }
@@ -89,6 +95,10 @@ void TerminalSession::Restore() {
     } else if (const char* reset = Capability("Se")) {
       SendNow(reset);
     }
+  }
+  if (paste_marked_) {
+    if (const char* unmarked_paste = Capability("BD")) SendNow(unmarked_paste);
+    paste_marked_ = false;
   }
   endwin();
   delscreen(static_cast<SCREEN*>(screen_));
@@ -154,6 +164,9 @@ void TerminalSession::ShowSizeNotice() {
     }
     erase();
     mvaddstr(0, 0, notice);
+    // Back to pair 0: a cell drawn later in pair 0 (white on black) would
+    // otherwise take the window's pair, the notice's grey.
+    attrset(A_NORMAL);
     curs_set(0);
     refresh();
     notice_shown_ = true;
@@ -219,6 +232,7 @@ void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms) 
   }
   pollfd input{STDIN_FILENO, POLLIN, 0};
   const int ready = poll(&input, 1, wait_ms);
+  if (ready > 0) keys_.CatchUp(watched_, Clock::now());
   // The size notice holds the keyboard: what is typed while it shows (or
   // while it is due) is dropped, not kept for the screen that comes back.
   std::deque<std::uint8_t> keys;
@@ -235,7 +249,8 @@ void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms) 
       take();
     }
   }
-  keys_.Expire(Clock::now(), keys);
+  watched_ = Clock::now();  // the input is empty now
+  keys_.Expire(watched_, keys);
   take();
   if (resized) {
     Invalidate();

@@ -44,6 +44,7 @@ class TerminalSession {
   bool open_ = false;
   bool hung_up_ = false;
   KeyDecoder keys_;
+  KeyDecoder::Time watched_{};  // when the input was last seen empty
   void* screen_ = nullptr;  // SCREEN*
   PaletteMode palette_ = PaletteMode::kTerminal;
   bool colour_ = false;
@@ -54,6 +55,7 @@ class TerminalSession {
   int shape_start_ = -1;  // cursor shape last asked of the terminal
   int shape_end_ = -1;
   bool shape_changed_ = false;
+  bool paste_marked_ = false;  // the terminal was asked to mark pastes
 };
 
 // The terminal session of this run, for the stand-ins below.

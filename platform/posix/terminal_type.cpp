@@ -24,7 +24,7 @@ std::string MissingForScreens(const char* term) {
   // setupterm only reads the description: nothing is sent to the terminal.
   int status = 0;
   if (setupterm(term, STDOUT_FILENO, &status) != OK) {
-    return status == 1 ? "it prints on paper (hc)" : "";
+    return status == 1 ? "it prints on paper (hc)" : "there is no terminfo description of it";
   }
   std::string missing;
   if (tigetflag(const_cast<char*>("hc")) > 0) Add(missing, "it prints on paper (hc)");

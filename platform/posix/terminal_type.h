@@ -7,8 +7,8 @@ namespace platform {
 
 // What terminal type `term` lacks to show full screens, in words for a
 // message: cursor addressing (cup), clearing the screen (clear), a screen
-// rather than paper (hc). "" when it has them all, and also when its
-// description cannot be read (opening the terminal then says so).
+// rather than paper (hc), or a terminfo description at all. "" when it has
+// them all.
 std::string MissingForScreens(const char* term);
 
 }  // namespace platform
