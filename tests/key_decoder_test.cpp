@@ -310,14 +310,14 @@ TEST(KeyDecoder, DeadlineSaysHowLongToWaitForTheRest) {
 // passed meanwhile: no one watched it pass. Where the input was watched
 // until the deadline, the bytes held are judged by it as usual.
 TEST(KeyDecoder, BytesFoundAfterAnUnwatchedDeadlineJoinTheBytesHeld) {
-  struct Case {
+  struct CatchUpCase {
     const char* name;
     std::string held;   // fed at 0
     int watched_ms;     // the input last seen empty
     std::string found;  // found waiting at 2000 ms
     std::vector<int> codes;
   };
-  const Case cases[] = {
+  const CatchUpCase cases[] = {
       {"escape, then [A found", "\x1b", 0, "[A", {0, 72}},
       {"escape [, then A found", "\x1b[", 10, "A", {0, 72}},
       {"ctrl-left, its end found", "\x1b[1;", 0, "5D", {0, 115}},
@@ -326,7 +326,7 @@ TEST(KeyDecoder, BytesFoundAfterAnUnwatchedDeadlineJoinTheBytesHeld) {
       {"escape [ watched past its deadline", "\x1b[", 600, "A", {'A'}},
       {"nothing held", "x", 0, "[A", {'x', '[', 'A'}},
   };
-  for (const Case& c : cases) {
+  for (const CatchUpCase& c : cases) {
     SCOPED_TRACE(c.name);
     KeyDecoder decoder;
     std::deque<std::uint8_t> codes;
