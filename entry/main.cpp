@@ -48,10 +48,10 @@ constexpr const char* kUsage =
     "  tnvedit dump > menu.json && git add menu.json     keep the menu in git\n"
     "  for d in /srv/images/*/; do tnvedit load \"$d\" < menu.json; done\n"
     "                                                    one menu to many images\n"
-    "  tnvedit check --drive=~/dosbox/c ~/dosbox/c       check against a drive\n"
+    "  tnvedit check --drive=\"$HOME/dosbox/c\" ~/dosbox/c  check against a drive\n"
     "\n"
-    "Exit codes: 0 saved and ended (check: nothing wrong); 1 check found\n"
-    "problems; 2 bad usage, no terminal, or a load refused; 128+N ended by\n"
+    "Exit codes: 0 done (the editor saved; check found nothing wrong); 1 check\n"
+    "found problems; 2 bad usage, no terminal, or a load refused; 128+N ended by\n"
     "signal N without saving; 32 another editor holds the file; 100 data file\n"
     "too short; 101 disk full; other numbers: the DOS error of a failed file\n"
     "operation (see man tnvedit).\n";
