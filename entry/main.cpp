@@ -137,6 +137,7 @@ int CommandExitCode(const entry::CommandLine& line, const DataFilePath& file) {
                      refused.c_str());
         return 2;
       }
+      platform::HoldStopSignals();  // the save is not cut short, as the editor's is not
       data::SaveMenuData();
       return 0;
     }
