@@ -65,10 +65,13 @@ struct DataFilePath {
   std::string shown;
 };
 
+// A PATH that ends in "/" names a directory even where there is none (or a
+// file bears its name): its TNV_DATA.DAT is then not found, and no file is
+// made in the directory's place.
 DataFilePath ResolvePath(const std::string& path) {
   if (path.empty()) return {std::string(kDataFileName), std::string(kDataFileName)};
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (path.back() == '/' || (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
     const std::string joined =
         path + (path.back() == '/' ? "" : "/") + std::string(kDataFileName);
     return {joined, joined};

@@ -417,6 +417,32 @@ TEST_F(CommandsEndToEndTest, MessagesNameTheFileAsTheUserGaveIt) {
   }
 }
 
+// A PATH that ends in "/" names a directory: where there is none, or a file
+// bears its name, the editor and every command stop with error 3 (path not
+// found) and make nothing, no file in the directory's place.
+TEST_F(CommandsEndToEndTest, APathEndingInASlashIsADirectory) {
+  e2e::WriteFile(dir_ / "plain", "not a directory");
+  for (const std::string path : {"missing/", "plain/"}) {
+    SCOPED_TRACE(path);
+    const std::string named = "tnvedit: " + path + "TNV_DATA.DAT could not be opened";
+    for (const char* command : {"dump", "load", "check"}) {
+      SCOPED_TRACE(command);
+      const e2e::PlainRun run = Run({command, path}, "{}");
+      EXPECT_EQ(run.status, ExitStatus::Code(3));
+      EXPECT_EQ(run.out, "");
+      EXPECT_TRUE(run.err.starts_with("Runtime error 003 at 0001:0000.\n" + named)) << run.err;
+    }
+    e2e::PtyOptions options = Options();
+    options.args = {path};
+    options.separate_stderr = true;
+    e2e::PtyTerminal editor(options);
+    EXPECT_EQ(editor.WaitExit(), ExitStatus::Code(3));
+    EXPECT_TRUE(editor.ErrorOutput().starts_with(named)) << editor.ErrorOutput();
+  }
+  EXPECT_EQ(Listing("."), std::vector<std::string>{"plain"});
+  EXPECT_EQ(e2e::ReadFile(dir_ / "plain"), "not a directory");
+}
+
 // dump and check only read: they work on a read-only file in a read-only
 // directory, where load is refused with 5 and changes nothing. Run as the
 // user nobody when the tests run as root, whom no mode bit stops.
