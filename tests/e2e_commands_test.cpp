@@ -323,6 +323,9 @@ TEST_F(CommandsEndToEndTest, CheckListsEveryProblemAndLooksProgramsUpOnTheDrive)
   program(8, "APPS", "MISSING.BAT");
   program(9, "", "TOOLS.EXE");
   e2e::PutText(file, EntryRecord(10), kDescription, "No program");
+  program(11, "APPS\\", "A.COM");
+  program(12, "APPS\\WP", "WP.EXE");
+  file[e2e::At(EntryRecord(12), kDescription)] = 40;
   program(61, "APPS\\WP", "WP.EXE");
   Put("menus/TNV_DATA.DAT", file + "XY");
   fs::create_directories(dir_ / "c" / "Apps" / "Wp");
@@ -350,6 +353,8 @@ TEST_F(CommandsEndToEndTest, CheckListsEveryProblemAndLooksProgramsUpOnTheDrive)
                 f + "entry 8: C:\\APPS\\MISSING.BAT not found under c\n" +
                 f + "entry 9: C:\\TOOLS.EXE under c is not a regular file\n" +
                 f + "entry 10: has a description but no program file\n" +
+                f + "entry 11: program path \"APPS\\\" has an empty part\n" +
+                f + "entry 12: description length byte 40 is above its maximum of 30\n" +
                 f + "entry 61: holds text, but the menu shows only 2 pages (entries 1 to 60)\n" +
                 f + "after record 93: 2 more bytes, which the editor's next save drops\n");
 
