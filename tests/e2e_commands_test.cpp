@@ -188,9 +188,8 @@ TEST_F(CommandsEndToEndTest, OneMenuLoadedIntoManyImagesMakesTheSameMenuInEach) 
 // A load sets only the bytes of the fields it names; onto a directory without
 // a data file it makes one from the defaults.
 TEST_F(CommandsEndToEndTest, LoadChangesOnlyTheFieldsItNames) {
-  const std::string json =
-      R"({"pages": 3, "entries": [{"number": 90, "program_path": "apps\\wp",)"
-      R"( "program_file": "wp.exe"}]})";
+  const std::string json = R"({"pages": 3, "entries": [{"number": 90, "program_path": "apps\\wp",)"
+                           R"( "program_file": "wp.exe"}]})";
   struct Row {
     const char* name;
     std::optional<std::string> file;  // none: no data file
@@ -275,8 +274,9 @@ TEST_F(CommandsEndToEndTest, LoadIsRefusedWhileAnEditorHoldsTheFile) {
   const e2e::PlainRun load = Run({"load", "menus"}, json);
   EXPECT_EQ(load.status, ExitStatus::Code(32));
   EXPECT_EQ(load.out, "");
-  EXPECT_TRUE(load.err.starts_with("Runtime error 032 at 0001:0000.\ntnvedit: "
-                                   "menus/TNV_DATA.DAT could not be opened: sharing violation"))
+  EXPECT_TRUE(
+      load.err.starts_with("Runtime error 032 at 0001:0000.\ntnvedit: "
+                           "menus/TNV_DATA.DAT could not be opened: sharing violation"))
       << load.err;
   EXPECT_NE(load.err.find("(process " + std::to_string(editor->Pid()) + ")"), std::string::npos)
       << load.err;
@@ -337,26 +337,27 @@ TEST_F(CommandsEndToEndTest, CheckListsEveryProblemAndLooksProgramsUpOnTheDrive)
   const e2e::PlainRun check = Run({"check", "--drive=c", "menus"});
   EXPECT_EQ(check.status, ExitStatus::Code(1));
   EXPECT_EQ(check.err, "");
-  const std::string f = "menus/TNV_DATA.DAT: ";
-  EXPECT_EQ(check.out,
-            f + "title_color: 16 is outside 0 to 15\n" +
-                f + "system_title: length byte 61 is above its maximum of 60\n" +
-                f + "screen_delay: 100 is outside 0 to 99\n" +
-                f + "entry 3: program file \"WP\" has no .COM, .EXE or .BAT extension\n" +
-                f + "entry 4: program path \"C:\\APPS\" has a drive letter (the menu shell adds "
-                    "the drive)\n" +
-                f + "entry 5: program path \"\\APPS\" starts with a backslash (the menu shell "
-                    "adds the root directory)\n" +
-                f + "entry 6: program path \"APPS\\WORD PRO\": \"WORD PRO\" is not a DOS 8.3 "
-                    "name\n" +
-                f + "entry 7: program file \"WORDPROCESSOR.EXE\" is not a DOS 8.3 name\n" +
-                f + "entry 8: C:\\APPS\\MISSING.BAT not found under c\n" +
-                f + "entry 9: C:\\TOOLS.EXE under c is not a regular file\n" +
-                f + "entry 10: has a description but no program file\n" +
-                f + "entry 11: program path \"APPS\\\" has an empty part\n" +
-                f + "entry 12: description length byte 40 is above its maximum of 30\n" +
-                f + "entry 61: holds text, but the menu shows only 2 pages (entries 1 to 60)\n" +
-                f + "after record 93: 2 more bytes, which the editor's next save drops\n");
+  const std::vector<std::string> problems = {
+      "title_color: 16 is outside 0 to 15",
+      "system_title: length byte 61 is above its maximum of 60",
+      "screen_delay: 100 is outside 0 to 99",
+      "entry 3: program file \"WP\" has no .COM, .EXE or .BAT extension",
+      "entry 4: program path \"C:\\APPS\" has a drive letter (the menu shell adds the drive)",
+      "entry 5: program path \"\\APPS\" starts with a backslash (the menu shell adds the root "
+      "directory)",
+      "entry 6: program path \"APPS\\WORD PRO\": \"WORD PRO\" is not a DOS 8.3 name",
+      "entry 7: program file \"WORDPROCESSOR.EXE\" is not a DOS 8.3 name",
+      "entry 8: C:\\APPS\\MISSING.BAT not found under c",
+      "entry 9: C:\\TOOLS.EXE under c is not a regular file",
+      "entry 10: has a description but no program file",
+      "entry 11: program path \"APPS\\\" has an empty part",
+      "entry 12: description length byte 40 is above its maximum of 30",
+      "entry 61: holds text, but the menu shows only 2 pages (entries 1 to 60)",
+      "after record 93: 2 more bytes, which the editor's next save drops",
+  };
+  std::string expected;
+  for (const std::string& problem : problems) expected += "menus/TNV_DATA.DAT: " + problem + "\n";
+  EXPECT_EQ(check.out, expected);
 
   // Without the drive nothing is looked up; a sound file has no problems.
   const e2e::PlainRun without = Run({"check", "menus"});
@@ -402,8 +403,8 @@ TEST_F(CommandsEndToEndTest, MessagesNameTheFileAsTheUserGaveIt) {
     EXPECT_EQ(check.out,
               row.shown + ": entry 1: program file \"WP\" has no .COM, .EXE or .BAT extension\n");
     const e2e::PlainRun load = Run(args("load"), R"({"pages": 9})");
-    EXPECT_EQ(load.err,
-              "tnvedit: " + row.shown + ": pages: 9 is out of range (1 to 3); nothing was written\n");
+    EXPECT_EQ(load.err, "tnvedit: " + row.shown +
+                            ": pages: 9 is out of range (1 to 3); nothing was written\n");
 
     Put(row.file, file.substr(0, 100));
     for (const char* command : {"dump", "check", "load"}) {
@@ -463,6 +464,9 @@ TEST_F(CommandsEndToEndTest, DumpAndCheckReadAReadOnlyFileInAReadOnlyDirectory) 
     args.insert(args.begin(), prefix.begin(), prefix.end());
     return e2e::RunWithoutTerminal(runner, args, dir_.string(), input);
   };
+  if (run({"--version"}, std::nullopt).status != ExitStatus::Code(0)) {
+    GTEST_SKIP() << "the user nobody may not run " << TNVEDIT_BINARY;
+  }
   const std::string file = LegalRandomFile(11);
   Put("menus/TNV_DATA.DAT", file);
   fs::permissions(dir_ / "menus" / "TNV_DATA.DAT", fs::perms(0444));
