@@ -48,10 +48,10 @@ constexpr const char* kUsage =
     "  tnvedit dump > menu.json && git add menu.json     keep the menu in git\n"
     "  for d in /srv/images/*/; do tnvedit load \"$d\" < menu.json; done\n"
     "                                                    one menu to many images\n"
-    "  tnvedit check --drive=~/dosbox/c ~/dosbox/c       check against a drive\n"
+    "  tnvedit check --drive=\"$HOME/dosbox/c\" ~/dosbox/c  check against a drive\n"
     "\n"
-    "Exit codes: 0 saved and ended (check: nothing wrong); 1 check found\n"
-    "problems; 2 bad usage, no terminal, or a load refused; 128+N ended by\n"
+    "Exit codes: 0 done (the editor saved; check found nothing wrong); 1 check\n"
+    "found problems; 2 bad usage, no terminal, or a load refused; 128+N ended by\n"
     "signal N without saving; 32 another editor holds the file; 100 data file\n"
     "too short; 101 disk full; other numbers: the DOS error of a failed file\n"
     "operation (see man tnvedit).\n";
@@ -65,10 +65,13 @@ struct DataFilePath {
   std::string shown;
 };
 
+// A PATH that ends in "/" names a directory even where there is none (or a
+// file bears its name): its TNV_DATA.DAT is then not found, and no file is
+// made in the directory's place.
 DataFilePath ResolvePath(const std::string& path) {
   if (path.empty()) return {std::string(kDataFileName), std::string(kDataFileName)};
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (path.back() == '/' || (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
     const std::string joined =
         path + (path.back() == '/' ? "" : "/") + std::string(kDataFileName);
     return {joined, joined};
@@ -137,6 +140,7 @@ int CommandExitCode(const entry::CommandLine& line, const DataFilePath& file) {
                      refused.c_str());
         return 2;
       }
+      platform::HoldStopSignals();  // the save is not cut short, as the editor's is not
       data::SaveMenuData();
       return 0;
     }

@@ -92,6 +92,15 @@ void UndoStart() {
 
 int PendingStopSignal() { return stop_signal; }
 
+void HoldStopSignals() {
+  sigset_t stops;
+  sigemptyset(&stops);
+  for (const int sig : kStopSignals) sigaddset(&stops, sig);
+  // No undo: unblocked on the way out, a held signal would end the process
+  // after its work was done, as if it had been cut short.
+  sigprocmask(SIG_BLOCK, &stops, nullptr);
+}
+
 void Leave(int code, std::string_view out_line, std::string_view err_line) {
   UndoStart();
   std::fflush(stdout);

@@ -19,9 +19,9 @@ struct StartOptions {
 // Starts the process in order: the locale (the character set the terminal
 // is sent), the signals (a file size limit answered as a full disk; with the
 // terminal, stop signals noted for the key wait: without one they end the
-// command at once, which an atomic save survives), then the terminal. Each
-// step done keeps its undo. On failure undoes what was done and returns false
-// with `error` set.
+// command at once, but for its save, see HoldStopSignals), then the
+// terminal. Each step done keeps its undo. On failure undoes what was done and
+// returns false with `error` set.
 bool StartProcess(const StartOptions& options, std::string& error);
 
 // Undoes the start, newest step first. Safe to call twice.
@@ -29,6 +29,12 @@ void UndoStart();
 
 // The stop signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that arrived, or 0.
 int PendingStopSignal();
+
+// From now until the process ends, a stop signal waits: what follows (a
+// command's save) is never cut short, and the process ends as it would have,
+// with its own exit code, the signal dropped. A command calls it before its
+// save, as the editor stops for a signal only where it waits for a key.
+void HoldStopSignals();
 
 // The one way out: undoes the start, writes `out_line` to standard output
 // and `err_line` to standard error (each with a line end, when not empty),

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -404,25 +405,39 @@ void PtyTerminal::HangUp() {
 // ---- runs without a terminal -----------------------------------------------
 
 PlainRun RunWithoutTerminal(const std::string& binary, const std::vector<std::string>& args,
-                            const std::string& working_directory, Duration timeout) {
+                            const std::string& working_directory,
+                            const std::optional<std::string>& input, Duration timeout) {
   std::vector<std::string> argv_texts = {binary};
   argv_texts.insert(argv_texts.end(), args.begin(), args.end());
   std::vector<std::string> env_texts = ChildEnvironment({});
   const std::vector<char*> argv = CStrings(argv_texts);
   const std::vector<char*> envp = CStrings(env_texts);
 
+  // The input in a file without a name, read from its start.
+  int in_fd = -1;
+  if (input) {
+    in_fd = memfd_create("tnvedit-input", MFD_CLOEXEC);
+    if (in_fd < 0 || pwrite(in_fd, input->data(), input->size(), 0) !=
+                         static_cast<ssize_t>(input->size())) {
+      if (in_fd >= 0) close(in_fd);
+      throw std::runtime_error("pty_terminal: the input file could not be written");
+    }
+  }
   int out_pipe[2];
   int err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pty_terminal: pipe failed");
+  if (pipe2(out_pipe, O_CLOEXEC) != 0) {
+    if (in_fd >= 0) close(in_fd);
+    throw std::runtime_error("pty_terminal: pipe failed");
+  }
   if (pipe2(err_pipe, O_CLOEXEC) != 0) {
     close(out_pipe[0]);
     close(out_pipe[1]);
+    if (in_fd >= 0) close(in_fd);
     throw std::runtime_error("pty_terminal: pipe failed");
   }
   const pid_t pid = fork();
   if (pid == 0) {
-    const int null_fd = open("/dev/null", O_RDONLY);
-    dup2(null_fd, STDIN_FILENO);
+    dup2(in_fd >= 0 ? in_fd : open("/dev/null", O_RDONLY), STDIN_FILENO);
     dup2(out_pipe[1], STDOUT_FILENO);
     dup2(err_pipe[1], STDERR_FILENO);
     setsid();  // no controlling terminal either
@@ -430,6 +445,7 @@ PlainRun RunWithoutTerminal(const std::string& binary, const std::vector<std::st
   }
   close(out_pipe[1]);
   close(err_pipe[1]);
+  if (in_fd >= 0) close(in_fd);
   if (pid < 0) {
     close(out_pipe[0]);
     close(err_pipe[0]);

@@ -199,11 +199,13 @@ struct PlainRun {
   std::string err;  // standard error
 };
 
-// Runs `binary` with standard input from /dev/null and standard output and
-// error into pipes, in `working_directory`, with the environment PtyTerminal
-// gives (TERM included). Kills the program after `timeout`.
+// Runs `binary` with standard output and error into pipes, in
+// `working_directory`, with the environment PtyTerminal gives (TERM included).
+// Standard input reads `input` from a file of its own, as `< file` gives it,
+// or /dev/null without one. Kills the program after `timeout`.
 PlainRun RunWithoutTerminal(const std::string& binary, const std::vector<std::string>& args,
                             const std::string& working_directory,
+                            const std::optional<std::string>& input = std::nullopt,
                             Duration timeout = kHangGuard);
 
 }  // namespace e2e
