@@ -350,6 +350,79 @@ TEST_F(RealFilesTest, SymbolicLinkIsKeptAndTheFileItNamesReplaced) {
   }
 }
 
+// Whether `text` is whole UTF-8: no character cut in two.
+bool WholeUtf8(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || at + length > text.size()) return false;
+    for (std::size_t i = 1; i < length; ++i) {
+      if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
+    }
+    at += length;
+  }
+  return true;
+}
+
+// A name as long as the file system allows: the helper files of the save are
+// named after its first bytes, so the save goes through as for any name (and
+// the name of a kept file is never cut inside a character).
+TEST_F(RealFilesTest, LongestNameIsSavedAsAnyOther) {
+  const long limit = ::pathconf(".", _PC_NAME_MAX);
+  ASSERT_GT(limit, 20);
+  const std::string ascii(static_cast<std::size_t>(limit), 'L');
+  std::string accented = "x";  // "é" is two bytes: a cut may fall inside one
+  while (accented.size() + 2 <= static_cast<std::size_t>(limit)) accented += "\xC3\xA9";
+  struct Row {
+    const char* name;
+    std::string file;
+    bool file_at_start;
+    bool changed_behind;  // another program writes it between the load and the save
+  };
+  const Row rows[] = {
+      {"no file yet", ascii, false, false},
+      {"a file", ascii, true, false},
+      {"a file of two-byte characters", accented, true, false},
+      {"a file changed behind the editor", accented, true, true},
+  };
+  const Bytes file = VariedFile(data::kFileSize);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const std::string& name : Names(".")) fs::remove_all(name);
+    if (row.file_at_start) WriteBytes(row.file, file);
+    data::ResetMenuData();
+    data::UseDataFile(row.file, row.file);
+
+    const ProgramEnded ended = ExpectEnd([&] {
+      data::LoadMenuData();
+      data::MenuSettings.SystemTitle.Assign("Long");
+      if (row.changed_behind) {
+        std::fstream other(row.file, std::ios::in | std::ios::out | std::ios::binary);
+        other.seekp(500);
+        other.put('x');
+      }
+      data::SaveMenuData();
+      platform::Pc().termination->Exit(0);
+    });
+
+    std::vector<std::string> expected = {row.file};
+    if (row.changed_behind) {
+      EXPECT_EQ(ended.report, "Runtime error 033 at 0005:0000.");
+      const std::string kept = posix_files_.ExtendedError().records_kept;
+      EXPECT_TRUE(WholeUtf8(kept)) << kept;
+      EXPECT_EQ(ReadBytes(kept).size(), data::kFileSize);
+      expected.push_back(kept);
+    } else {
+      EXPECT_EQ(ended.report, "") << ended.detail;
+      const Bytes saved = ReadBytes(row.file);
+      ASSERT_EQ(saved.size(), data::kFileSize);
+      EXPECT_EQ(std::string(saved.begin() + 93, saved.begin() + 98), "\x04Long");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names("."), expected);
+  }
+}
+
 TEST_F(RealFilesTest, SaveKeepsThePermissionBitsOfTheOldFile) {
   WriteBytes(kDataFile, VariedFile(data::kFileSize));
   fs::permissions(kDataFile, static_cast<fs::perms>(0664));

@@ -27,6 +27,9 @@ constexpr int kMaxLinkHops = 40;     // as the kernel's own limit
 constexpr int kOpenAttempts = 8;     // the name changed between looking and opening
 constexpr int kNameAttempts = 100;   // fresh random names tried on a clash
 constexpr std::size_t kRandomChars = 12;
+// What a helper file's name adds to the stem of the file's own name:
+// ".STEM.<random>.new", ".STEM.<random>.old", "STEM.<random>.kept".
+constexpr std::size_t kHelperNameExtra = 6 + kRandomChars;
 constexpr const char* kRefusedLinkWords =
     "a symbolic link of another user in a directory that all may write is not followed";
 
@@ -223,12 +226,31 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-// The name of a new copy of `base`: ".NAME.<random>.new".
-std::string NewCopyName(const std::string& base) { return "." + base + "." + RandomSuffix() + ".new"; }
+// What the names of the helper files of `base` (in `directory`) start from:
+// the name itself, or, where a helper's name would pass the file system's
+// limit on a name, its first bytes (never half a UTF-8 character).
+std::string NameStem(int directory, const std::string& base) {
+  long limit = ::fpathconf(directory, _PC_NAME_MAX);
+  if (limit <= 0) limit = 255;
+  const std::size_t room = static_cast<std::size_t>(limit) > kHelperNameExtra
+                               ? static_cast<std::size_t>(limit) - kHelperNameExtra
+                               : 1;
+  if (base.size() <= room) return base;
+  std::size_t cut = room;
+  while (cut > 1 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+  return base.substr(0, cut);
+}
 
-// Whether `name` is one of the new copies of `base` (".NAME.<letters and digits>.new").
-bool IsNewCopyName(std::string_view name, const std::string& base) {
-  const std::string prefix = "." + base + ".";
+// The names of the helper files of the file whose name has the stem `stem`:
+// its new copy, the copy of its old contents, and records kept from it.
+std::string NewCopyName(const std::string& stem) { return "." + stem + "." + RandomSuffix() + ".new"; }
+std::string OldCopyName(const std::string& stem) { return "." + stem + "." + RandomSuffix() + ".old"; }
+std::string KeptName(const std::string& stem) { return stem + "." + RandomSuffix() + ".kept"; }
+
+// Whether `name` is one of the new copies of the file whose name has the stem
+// `stem` (".STEM.<letters and digits>.new").
+bool IsNewCopyName(std::string_view name, const std::string& stem) {
+  const std::string prefix = "." + stem + ".";
   constexpr std::string_view kSuffix = ".new";
   if (name.size() <= prefix.size() + kSuffix.size()) return false;
   if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return false;
@@ -257,13 +279,14 @@ int CreatePrivate(int directory, MakeName make_name, std::string& name) {
   return -1;
 }
 
-// Creates a new copy of `base` in `directory` and locks it (flock) for as long
+// Creates a new copy (of the file whose name has the stem `stem`) in
+// `directory` and locks it (flock) for as long
 // as it is open, the sign to a later save that it is being written. A copy
 // that a later save's clear-up took between its creation and the lock is left
 // to it, and another name taken. The descriptor, or -1 with errno set.
-int CreateNewCopy(int directory, const std::string& base, std::string& name) {
+int CreateNewCopy(int directory, const std::string& stem, std::string& name) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    Fd fd(CreatePrivate(directory, [&] { return NewCopyName(base); }, name));
+    Fd fd(CreatePrivate(directory, [&] { return NewCopyName(stem); }, name));
     if (fd.Get() < 0) return -1;
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 && NameLeadsTo(directory, name, fd.Get())) {
       return fd.Release();
@@ -273,10 +296,11 @@ int CreateNewCopy(int directory, const std::string& base, std::string& name) {
   return -1;
 }
 
-// Removes, in `directory`, the new copies of `base` that saves which died
-// before their rename left behind: regular files of this user that nobody
-// holds locked, never `keep` (the held file) and never anything else.
-void RemoveAbandonedCopies(int directory, const std::string& base, const struct stat& keep) {
+// Removes, in `directory`, the new copies (of the file whose name has the
+// stem `stem`) that saves which died before their rename left behind: regular
+// files of this user that nobody holds locked, never `keep` (the held file)
+// and never anything else.
+void RemoveAbandonedCopies(int directory, const std::string& stem, const struct stat& keep) {
   const int listing_fd = OpenAt(directory, ".", O_RDONLY | O_DIRECTORY);
   if (listing_fd < 0) return;
   DIR* listing = ::fdopendir(listing_fd);
@@ -286,7 +310,7 @@ void RemoveAbandonedCopies(int directory, const std::string& base, const struct 
   }
   std::vector<std::string> found;
   while (const dirent* entry = ::readdir(listing)) {
-    if (IsNewCopyName(entry->d_name, base)) found.emplace_back(entry->d_name);
+    if (IsNewCopyName(entry->d_name, stem)) found.emplace_back(entry->d_name);
   }
   ::closedir(listing);
   for (const std::string& name : found) {
@@ -503,6 +527,7 @@ int PosixDosFiles::OpenHeld(std::string_view name, Held& held) {
     }
     held.directory_path = place.directory_path;
     held.base = place.base;
+    held.stem = NameStem(place.directory.Get(), place.base);
     if (!place.exists) {
       held.directory = place.directory.Release();
       return 2;
@@ -603,7 +628,7 @@ int PosixDosFiles::CheckReplace(std::string_view name) {
   int fd = OpenAt(held->directory, ".", O_TMPFILE | O_RDWR, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     std::string probe;
-    fd = CreatePrivate(held->directory, [&] { return NewCopyName(held->base); }, probe);
+    fd = CreatePrivate(held->directory, [&] { return NewCopyName(held->stem); }, probe);
     if (fd >= 0) ::unlinkat(held->directory, probe.c_str(), 0);
   }
   if (fd < 0) return Fail(errno);
@@ -642,8 +667,7 @@ bool PosixDosFiles::StillTheFile(std::string_view name, const Held& held) {
 }
 
 int PosixDosFiles::CreateKept(const Held& held, std::string& name) {
-  const int fd = CreatePrivate(
-      held.directory, [&] { return held.base + "." + RandomSuffix() + ".kept"; }, name);
+  const int fd = CreatePrivate(held.directory, [&] { return KeptName(held.stem); }, name);
   return fd >= 0 ? fd : -Fail(errno);
 }
 
@@ -712,8 +736,8 @@ int PosixDosFiles::BeginReplace(std::string_view name, FileHandle& handle) {
     return 0;
   }
 
-  RemoveAbandonedCopies(held->directory, held->base, held->loaded);
-  Fd copy(CreateNewCopy(held->directory, held->base, file.copy_name));
+  RemoveAbandonedCopies(held->directory, held->stem, held->loaded);
+  Fd copy(CreateNewCopy(held->directory, held->stem, file.copy_name));
   if (copy.Get() < 0) return Fail(errno);
   int given = 0;
   if (held->fd < 0) {
@@ -736,8 +760,7 @@ int PosixDosFiles::BeginReplace(std::string_view name, FileHandle& handle) {
   if (given != EPERM || held->fd < 0) return Fail(given);
 
   // Rewritten in place: first the whole old contents to a private copy beside it.
-  Fd old(CreatePrivate(held->directory, [&] { return "." + held->base + "." + RandomSuffix() + ".old"; },
-                       file.old_name));
+  Fd old(CreatePrivate(held->directory, [&] { return OldCopyName(held->stem); }, file.old_name));
   if (old.Get() < 0) return Fail(errno);
   error = CopyContents(held->fd, old.Get());
   if (error == 0) error = Sync(old.Get());
@@ -876,8 +899,7 @@ int PosixDosFiles::Close(FileHandle handle) {
     // Not ours to rename over after all: rewritten in place.
     ::unlinkat(directory, copy.c_str(), 0);
     std::string old_name;
-    Fd old(CreatePrivate(directory, [&] { return "." + held.base + "." + RandomSuffix() + ".old"; },
-                         old_name));
+    Fd old(CreatePrivate(directory, [&] { return OldCopyName(held.stem); }, old_name));
     if (old.Get() < 0) return Fail(errno);
     file.old_name = old_name;
     error = CopyContents(held.fd, old.Get());

@@ -48,6 +48,9 @@
 // Links, directories, other users' files and live saves' copies are left alone.
 // The old contents of an in-place save (".old") are never removed but by
 // their own save.
+//
+// These helper files are named after the file: where its name is so long that
+// theirs would pass the file system's limit on a name, after its first bytes.
 #pragma once
 
 #include <sys/stat.h>
@@ -90,6 +93,7 @@ class PosixDosFiles final : public DosFiles {
     int directory = -1;          // where it lies (O_PATH), links followed
     std::string directory_path;  // that directory for messages: "" the current one
     std::string base;            // its name there
+    std::string stem;            // what its helper files' names start from: see NameStem
     int fd = -1;                 // the file, read/write and locked; -1: there was none
     struct stat loaded {};       // the file as it was opened
     std::string loaded_bytes;    // what was read of it, from its start
