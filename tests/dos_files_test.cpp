@@ -819,6 +819,33 @@ TEST_F(SharedDirectoryTest, SharedFileKeepsItsOwnerGroupModeAndAcl) {
   }
 }
 
+// A file without an ACL in a directory whose default ACL gives a named user
+// access: the saved file has no ACL either, so that user gains nothing and
+// the group keeps what its mode gave it.
+TEST_F(RealFilesTest, FileWithoutAnAclGetsNoneFromItsDirectory) {
+  if (std::system("command -v setfacl >/dev/null") != 0) {
+    GTEST_SKIP() << "setfacl is missing (Debian package acl)";
+  }
+  fs::create_directory("menus");
+  const std::string file = "menus/TNV_DATA.DAT";
+  WriteBytes(file, VariedFile(data::kFileSize));
+  fs::permissions(file, static_cast<fs::perms>(0660));
+  if (std::system("setfacl -d -m u:4344:rw,g::r menus") != 0) {
+    GTEST_SKIP() << "this file system takes no ACL";
+  }
+  ASSERT_EQ(Attribute(file.c_str(), "system.posix_acl_access"), "");
+  data::UseDataFile(file, file);
+
+  data::LoadMenuData();
+  data::MenuSettings.SystemTitle.Assign("Private");
+  data::SaveMenuData();
+
+  EXPECT_EQ(Attribute(file.c_str(), "system.posix_acl_access"), "") << "an ACL was added";
+  EXPECT_EQ(ModeOf(file), 0660u);
+  EXPECT_EQ(ReadBytes(file)[94], 'P');
+  EXPECT_EQ(Names("menus"), std::vector<std::string>{"TNV_DATA.DAT"});
+}
+
 // Two editors of one file: the second stops at start with 32, names the
 // first one's process and changes nothing; the first then saves.
 TEST_F(SharedDirectoryTest, SecondEditorIsRefusedWhileTheFirstHoldsTheFile) {

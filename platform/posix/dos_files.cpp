@@ -30,6 +30,7 @@ constexpr std::size_t kRandomChars = 12;
 // What a helper file's name adds to the stem of the file's own name:
 // ".STEM.<random>.new", ".STEM.<random>.old", "STEM.<random>.kept".
 constexpr std::size_t kHelperNameExtra = 6 + kRandomChars;
+constexpr const char* kAclAttribute = "system.posix_acl_access";  // a file's access ACL
 constexpr const char* kRefusedLinkWords =
     "a symbolic link of another user in a directory that all may write is not followed";
 
@@ -394,6 +395,7 @@ int GiveAttributes(int copy, int old) {
     if (errno != ENOTSUP) return errno;
     size = 0;  // a file system without extended attributes
   }
+  bool old_has_acl = false;
   if (size > 0) {
     std::vector<char> names(static_cast<std::size_t>(size));
     size = ::flistxattr(old, names.data(), names.size());
@@ -401,6 +403,7 @@ int GiveAttributes(int copy, int old) {
     for (std::size_t at = 0; at < static_cast<std::size_t>(size);) {
       const char* name = names.data() + at;
       at += std::strlen(name) + 1;
+      if (std::strcmp(name, kAclAttribute) == 0) old_has_acl = true;
       const ssize_t length = ::fgetxattr(old, name, nullptr, 0);
       if (length < 0) {
         if (errno == ENODATA) continue;
@@ -413,6 +416,11 @@ int GiveAttributes(int copy, int old) {
         return errno == ENOSPC || errno == EDQUOT ? errno : EPERM;
       }
     }
+  }
+  // A copy made in a directory with a default ACL has that ACL: the old file had none.
+  if (!old_has_acl && ::fremovexattr(copy, kAclAttribute) != 0 && errno != ENODATA &&
+      errno != ENOTSUP) {
+    return EPERM;
   }
   if (::fchmod(copy, info.st_mode & 07777) != 0) return errno == EPERM ? EPERM : errno;
   return 0;

@@ -25,7 +25,8 @@
 // Otherwise the records go to a new copy ".NAME.<random>.new" in the file's
 // directory: created exclusively, not through a link, mode 0600, locked with
 // flock while it is written, then given the old file's owner, group, extended
-// attributes (its ACL among them) and mode bits before any record is written.
+// attributes (its ACL among them; none where it had none, whatever ACL the
+// directory hands down) and mode bits before any record is written.
 // Close flushes it and swaps it with the old file in one step
 // (renameat2 RENAME_EXCHANGE, plain renameat after the check where the file
 // system cannot exchange); if what came out is not the held file after all,
