@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -97,6 +98,39 @@ const char* KindWords(mode_t mode) {
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device has its name";
   return "it is not a regular file";
 }
+
+// ---- stop signals during a save ----
+
+// From the start of a replacement to its close or abandon, the stop signals
+// (SIGTERM, SIGHUP, SIGINT, SIGQUIT) are held back, so that one arrives only
+// when the save is whole or undone: a program that they end (a command, which
+// does not catch them) never leaves a file half rewritten in place or a new
+// copy behind. Counted, for replacements open at the same time.
+int stop_signals_held = 0;
+sigset_t mask_before_replace;
+
+void HoldStopSignals() {
+  if (stop_signals_held++ > 0) return;
+  sigset_t stop;
+  sigemptyset(&stop);
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&stop, sig);
+  sigprocmask(SIG_BLOCK, &stop, &mask_before_replace);
+}
+
+void ReleaseStopSignals() {
+  if (stop_signals_held == 0 || --stop_signals_held > 0) return;
+  sigprocmask(SIG_SETMASK, &mask_before_replace, nullptr);
+}
+
+// Lets the stop signals through again (see HoldStopSignals) when it goes out
+// of scope.
+class StopSignalsRelease {
+ public:
+  StopSignalsRelease() = default;
+  StopSignalsRelease(const StopSignalsRelease&) = delete;
+  StopSignalsRelease& operator=(const StopSignalsRelease&) = delete;
+  ~StopSignalsRelease() { ReleaseStopSignals(); }
+};
 
 // ---- walking a name ----
 
@@ -506,6 +540,7 @@ PosixDosFiles::~PosixDosFiles() {
     const bool own_fd = file.kind != Kind::kHeldReading && file.kind != Kind::kInPlace;
     if (own_fd && file.fd >= 0) ::close(file.fd);
     if (file.old_fd >= 0) ::close(file.old_fd);
+    if (file.kind != Kind::kReading && file.kind != Kind::kHeldReading) ReleaseStopSignals();
   }
   for (auto& [name, held] : held_) {
     if (held.fd >= 0) ::close(held.fd);
@@ -726,6 +761,13 @@ int PosixDosFiles::RewriteInPlace(Held& held, OpenFile& file) {
 }
 
 int PosixDosFiles::BeginReplace(std::string_view name, FileHandle& handle) {
+  HoldStopSignals();
+  const int result = StartReplace(name, handle);
+  if (result != 0) ReleaseStopSignals();
+  return result;
+}
+
+int PosixDosFiles::StartReplace(std::string_view name, FileHandle& handle) {
   detail_ = {};
   int error = 0;
   Held* held = HeldFor(name, error);
@@ -853,6 +895,7 @@ int PosixDosFiles::Close(FileHandle handle) {
     return 0;
   }
 
+  const StopSignalsRelease release;  // once the save below is whole or undone
   Held& held = held_.at(file.held_name);
   const std::string& name = file.held_name;
   if (file.kind == Kind::kKept) return KeepRecords(held, file.records, file.fd, file.copy_name);
@@ -943,11 +986,13 @@ void PosixDosFiles::Abandon(FileHandle handle) {
     case Kind::kNewCopy: {
       ::close(file.fd);
       ::unlinkat(held_.at(file.held_name).directory, file.copy_name.c_str(), 0);
+      ReleaseStopSignals();
       return;
     }
     case Kind::kInPlace: {
       ::close(file.old_fd);
       ::unlinkat(held_.at(file.held_name).directory, file.old_name.c_str(), 0);
+      ReleaseStopSignals();
       return;
     }
   }

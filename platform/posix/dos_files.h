@@ -44,6 +44,11 @@
 // contents are written back from the copy; should even that fail, the copy
 // stays and ExtendedError().old_kept names it.
 //
+// From BeginReplace to Close (or Abandon) the stop signals (SIGTERM, SIGHUP,
+// SIGINT, SIGQUIT) are held back: one that arrives meanwhile is delivered when
+// the save is whole or undone, so even a program that it ends (a command does
+// not catch them) leaves neither a file half rewritten nor a new copy behind.
+//
 // A save first removes the new copies of earlier saves that died before their
 // rename: those that are regular files of this user that nobody holds locked.
 // Links, directories, other users' files and live saves' copies are left alone.
@@ -110,6 +115,8 @@ class PosixDosFiles final : public DosFiles {
     std::string records;     // every record written so far
   };
 
+  // BeginReplace, with the stop signals held back by the caller.
+  int StartReplace(std::string_view name, FileHandle& handle);
   // Opens `name` for editing into `held`: 0, 2 when there is no file (its
   // place held all the same), or the DOS error.
   int OpenHeld(std::string_view name, Held& held);

@@ -19,7 +19,8 @@ struct StartOptions {
 // Starts the process in order: the locale (the character set the terminal
 // is sent), the signals (a file size limit answered as a full disk; with the
 // terminal, stop signals noted for the key wait: without one they end the
-// command at once, which an atomic save survives), then the terminal. Each
+// command at once, but a save holds them back until it is whole or undone),
+// then the terminal. Each
 // step done keeps its undo. On failure undoes what was done and returns false
 // with `error` set.
 bool StartProcess(const StartOptions& options, std::string& error);
