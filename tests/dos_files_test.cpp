@@ -584,6 +584,39 @@ TEST_F(RealFilesTest, NameTakenDuringTheSaveIsLeftAndTheRecordsKept) {
   EXPECT_EQ(Names("."), (std::vector<std::string>{kDataFile, kept}));
 }
 
+// When the save cannot look at the name (here: no descriptor to spare for
+// walking it), that is the failure it is (4, too many open files), not taken
+// for a change by another program; the file is left as it was.
+TEST_F(RealFilesTest, NameThatCannotBeLookedAtIsAFailureNotAChange) {
+  fs::create_directory("menus");
+  const std::string file = "menus/TNV_DATA.DAT";
+  const Bytes known = VariedFile(data::kFileSize);
+  WriteBytes(file, known);
+  data::UseDataFile(file, file);
+
+  const ChildOutcome outcome = RunInChild(false, [&] {
+    data::LoadMenuData();
+    // One descriptor to spare: enough for a new file, not to walk "menus/".
+    const int lowest_free = ::dup(0);
+    ::close(lowest_free);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    const rlim_t before = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(lowest_free) + 1;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    platform::FileHandle handle = 0;
+    const int result = platform::Pc().files->BeginReplace(file, handle);
+    limit.rlim_cur = before;  // the sanitizers' report needs descriptors
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    if (result == 0) platform::Pc().files->Abandon(handle);
+    throw ProgramEnded{result, platform::Pc().files->ExtendedError().records_kept, ""};
+  });
+
+  EXPECT_EQ(outcome.code, 4) << "records kept in " << outcome.report;
+  EXPECT_EQ(ReadBytes(file), known);
+  EXPECT_EQ(Names("menus"), std::vector<std::string>{"TNV_DATA.DAT"});
+}
+
 TEST_F(RealFilesTest, PermissionsAreObeyedAndTheFileKept) {
   enum class Run { kLoad, kSave };
   struct Row {

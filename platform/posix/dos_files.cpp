@@ -134,6 +134,13 @@ class StopSignalsRelease {
 
 // ---- walking a name ----
 
+// Whether a failure to look at a name says only that the system could not
+// look (no descriptor or memory to spare, a failing disk), not what is there.
+bool CannotLook(int error_number) {
+  return error_number == EMFILE || error_number == ENFILE || error_number == ENOMEM ||
+         error_number == EIO;
+}
+
 // The components of `path`, without empty ones and ".".
 std::deque<std::string> Components(std::string_view path) {
   std::deque<std::string> parts;
@@ -679,22 +686,31 @@ int PosixDosFiles::CheckReplace(std::string_view name) {
   return 0;
 }
 
-bool PosixDosFiles::StillTheFile(std::string_view name, const Held& held) {
+bool PosixDosFiles::StillTheFile(std::string_view name, const Held& held, int& error) {
+  error = 0;
   Place place;
   bool refused_link = false;
-  if (FindPlace(name, place, refused_link) != 0) return false;
+  if (const int found = FindPlace(name, place, refused_link)) {
+    if (CannotLook(found)) error = found;
+    return false;
+  }
   struct stat directory_now {};
   struct stat directory_then {};
   if (::fstat(place.directory.Get(), &directory_now) != 0 ||
-      ::fstat(held.directory, &directory_then) != 0 || !SameInode(directory_now, directory_then) ||
-      place.base != held.base) {
+      ::fstat(held.directory, &directory_then) != 0) {
+    error = errno;
     return false;
   }
+  if (!SameInode(directory_now, directory_then) || place.base != held.base) return false;
   if (held.fd < 0) return !place.exists;
   if (!place.exists || !SameInode(place.info, held.loaded)) return false;
   struct stat now {};
-  if (::fstat(held.fd, &now) != 0 || now.st_size != held.loaded.st_size ||
-      !SameTime(now.st_mtim, held.loaded.st_mtim) || !SameTime(now.st_ctim, held.loaded.st_ctim)) {
+  if (::fstat(held.fd, &now) != 0) {
+    error = errno;
+    return false;
+  }
+  if (now.st_size != held.loaded.st_size || !SameTime(now.st_mtim, held.loaded.st_mtim) ||
+      !SameTime(now.st_ctim, held.loaded.st_ctim)) {
     return false;
   }
   std::string bytes(held.loaded_bytes.size(), '\0');
@@ -703,6 +719,7 @@ bool PosixDosFiles::StillTheFile(std::string_view name, const Held& held) {
     const ssize_t n = ::pread(held.fd, bytes.data() + done, bytes.size() - done,
                               static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -775,7 +792,8 @@ int PosixDosFiles::StartReplace(std::string_view name, FileHandle& handle) {
   OpenFile file;
   file.held_name = std::string(name);
 
-  if (!StillTheFile(name, *held)) {
+  if (!StillTheFile(name, *held, error)) {
+    if (error != 0) return Fail(error);
     // Not the file loaded: nothing there is touched; the records get a file of their own.
     const int fd = CreateKept(*held, file.copy_name);
     if (fd < 0) return -fd;
@@ -901,9 +919,11 @@ int PosixDosFiles::Close(FileHandle handle) {
   if (file.kind == Kind::kKept) return KeepRecords(held, file.records, file.fd, file.copy_name);
 
   if (file.kind == Kind::kInPlace) {
-    if (!StillTheFile(name, held)) {
+    int error = 0;
+    if (!StillTheFile(name, held, error)) {
       ::close(file.old_fd);
       ::unlinkat(held.directory, file.old_name.c_str(), 0);
+      if (error != 0) return Fail(error);
       return KeepRecords(held, file.records);
     }
     return RewriteInPlace(held, file);
@@ -918,8 +938,9 @@ int PosixDosFiles::Close(FileHandle handle) {
     ::unlinkat(directory, copy.c_str(), 0);
     return Fail(error);
   }
-  if (!StillTheFile(name, held)) {
+  if (!StillTheFile(name, held, error)) {
     ::unlinkat(directory, copy.c_str(), 0);
+    if (error != 0) return Fail(error);
     return KeepRecords(held, file.records);
   }
   if (held.fd < 0) {

@@ -124,8 +124,10 @@ class PosixDosFiles final : public DosFiles {
   // Null with the DOS error in `error` when that fails (2 is no failure).
   Held* HeldFor(std::string_view name, int& error);
   // The held file is still the one at `name`, as it was opened (or, where
-  // there was none, the name is still free).
-  bool StillTheFile(std::string_view name, const Held& held);
+  // there was none, the name is still free). False with the errno value in
+  // `error` when that could not be looked at (see CannotLook): a failure of
+  // the system, not a change of the file.
+  bool StillTheFile(std::string_view name, const Held& held, int& error);
   // Creates a new private file beside the held file for records kept from it:
   // its descriptor and `name`, or minus the DOS error.
   int CreateKept(const Held& held, std::string& name);
