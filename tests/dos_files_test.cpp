@@ -236,6 +236,9 @@ TEST_F(RealFilesTest, WhatCannotBeLoadedStopsTheStartAndIsKept) {
        "Runtime error 003 at 0001:0000.", "path was not found"},
       {"link through a missing directory", [] { fs::create_symlink("gone/menu.dat", kDataFile); },
        "Runtime error 003 at 0001:0000.", "path was not found"},
+      {"name longer than a name may be",
+       [] { data::UseDataFile(std::string(300, 'N'), std::string(300, 'N')); },
+       "Runtime error 003 at 0001:0000.", "path was not found: a name on it is too long"},
   };
   if (root) {
     rows.push_back({"another user's link in a sticky directory all may write",

@@ -557,8 +557,10 @@ PosixDosFiles::~PosixDosFiles() {
 
 int PosixDosFiles::Fail(int error_number) {
   const int dos = DosErrorFromErrno(error_number);
-  // A general failure says what it was; the other numbers say it themselves.
+  // A general failure says what it was; the other numbers say it themselves,
+  // but for a name too long, which is no missing directory.
   if (dos == 162) detail_.system_words = std::strerror(error_number);
+  if (error_number == ENAMETOOLONG) detail_.system_words = "a name on it is too long";
   return dos;
 }
 
