@@ -791,6 +791,38 @@ TEST_F(SharedDirectoryTest, FileChangedBehindTheEditorIsLeftAndTheSessionKept) {
   }
 }
 
+// The directory of the file moved during the run (and another put in its
+// place): the records are kept beside the file where it is now, and the plain
+// line names that place, not the path that now leads elsewhere.
+TEST_F(RealFilesTest, KeptFileIsNamedWhereItIsWhenTheDirectoryMoved) {
+  struct Row {
+    const char* name;
+    bool another_in_its_place;
+  };
+  for (const Row& row : {Row{"directory moved", false}, Row{"directory replaced", true}}) {
+    SCOPED_TRACE(row.name);
+    for (const std::string& name : Names(".")) fs::remove_all(name);
+    fs::create_directory("menus");
+    WriteBytes("menus/TNV_DATA.DAT", VariedFile(data::kFileSize));
+    data::ResetMenuData();
+    data::UseDataFile("menus/TNV_DATA.DAT", "menus/TNV_DATA.DAT");
+    data::LoadMenuData();
+    data::MenuSettings.SystemTitle.Assign("Moved");
+    fs::rename("menus", "moved");
+    if (row.another_in_its_place) fs::create_directory("menus");
+
+    const ProgramEnded ended = ExpectEnd([] { data::SaveMenuData(); });
+
+    EXPECT_EQ(ended.report, "Runtime error 033 at 0005:0000.");
+    const std::string kept = posix_files_.ExtendedError().records_kept;
+    EXPECT_NE(ended.detail.find("saved in the new file " + kept), std::string::npos)
+        << ended.detail;
+    ASSERT_TRUE(fs::is_regular_file(kept)) << kept;
+    EXPECT_TRUE(fs::equivalent(fs::path(kept).parent_path(), "moved")) << kept;
+    EXPECT_EQ(ReadBytes(kept)[94], 'M');
+  }
+}
+
 // The raw value of an extended attribute, "" when it has none.
 std::string Attribute(const char* path, const char* name) {
   char value[1024];

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <string_view>
@@ -565,7 +566,23 @@ int PosixDosFiles::Fail(int error_number) {
 }
 
 std::string PosixDosFiles::PathFor(const Held& held, const std::string& name) {
-  return JoinPath(held.directory_path, name);
+  // The path it was reached by, while that still leads to it (links followed,
+  // as the user's own commands will follow them).
+  const std::string path = held.directory_path.empty() ? "." : held.directory_path;
+  struct stat then {};
+  struct stat now {};
+  if (::fstat(held.directory, &then) != 0 ||
+      (::stat(path.c_str(), &now) == 0 && SameInode(now, then))) {
+    return JoinPath(held.directory_path, name);
+  }
+  // Moved or replaced during the run: where it is now, as the system knows it.
+  char where[PATH_MAX];
+  const std::string descriptor = "/proc/self/fd/" + std::to_string(held.directory);
+  const ssize_t length = ::readlink(descriptor.c_str(), where, sizeof where);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof where || where[0] != '/') {
+    return JoinPath(held.directory_path, name);
+  }
+  return JoinPath(std::string(where, static_cast<std::size_t>(length)), name);
 }
 
 int PosixDosFiles::OpenHeld(std::string_view name, Held& held) {

@@ -141,7 +141,9 @@ class PosixDosFiles final : public DosFiles {
   int RewriteInPlace(Held& held, OpenFile& file);
   // Sets detail_ for a failed system call and gives its DOS number.
   int Fail(int error_number);
-  // `name` in the held directory, as messages name it.
+  // `name` in the held directory, as messages name it: by the path the
+  // directory was reached by, or, where that no longer leads to it (moved or
+  // replaced during the run), by where it is now.
   static std::string PathFor(const Held& held, const std::string& name);
 
   std::map<std::string, Held> held_;       // by the name opened
