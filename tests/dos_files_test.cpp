@@ -823,6 +823,38 @@ TEST_F(RealFilesTest, KeptFileIsNamedWhereItIsWhenTheDirectoryMoved) {
   }
 }
 
+// Root gives the new copy to the file's owner from its creation, so in a
+// sticky directory the owner may move it away and put a link by its name just
+// before the swap: the swap is undone, nothing is written through the link,
+// the name keeps the old file and the records are kept in a file of root's.
+TEST_F(SharedDirectoryTest, NewCopyMovedAwayBeforeTheSwapIsNotTakenForTheSave) {
+  const Bytes theirs = VariedFile(data::kFileSize);
+  WriteBytes(kDataFile, theirs);
+  ASSERT_EQ(::chown(kDataFile, kNobody, kNobody), 0);
+  fs::create_directory("private");
+  fs::permissions("private", fs::perms::owner_all);
+  WriteBytes("private/secret", {'s'});
+  platform::FileHandle handle = 0;
+  ASSERT_EQ(posix_files_.BeginReplace(kDataFile, handle), 0);
+  const Bytes record(platform::kRecordBytes, 0xAA);
+  for (int k = 1; k <= data::kRecordCount; ++k) {
+    ASSERT_EQ(posix_files_.WriteRecord(handle, record.data()), 0);
+  }
+  const std::vector<std::string> copies = NewCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string copy = copies[0];
+  ASSERT_TRUE(AsNobody([&] {
+    return ::rename(copy.c_str(), "moved") == 0 && ::symlink("private/secret", copy.c_str()) == 0;
+  }));
+
+  EXPECT_EQ(posix_files_.Close(handle), 33);
+  EXPECT_EQ(ReadBytes(kDataFile), theirs);
+  EXPECT_EQ(ReadBytes("private/secret"), Bytes{'s'});
+  const std::string kept = posix_files_.ExtendedError().records_kept;
+  EXPECT_EQ(ReadBytes(kept), Bytes(data::kFileSize, 0xAA));
+  EXPECT_EQ(Names("."), (std::vector<std::string>{kDataFile, kept, "moved", "private"}));
+}
+
 // The raw value of an extended attribute, "" when it has none.
 std::string Attribute(const char* path, const char* name) {
   char value[1024];

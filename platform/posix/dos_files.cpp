@@ -951,7 +951,8 @@ int PosixDosFiles::Close(FileHandle handle) {
   // A new copy: flushed, then put in the old file's place.
   const int directory = held.directory;
   const std::string& copy = file.copy_name;
-  int error = Sync(file.fd);
+  struct stat made {};  // the new copy, to be found at the name after the swap
+  int error = ::fstat(file.fd, &made) == 0 ? Sync(file.fd) : errno;
   if (::close(file.fd) != 0 && errno != EINTR && error == 0) error = errno;
   if (error != 0) {
     ::unlinkat(directory, copy.c_str(), 0);
@@ -970,10 +971,14 @@ int PosixDosFiles::Close(FileHandle handle) {
     }
   } else if (::renameat2(directory, copy.c_str(), directory, held.base.c_str(), RENAME_EXCHANGE) ==
              0) {
-    // The old file is now by the copy's name: it must be the one held.
+    // The old file is now by the copy's name: it must be the one held; and
+    // the name must now be the new copy (which its owner may have moved away).
     struct stat swapped {};
+    struct stat placed {};
     if (::fstatat(directory, copy.c_str(), &swapped, AT_SYMLINK_NOFOLLOW) == 0 &&
-        SameInode(swapped, held.loaded)) {
+        SameInode(swapped, held.loaded) &&
+        ::fstatat(directory, held.base.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameInode(placed, made)) {
       ::unlinkat(directory, copy.c_str(), 0);
     } else {
       ::renameat2(directory, copy.c_str(), directory, held.base.c_str(), RENAME_EXCHANGE);

@@ -30,7 +30,8 @@
 // Close flushes it and swaps it with the old file in one step
 // (renameat2 RENAME_EXCHANGE, plain renameat after the check where the file
 // system cannot exchange); if what came out is not the held file after all,
-// the swap is undone and the records are kept as above. Where there was no
+// or what went in is not the new copy (root gives it to the file's owner, who
+// may move it), the swap is undone and the records are kept as above. Where there was no
 // file, the new copy takes the name only if it is still free
 // (RENAME_NOREPLACE, or link then unlink).
 //
