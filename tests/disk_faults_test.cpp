@@ -216,8 +216,8 @@ TEST(DiskFaultsTest, StopSignalDuringTheSaveEndsTheProgramOnlyOnceTheSaveIsWhole
       std::filesystem::permissions(dir.Path(), static_cast<std::filesystem::perms>(01777));
       ASSERT_EQ(::chown((dir / kDataFile).c_str(), kOwner, kSharedGroup), 0);
       std::filesystem::permissions(dir / kDataFile, static_cast<std::filesystem::perms>(0664));
-      args.insert(args.end(), {std::to_string(kMember), std::to_string(kMember),
-                               std::to_string(kSharedGroup)});
+      args.insert(args.end(),
+                  {std::to_string(kMember), std::to_string(kMember), std::to_string(kSharedGroup)});
     }
     const ino_t inode = faults::InodeOf(dir / kDataFile);
 

@@ -286,8 +286,12 @@ std::string NameStem(int directory, const std::string& base) {
 
 // The names of the helper files of the file whose name has the stem `stem`:
 // its new copy, the copy of its old contents, and records kept from it.
-std::string NewCopyName(const std::string& stem) { return "." + stem + "." + RandomSuffix() + ".new"; }
-std::string OldCopyName(const std::string& stem) { return "." + stem + "." + RandomSuffix() + ".old"; }
+std::string NewCopyName(const std::string& stem) {
+  return "." + stem + "." + RandomSuffix() + ".new";
+}
+std::string OldCopyName(const std::string& stem) {
+  return "." + stem + "." + RandomSuffix() + ".old";
+}
 std::string KeptName(const std::string& stem) { return stem + "." + RandomSuffix() + ".kept"; }
 
 // Whether `name` is one of the new copies of the file whose name has the stem
@@ -323,10 +327,10 @@ int CreatePrivate(int directory, MakeName make_name, std::string& name) {
 }
 
 // Creates a new copy (of the file whose name has the stem `stem`) in
-// `directory` and locks it (flock) for as long
-// as it is open, the sign to a later save that it is being written. A copy
-// that a later save's clear-up took between its creation and the lock is left
-// to it, and another name taken. The descriptor, or -1 with errno set.
+// `directory` and locks it (flock) for as long as it is open, the sign to a
+// later save that it is being written. A copy that a later save's clear-up
+// took between its creation and the lock is left to it, and another name
+// taken. The descriptor, or -1 with errno set.
 int CreateNewCopy(int directory, const std::string& stem, std::string& name) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     Fd fd(CreatePrivate(directory, [&] { return NewCopyName(stem); }, name));

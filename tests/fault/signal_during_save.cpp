@@ -28,7 +28,9 @@ int calls = 0;
 
 // Sends the signal when this is the chosen call.
 void Arrive(const char* call) {
-  if (std::strcmp(call, signal_call) == 0 && ++calls == signal_at) ::kill(::getpid(), signal_number);
+  if (std::strcmp(call, signal_call) == 0 && ++calls == signal_at) {
+    ::kill(::getpid(), signal_number);
+  }
 }
 
 }  // namespace
