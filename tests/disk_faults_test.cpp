@@ -229,7 +229,9 @@ TEST(DiskFaultsTest, StopSignalDuringTheSaveEndsTheProgramOnlyOnceTheSaveIsWhole
     ASSERT_EQ(saved.size(), e2e::kDataFileSize);
     EXPECT_EQ(saved.substr(93, 10), std::string(1, 9) + "Signalled");
     EXPECT_EQ(saved.substr(200), known.substr(200));
-    if (row.in_place) EXPECT_EQ(faults::InodeOf(dir / kDataFile), inode);
+    if (row.in_place) {
+      EXPECT_EQ(faults::InodeOf(dir / kDataFile), inode);
+    }
     EXPECT_EQ(dir.Listing(), std::vector<std::string>{kDataFile});
   }
 }
