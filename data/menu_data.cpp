@@ -82,6 +82,7 @@ std::string CauseWords(int number, const platform::ErrorDetail& detail) {
     case 2:
       return "the file or a directory on its path was not found";
     case 3:
+      if (!detail.system_words.empty()) return "the path was not found: " + detail.system_words;
       return "the path was not found (a directory on it is missing, or links loop)";
     case 4:
       return "too many files are open";
@@ -93,6 +94,9 @@ std::string CauseWords(int number, const platform::ErrorDetail& detail) {
       return "sharing violation: another program is editing it" +
              (detail.holder > 0 ? " (process " + std::to_string(detail.holder) + ")"
                                 : std::string());
+    case 33:
+      if (!detail.system_words.empty()) return "lock violation: " + detail.system_words;
+      return "lock violation";
     case 80:
       return "the name is already taken";
     case 100:

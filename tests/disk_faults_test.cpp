@@ -4,9 +4,13 @@
 // Mounting needs root; without it those tests are skipped.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <filesystem>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -172,6 +176,64 @@ TEST(DiskFaultsTest, CrashBeforeTheRenameKeepsTheOldFileAndTheNextSaveClearsUp) 
   EXPECT_EQ(term->WaitExit(), ExitStatus::Code(0));
   EXPECT_EQ(dir.Listing(), std::vector<std::string>{kDataFile});
   EXPECT_TRUE(e2e::ReadFile(dir / kDataFile) == known) << "the data file changed";
+}
+
+// A stop signal during the save of a program that does not catch it (as a
+// command): the save is finished first, then the signal ends the program. The
+// file holds the new records whole and nothing is left beside it, on either
+// way of saving: a new copy put in place, or (a group member saving another
+// user's file in a sticky directory) the file rewritten in place.
+TEST(DiskFaultsTest, StopSignalDuringTheSaveEndsTheProgramOnlyOnceTheSaveIsWhole) {
+  constexpr unsigned kOwner = 65534;  // nobody
+  constexpr unsigned kMember = 4343;
+  constexpr unsigned kSharedGroup = 4242;
+  struct Row {
+    const char* name;
+    const char* call;
+    int occurrence;
+    int signal;
+    bool in_place;
+  };
+  const Row rows[] = {
+      {"SIGTERM as the new copy is made", "flock", 1, SIGTERM, false},
+      {"SIGHUP as the new copy is flushed", "fsync", 1, SIGHUP, false},
+      {"SIGINT as the new copy is put in place", "renameat2", 1, SIGINT, false},
+      {"SIGTERM as the old contents are flushed aside", "fsync", 1, SIGTERM, true},
+      {"SIGHUP as the file rewritten in place is cut", "ftruncate", 2, SIGHUP, true},
+  };
+  const std::string known = e2e::VariedDataFile(11);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.in_place && ::geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] the rows of a save in place need root\n";
+      continue;
+    }
+    ScratchDir dir;
+    e2e::WriteFile(dir / kDataFile, known);
+    std::vector<std::string> args = {row.call, std::to_string(row.occurrence),
+                                     std::to_string(row.signal)};
+    if (row.in_place) {
+      std::filesystem::permissions(dir.Path(), static_cast<std::filesystem::perms>(01777));
+      ASSERT_EQ(::chown((dir / kDataFile).c_str(), kOwner, kSharedGroup), 0);
+      std::filesystem::permissions(dir / kDataFile, static_cast<std::filesystem::perms>(0664));
+      args.insert(args.end(),
+                  {std::to_string(kMember), std::to_string(kMember), std::to_string(kSharedGroup)});
+    }
+    const ino_t inode = faults::InodeOf(dir / kDataFile);
+
+    const e2e::PlainRun run =
+        e2e::RunWithoutTerminal(SIGNAL_DURING_SAVE_BINARY, args, dir.Path().string());
+
+    EXPECT_EQ(run.status, ExitStatus::Signal(row.signal)) << run.out << run.err;
+    const std::string saved = e2e::ReadFile(dir / kDataFile);
+    ASSERT_EQ(saved.size(), e2e::kDataFileSize);
+    EXPECT_EQ(saved.substr(93, 10), std::string(1, 9) + "Signalled");
+    EXPECT_EQ(saved.substr(200), known.substr(200));
+    if (row.in_place) {
+      EXPECT_EQ(faults::InodeOf(dir / kDataFile), inode);
+    }
+    EXPECT_EQ(dir.Listing(), std::vector<std::string>{kDataFile});
+  }
 }
 
 // Every file a save creates is private from its first moment: created

@@ -236,6 +236,9 @@ TEST_F(RealFilesTest, WhatCannotBeLoadedStopsTheStartAndIsKept) {
        "Runtime error 003 at 0001:0000.", "path was not found"},
       {"link through a missing directory", [] { fs::create_symlink("gone/menu.dat", kDataFile); },
        "Runtime error 003 at 0001:0000.", "path was not found"},
+      {"name longer than a name may be",
+       [] { data::UseDataFile(std::string(300, 'N'), std::string(300, 'N')); },
+       "Runtime error 003 at 0001:0000.", "path was not found: a name on it is too long"},
   };
   if (root) {
     rows.push_back({"another user's link in a sticky directory all may write",
@@ -347,6 +350,83 @@ TEST_F(RealFilesTest, SymbolicLinkIsKeptAndTheFileItNamesReplaced) {
     ASSERT_EQ(saved.size(), data::kFileSize);
     EXPECT_EQ(std::string(saved.begin() + 93, saved.begin() + 100), "\x06Linked");
     EXPECT_EQ(Names("store"), std::vector<std::string>{"menu.dat"});
+  }
+}
+
+// Whether `text` is whole UTF-8: no character cut in two.
+bool WholeUtf8(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80    ? 1
+                               : lead >= 0xF0 ? 4
+                               : lead >= 0xE0 ? 3
+                               : lead >= 0xC0 ? 2
+                                              : 0;
+    if (length == 0 || at + length > text.size()) return false;
+    for (std::size_t i = 1; i < length; ++i) {
+      if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
+    }
+    at += length;
+  }
+  return true;
+}
+
+// A name as long as the file system allows: the helper files of the save are
+// named after its first bytes, so the save goes through as for any name (and
+// the name of a kept file is never cut inside a character).
+TEST_F(RealFilesTest, LongestNameIsSavedAsAnyOther) {
+  const long limit = ::pathconf(".", _PC_NAME_MAX);
+  ASSERT_GT(limit, 20);
+  const std::string ascii(static_cast<std::size_t>(limit), 'L');
+  std::string accented = "x";  // "é" is two bytes: a cut may fall inside one
+  while (accented.size() + 2 <= static_cast<std::size_t>(limit)) accented += "\xC3\xA9";
+  struct Row {
+    const char* name;
+    std::string file;
+    bool file_at_start;
+    bool changed_behind;  // another program writes it between the load and the save
+  };
+  const Row rows[] = {
+      {"no file yet", ascii, false, false},
+      {"a file", ascii, true, false},
+      {"a file of two-byte characters", accented, true, false},
+      {"a file changed behind the editor", accented, true, true},
+  };
+  const Bytes file = VariedFile(data::kFileSize);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    for (const std::string& name : Names(".")) fs::remove_all(name);
+    if (row.file_at_start) WriteBytes(row.file, file);
+    data::ResetMenuData();
+    data::UseDataFile(row.file, row.file);
+
+    const ProgramEnded ended = ExpectEnd([&] {
+      data::LoadMenuData();
+      data::MenuSettings.SystemTitle.Assign("Long");
+      if (row.changed_behind) {
+        std::fstream other(row.file, std::ios::in | std::ios::out | std::ios::binary);
+        other.seekp(500);
+        other.put('x');
+      }
+      data::SaveMenuData();
+      platform::Pc().termination->Exit(0);
+    });
+
+    std::vector<std::string> expected = {row.file};
+    if (row.changed_behind) {
+      EXPECT_EQ(ended.report, "Runtime error 033 at 0005:0000.");
+      const std::string kept = posix_files_.ExtendedError().records_kept;
+      EXPECT_TRUE(WholeUtf8(kept)) << kept;
+      EXPECT_EQ(ReadBytes(kept).size(), data::kFileSize);
+      expected.push_back(kept);
+    } else {
+      EXPECT_EQ(ended.report, "") << ended.detail;
+      const Bytes saved = ReadBytes(row.file);
+      ASSERT_EQ(saved.size(), data::kFileSize);
+      EXPECT_EQ(std::string(saved.begin() + 93, saved.begin() + 98), "\x04Long");
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names("."), expected);
   }
 }
 
@@ -509,6 +589,39 @@ TEST_F(RealFilesTest, NameTakenDuringTheSaveIsLeftAndTheRecordsKept) {
   EXPECT_EQ(ReadBytes(kept), record);
   EXPECT_EQ(ModeOf(kept), 0600u);
   EXPECT_EQ(Names("."), (std::vector<std::string>{kDataFile, kept}));
+}
+
+// When the save cannot look at the name (here: no descriptor to spare for
+// walking it), that is the failure it is (4, too many open files), not taken
+// for a change by another program; the file is left as it was.
+TEST_F(RealFilesTest, NameThatCannotBeLookedAtIsAFailureNotAChange) {
+  fs::create_directory("menus");
+  const std::string file = "menus/TNV_DATA.DAT";
+  const Bytes known = VariedFile(data::kFileSize);
+  WriteBytes(file, known);
+  data::UseDataFile(file, file);
+
+  const ChildOutcome outcome = RunInChild(false, [&] {
+    data::LoadMenuData();
+    // One descriptor to spare: enough for a new file, not to walk "menus/".
+    const int lowest_free = ::dup(0);
+    ::close(lowest_free);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    const rlim_t before = limit.rlim_cur;
+    limit.rlim_cur = static_cast<rlim_t>(lowest_free) + 1;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    platform::FileHandle handle = 0;
+    const int result = platform::Pc().files->BeginReplace(file, handle);
+    limit.rlim_cur = before;  // the sanitizers' report needs descriptors
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    if (result == 0) platform::Pc().files->Abandon(handle);
+    throw ProgramEnded{result, platform::Pc().files->ExtendedError().records_kept, ""};
+  });
+
+  EXPECT_EQ(outcome.code, 4) << "records kept in " << outcome.report;
+  EXPECT_EQ(ReadBytes(file), known);
+  EXPECT_EQ(Names("menus"), std::vector<std::string>{"TNV_DATA.DAT"});
 }
 
 TEST_F(RealFilesTest, PermissionsAreObeyedAndTheFileKept) {
@@ -682,6 +795,70 @@ TEST_F(SharedDirectoryTest, FileChangedBehindTheEditorIsLeftAndTheSessionKept) {
   }
 }
 
+// The directory of the file moved during the run (and another put in its
+// place): the records are kept beside the file where it is now, and the plain
+// line names that place, not the path that now leads elsewhere.
+TEST_F(RealFilesTest, KeptFileIsNamedWhereItIsWhenTheDirectoryMoved) {
+  struct Row {
+    const char* name;
+    bool another_in_its_place;
+  };
+  for (const Row& row : {Row{"directory moved", false}, Row{"directory replaced", true}}) {
+    SCOPED_TRACE(row.name);
+    for (const std::string& name : Names(".")) fs::remove_all(name);
+    fs::create_directory("menus");
+    WriteBytes("menus/TNV_DATA.DAT", VariedFile(data::kFileSize));
+    data::ResetMenuData();
+    data::UseDataFile("menus/TNV_DATA.DAT", "menus/TNV_DATA.DAT");
+    data::LoadMenuData();
+    data::MenuSettings.SystemTitle.Assign("Moved");
+    fs::rename("menus", "moved");
+    if (row.another_in_its_place) fs::create_directory("menus");
+
+    const ProgramEnded ended = ExpectEnd([] { data::SaveMenuData(); });
+
+    EXPECT_EQ(ended.report, "Runtime error 033 at 0005:0000.");
+    const std::string kept = posix_files_.ExtendedError().records_kept;
+    EXPECT_NE(ended.detail.find("saved in the new file " + kept), std::string::npos)
+        << ended.detail;
+    ASSERT_TRUE(fs::is_regular_file(kept)) << kept;
+    EXPECT_TRUE(fs::equivalent(fs::path(kept).parent_path(), "moved")) << kept;
+    EXPECT_EQ(ReadBytes(kept)[94], 'M');
+  }
+}
+
+// Root gives the new copy to the file's owner from its creation, so in a
+// sticky directory the owner may move it away and put a link by its name just
+// before the swap: the swap is undone, nothing is written through the link,
+// the name keeps the old file and the records are kept in a file of root's.
+TEST_F(SharedDirectoryTest, NewCopyMovedAwayBeforeTheSwapIsNotTakenForTheSave) {
+  const Bytes theirs = VariedFile(data::kFileSize);
+  WriteBytes(kDataFile, theirs);
+  ASSERT_EQ(::chown(kDataFile, kNobody, kNobody), 0);
+  fs::create_directory("private");
+  fs::permissions("private", fs::perms::owner_all);
+  WriteBytes("private/secret", {'s'});
+  platform::FileHandle handle = 0;
+  ASSERT_EQ(posix_files_.BeginReplace(kDataFile, handle), 0);
+  const Bytes record(platform::kRecordBytes, 0xAA);
+  for (int k = 1; k <= data::kRecordCount; ++k) {
+    ASSERT_EQ(posix_files_.WriteRecord(handle, record.data()), 0);
+  }
+  const std::vector<std::string> copies = NewCopies();
+  ASSERT_EQ(copies.size(), 1u);
+  const std::string copy = copies[0];
+  ASSERT_TRUE(AsNobody([&] {
+    return ::rename(copy.c_str(), "moved") == 0 && ::symlink("private/secret", copy.c_str()) == 0;
+  }));
+
+  EXPECT_EQ(posix_files_.Close(handle), 33);
+  EXPECT_EQ(ReadBytes(kDataFile), theirs);
+  EXPECT_EQ(ReadBytes("private/secret"), Bytes{'s'});
+  const std::string kept = posix_files_.ExtendedError().records_kept;
+  EXPECT_EQ(ReadBytes(kept), Bytes(data::kFileSize, 0xAA));
+  EXPECT_EQ(Names("."), (std::vector<std::string>{kDataFile, kept, "moved", "private"}));
+}
+
 // The raw value of an extended attribute, "" when it has none.
 std::string Attribute(const char* path, const char* name) {
   char value[1024];
@@ -744,6 +921,33 @@ TEST_F(SharedDirectoryTest, SharedFileKeepsItsOwnerGroupModeAndAcl) {
     EXPECT_EQ(std::string(saved.begin() + 93, saved.begin() + 100), "\x06Shared");
     EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
   }
+}
+
+// A file without an ACL in a directory whose default ACL gives a named user
+// access: the saved file has no ACL either, so that user gains nothing and
+// the group keeps what its mode gave it.
+TEST_F(RealFilesTest, FileWithoutAnAclGetsNoneFromItsDirectory) {
+  if (std::system("command -v setfacl >/dev/null") != 0) {
+    GTEST_SKIP() << "setfacl is missing (Debian package acl)";
+  }
+  fs::create_directory("menus");
+  const std::string file = "menus/TNV_DATA.DAT";
+  WriteBytes(file, VariedFile(data::kFileSize));
+  fs::permissions(file, static_cast<fs::perms>(0660));
+  if (std::system("setfacl -d -m u:4344:rw,g::r menus") != 0) {
+    GTEST_SKIP() << "this file system takes no ACL";
+  }
+  ASSERT_EQ(Attribute(file.c_str(), "system.posix_acl_access"), "");
+  data::UseDataFile(file, file);
+
+  data::LoadMenuData();
+  data::MenuSettings.SystemTitle.Assign("Private");
+  data::SaveMenuData();
+
+  EXPECT_EQ(Attribute(file.c_str(), "system.posix_acl_access"), "") << "an ACL was added";
+  EXPECT_EQ(ModeOf(file), 0660u);
+  EXPECT_EQ(ReadBytes(file)[94], 'P');
+  EXPECT_EQ(Names("menus"), std::vector<std::string>{"TNV_DATA.DAT"});
 }
 
 // Two editors of one file: the second stops at start with 32, names the

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <string_view>
@@ -27,6 +29,10 @@ constexpr int kMaxLinkHops = 40;     // as the kernel's own limit
 constexpr int kOpenAttempts = 8;     // the name changed between looking and opening
 constexpr int kNameAttempts = 100;   // fresh random names tried on a clash
 constexpr std::size_t kRandomChars = 12;
+// What a helper file's name adds to the stem of the file's own name:
+// ".STEM.<random>.new", ".STEM.<random>.old", "STEM.<random>.kept".
+constexpr std::size_t kHelperNameExtra = 6 + kRandomChars;
+constexpr const char* kAclAttribute = "system.posix_acl_access";  // a file's access ACL
 constexpr const char* kRefusedLinkWords =
     "a symbolic link of another user in a directory that all may write is not followed";
 
@@ -94,7 +100,47 @@ const char* KindWords(mode_t mode) {
   return "it is not a regular file";
 }
 
+// ---- stop signals during a save ----
+
+// From the start of a replacement to its close or abandon, the stop signals
+// (SIGTERM, SIGHUP, SIGINT, SIGQUIT) are held back, so that one arrives only
+// when the save is whole or undone: a program that they end (a command, which
+// does not catch them) never leaves a file half rewritten in place or a new
+// copy behind. Counted, for replacements open at the same time.
+int stop_signals_held = 0;
+sigset_t mask_before_replace;
+
+void HoldStopSignals() {
+  if (stop_signals_held++ > 0) return;
+  sigset_t stop;
+  sigemptyset(&stop);
+  for (const int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&stop, sig);
+  sigprocmask(SIG_BLOCK, &stop, &mask_before_replace);
+}
+
+void ReleaseStopSignals() {
+  if (stop_signals_held == 0 || --stop_signals_held > 0) return;
+  sigprocmask(SIG_SETMASK, &mask_before_replace, nullptr);
+}
+
+// Lets the stop signals through again (see HoldStopSignals) when it goes out
+// of scope.
+class StopSignalsRelease {
+ public:
+  StopSignalsRelease() = default;
+  StopSignalsRelease(const StopSignalsRelease&) = delete;
+  StopSignalsRelease& operator=(const StopSignalsRelease&) = delete;
+  ~StopSignalsRelease() { ReleaseStopSignals(); }
+};
+
 // ---- walking a name ----
+
+// Whether a failure to look at a name says only that the system could not
+// look (no descriptor or memory to spare, a failing disk), not what is there.
+bool CannotLook(int error_number) {
+  return error_number == EMFILE || error_number == ENFILE || error_number == ENOMEM ||
+         error_number == EIO;
+}
 
 // The components of `path`, without empty ones and ".".
 std::deque<std::string> Components(std::string_view path) {
@@ -223,12 +269,35 @@ std::string RandomSuffix() {
   return suffix;
 }
 
-// The name of a new copy of `base`: ".NAME.<random>.new".
-std::string NewCopyName(const std::string& base) { return "." + base + "." + RandomSuffix() + ".new"; }
+// What the names of the helper files of `base` (in `directory`) start from:
+// the name itself, or, where a helper's name would pass the file system's
+// limit on a name, its first bytes (never half a UTF-8 character).
+std::string NameStem(int directory, const std::string& base) {
+  long limit = ::fpathconf(directory, _PC_NAME_MAX);
+  if (limit <= 0) limit = 255;
+  const std::size_t room = static_cast<std::size_t>(limit) > kHelperNameExtra
+                               ? static_cast<std::size_t>(limit) - kHelperNameExtra
+                               : 1;
+  if (base.size() <= room) return base;
+  std::size_t cut = room;
+  while (cut > 1 && (static_cast<unsigned char>(base[cut]) & 0xC0) == 0x80) --cut;
+  return base.substr(0, cut);
+}
 
-// Whether `name` is one of the new copies of `base` (".NAME.<letters and digits>.new").
-bool IsNewCopyName(std::string_view name, const std::string& base) {
-  const std::string prefix = "." + base + ".";
+// The names of the helper files of the file whose name has the stem `stem`:
+// its new copy, the copy of its old contents, and records kept from it.
+std::string NewCopyName(const std::string& stem) {
+  return "." + stem + "." + RandomSuffix() + ".new";
+}
+std::string OldCopyName(const std::string& stem) {
+  return "." + stem + "." + RandomSuffix() + ".old";
+}
+std::string KeptName(const std::string& stem) { return stem + "." + RandomSuffix() + ".kept"; }
+
+// Whether `name` is one of the new copies of the file whose name has the stem
+// `stem` (".STEM.<letters and digits>.new").
+bool IsNewCopyName(std::string_view name, const std::string& stem) {
+  const std::string prefix = "." + stem + ".";
   constexpr std::string_view kSuffix = ".new";
   if (name.size() <= prefix.size() + kSuffix.size()) return false;
   if (!name.starts_with(prefix) || !name.ends_with(kSuffix)) return false;
@@ -257,13 +326,14 @@ int CreatePrivate(int directory, MakeName make_name, std::string& name) {
   return -1;
 }
 
-// Creates a new copy of `base` in `directory` and locks it (flock) for as long
-// as it is open, the sign to a later save that it is being written. A copy
-// that a later save's clear-up took between its creation and the lock is left
-// to it, and another name taken. The descriptor, or -1 with errno set.
-int CreateNewCopy(int directory, const std::string& base, std::string& name) {
+// Creates a new copy (of the file whose name has the stem `stem`) in
+// `directory` and locks it (flock) for as long as it is open, the sign to a
+// later save that it is being written. A copy that a later save's clear-up
+// took between its creation and the lock is left to it, and another name
+// taken. The descriptor, or -1 with errno set.
+int CreateNewCopy(int directory, const std::string& stem, std::string& name) {
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    Fd fd(CreatePrivate(directory, [&] { return NewCopyName(base); }, name));
+    Fd fd(CreatePrivate(directory, [&] { return NewCopyName(stem); }, name));
     if (fd.Get() < 0) return -1;
     if (::flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 && NameLeadsTo(directory, name, fd.Get())) {
       return fd.Release();
@@ -273,10 +343,11 @@ int CreateNewCopy(int directory, const std::string& base, std::string& name) {
   return -1;
 }
 
-// Removes, in `directory`, the new copies of `base` that saves which died
-// before their rename left behind: regular files of this user that nobody
-// holds locked, never `keep` (the held file) and never anything else.
-void RemoveAbandonedCopies(int directory, const std::string& base, const struct stat& keep) {
+// Removes, in `directory`, the new copies (of the file whose name has the
+// stem `stem`) that saves which died before their rename left behind: regular
+// files of this user that nobody holds locked, never `keep` (the held file)
+// and never anything else.
+void RemoveAbandonedCopies(int directory, const std::string& stem, const struct stat& keep) {
   const int listing_fd = OpenAt(directory, ".", O_RDONLY | O_DIRECTORY);
   if (listing_fd < 0) return;
   DIR* listing = ::fdopendir(listing_fd);
@@ -286,7 +357,7 @@ void RemoveAbandonedCopies(int directory, const std::string& base, const struct 
   }
   std::vector<std::string> found;
   while (const dirent* entry = ::readdir(listing)) {
-    if (IsNewCopyName(entry->d_name, base)) found.emplace_back(entry->d_name);
+    if (IsNewCopyName(entry->d_name, stem)) found.emplace_back(entry->d_name);
   }
   ::closedir(listing);
   for (const std::string& name : found) {
@@ -370,6 +441,7 @@ int GiveAttributes(int copy, int old) {
     if (errno != ENOTSUP) return errno;
     size = 0;  // a file system without extended attributes
   }
+  bool old_has_acl = false;
   if (size > 0) {
     std::vector<char> names(static_cast<std::size_t>(size));
     size = ::flistxattr(old, names.data(), names.size());
@@ -377,6 +449,7 @@ int GiveAttributes(int copy, int old) {
     for (std::size_t at = 0; at < static_cast<std::size_t>(size);) {
       const char* name = names.data() + at;
       at += std::strlen(name) + 1;
+      if (std::strcmp(name, kAclAttribute) == 0) old_has_acl = true;
       const ssize_t length = ::fgetxattr(old, name, nullptr, 0);
       if (length < 0) {
         if (errno == ENODATA) continue;
@@ -389,6 +462,11 @@ int GiveAttributes(int copy, int old) {
         return errno == ENOSPC || errno == EDQUOT ? errno : EPERM;
       }
     }
+  }
+  // A copy made in a directory with a default ACL has that ACL: the old file had none.
+  if (!old_has_acl && ::fremovexattr(copy, kAclAttribute) != 0 && errno != ENODATA &&
+      errno != ENOTSUP) {
+    return EPERM;
   }
   if (::fchmod(copy, info.st_mode & 07777) != 0) return errno == EPERM ? EPERM : errno;
   return 0;
@@ -474,6 +552,7 @@ PosixDosFiles::~PosixDosFiles() {
     const bool own_fd = file.kind != Kind::kHeldReading && file.kind != Kind::kInPlace;
     if (own_fd && file.fd >= 0) ::close(file.fd);
     if (file.old_fd >= 0) ::close(file.old_fd);
+    if (file.kind != Kind::kReading && file.kind != Kind::kHeldReading) ReleaseStopSignals();
   }
   for (auto& [name, held] : held_) {
     if (held.fd >= 0) ::close(held.fd);
@@ -483,13 +562,31 @@ PosixDosFiles::~PosixDosFiles() {
 
 int PosixDosFiles::Fail(int error_number) {
   const int dos = DosErrorFromErrno(error_number);
-  // A general failure says what it was; the other numbers say it themselves.
+  // A general failure says what it was; the other numbers say it themselves,
+  // but for a name too long, which is no missing directory.
   if (dos == 162) detail_.system_words = std::strerror(error_number);
+  if (error_number == ENAMETOOLONG) detail_.system_words = "a name on it is too long";
   return dos;
 }
 
 std::string PosixDosFiles::PathFor(const Held& held, const std::string& name) {
-  return JoinPath(held.directory_path, name);
+  // The path it was reached by, while that still leads to it (links followed,
+  // as the user's own commands will follow them).
+  const std::string path = held.directory_path.empty() ? "." : held.directory_path;
+  struct stat then {};
+  struct stat now {};
+  if (::fstat(held.directory, &then) != 0 ||
+      (::stat(path.c_str(), &now) == 0 && SameInode(now, then))) {
+    return JoinPath(held.directory_path, name);
+  }
+  // Moved or replaced during the run: where it is now, as the system knows it.
+  char where[PATH_MAX];
+  const std::string descriptor = "/proc/self/fd/" + std::to_string(held.directory);
+  const ssize_t length = ::readlink(descriptor.c_str(), where, sizeof where);
+  if (length <= 0 || static_cast<std::size_t>(length) >= sizeof where || where[0] != '/') {
+    return JoinPath(held.directory_path, name);
+  }
+  return JoinPath(std::string(where, static_cast<std::size_t>(length)), name);
 }
 
 int PosixDosFiles::OpenHeld(std::string_view name, Held& held) {
@@ -503,6 +600,7 @@ int PosixDosFiles::OpenHeld(std::string_view name, Held& held) {
     }
     held.directory_path = place.directory_path;
     held.base = place.base;
+    held.stem = NameStem(place.directory.Get(), place.base);
     if (!place.exists) {
       held.directory = place.directory.Release();
       return 2;
@@ -603,7 +701,7 @@ int PosixDosFiles::CheckReplace(std::string_view name) {
   int fd = OpenAt(held->directory, ".", O_TMPFILE | O_RDWR, 0600);
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     std::string probe;
-    fd = CreatePrivate(held->directory, [&] { return NewCopyName(held->base); }, probe);
+    fd = CreatePrivate(held->directory, [&] { return NewCopyName(held->stem); }, probe);
     if (fd >= 0) ::unlinkat(held->directory, probe.c_str(), 0);
   }
   if (fd < 0) return Fail(errno);
@@ -611,22 +709,31 @@ int PosixDosFiles::CheckReplace(std::string_view name) {
   return 0;
 }
 
-bool PosixDosFiles::StillTheFile(std::string_view name, const Held& held) {
+bool PosixDosFiles::StillTheFile(std::string_view name, const Held& held, int& error) {
+  error = 0;
   Place place;
   bool refused_link = false;
-  if (FindPlace(name, place, refused_link) != 0) return false;
+  if (const int found = FindPlace(name, place, refused_link)) {
+    if (CannotLook(found)) error = found;
+    return false;
+  }
   struct stat directory_now {};
   struct stat directory_then {};
   if (::fstat(place.directory.Get(), &directory_now) != 0 ||
-      ::fstat(held.directory, &directory_then) != 0 || !SameInode(directory_now, directory_then) ||
-      place.base != held.base) {
+      ::fstat(held.directory, &directory_then) != 0) {
+    error = errno;
     return false;
   }
+  if (!SameInode(directory_now, directory_then) || place.base != held.base) return false;
   if (held.fd < 0) return !place.exists;
   if (!place.exists || !SameInode(place.info, held.loaded)) return false;
   struct stat now {};
-  if (::fstat(held.fd, &now) != 0 || now.st_size != held.loaded.st_size ||
-      !SameTime(now.st_mtim, held.loaded.st_mtim) || !SameTime(now.st_ctim, held.loaded.st_ctim)) {
+  if (::fstat(held.fd, &now) != 0) {
+    error = errno;
+    return false;
+  }
+  if (now.st_size != held.loaded.st_size || !SameTime(now.st_mtim, held.loaded.st_mtim) ||
+      !SameTime(now.st_ctim, held.loaded.st_ctim)) {
     return false;
   }
   std::string bytes(held.loaded_bytes.size(), '\0');
@@ -635,6 +742,7 @@ bool PosixDosFiles::StillTheFile(std::string_view name, const Held& held) {
     const ssize_t n = ::pread(held.fd, bytes.data() + done, bytes.size() - done,
                               static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
     if (n <= 0) return false;
     done += static_cast<std::size_t>(n);
   }
@@ -642,8 +750,7 @@ bool PosixDosFiles::StillTheFile(std::string_view name, const Held& held) {
 }
 
 int PosixDosFiles::CreateKept(const Held& held, std::string& name) {
-  const int fd = CreatePrivate(
-      held.directory, [&] { return held.base + "." + RandomSuffix() + ".kept"; }, name);
+  const int fd = CreatePrivate(held.directory, [&] { return KeptName(held.stem); }, name);
   return fd >= 0 ? fd : -Fail(errno);
 }
 
@@ -694,6 +801,13 @@ int PosixDosFiles::RewriteInPlace(Held& held, OpenFile& file) {
 }
 
 int PosixDosFiles::BeginReplace(std::string_view name, FileHandle& handle) {
+  HoldStopSignals();
+  const int result = StartReplace(name, handle);
+  if (result != 0) ReleaseStopSignals();
+  return result;
+}
+
+int PosixDosFiles::StartReplace(std::string_view name, FileHandle& handle) {
   detail_ = {};
   int error = 0;
   Held* held = HeldFor(name, error);
@@ -701,7 +815,8 @@ int PosixDosFiles::BeginReplace(std::string_view name, FileHandle& handle) {
   OpenFile file;
   file.held_name = std::string(name);
 
-  if (!StillTheFile(name, *held)) {
+  if (!StillTheFile(name, *held, error)) {
+    if (error != 0) return Fail(error);
     // Not the file loaded: nothing there is touched; the records get a file of their own.
     const int fd = CreateKept(*held, file.copy_name);
     if (fd < 0) return -fd;
@@ -712,8 +827,8 @@ int PosixDosFiles::BeginReplace(std::string_view name, FileHandle& handle) {
     return 0;
   }
 
-  RemoveAbandonedCopies(held->directory, held->base, held->loaded);
-  Fd copy(CreateNewCopy(held->directory, held->base, file.copy_name));
+  RemoveAbandonedCopies(held->directory, held->stem, held->loaded);
+  Fd copy(CreateNewCopy(held->directory, held->stem, file.copy_name));
   if (copy.Get() < 0) return Fail(errno);
   int given = 0;
   if (held->fd < 0) {
@@ -736,8 +851,7 @@ int PosixDosFiles::BeginReplace(std::string_view name, FileHandle& handle) {
   if (given != EPERM || held->fd < 0) return Fail(given);
 
   // Rewritten in place: first the whole old contents to a private copy beside it.
-  Fd old(CreatePrivate(held->directory, [&] { return "." + held->base + "." + RandomSuffix() + ".old"; },
-                       file.old_name));
+  Fd old(CreatePrivate(held->directory, [&] { return OldCopyName(held->stem); }, file.old_name));
   if (old.Get() < 0) return Fail(errno);
   error = CopyContents(held->fd, old.Get());
   if (error == 0) error = Sync(old.Get());
@@ -822,14 +936,17 @@ int PosixDosFiles::Close(FileHandle handle) {
     return 0;
   }
 
+  const StopSignalsRelease release;  // once the save below is whole or undone
   Held& held = held_.at(file.held_name);
   const std::string& name = file.held_name;
   if (file.kind == Kind::kKept) return KeepRecords(held, file.records, file.fd, file.copy_name);
 
   if (file.kind == Kind::kInPlace) {
-    if (!StillTheFile(name, held)) {
+    int error = 0;
+    if (!StillTheFile(name, held, error)) {
       ::close(file.old_fd);
       ::unlinkat(held.directory, file.old_name.c_str(), 0);
+      if (error != 0) return Fail(error);
       return KeepRecords(held, file.records);
     }
     return RewriteInPlace(held, file);
@@ -838,14 +955,16 @@ int PosixDosFiles::Close(FileHandle handle) {
   // A new copy: flushed, then put in the old file's place.
   const int directory = held.directory;
   const std::string& copy = file.copy_name;
-  int error = Sync(file.fd);
+  struct stat made {};  // the new copy, to be found at the name after the swap
+  int error = ::fstat(file.fd, &made) == 0 ? Sync(file.fd) : errno;
   if (::close(file.fd) != 0 && errno != EINTR && error == 0) error = errno;
   if (error != 0) {
     ::unlinkat(directory, copy.c_str(), 0);
     return Fail(error);
   }
-  if (!StillTheFile(name, held)) {
+  if (!StillTheFile(name, held, error)) {
     ::unlinkat(directory, copy.c_str(), 0);
+    if (error != 0) return Fail(error);
     return KeepRecords(held, file.records);
   }
   if (held.fd < 0) {
@@ -856,10 +975,14 @@ int PosixDosFiles::Close(FileHandle handle) {
     }
   } else if (::renameat2(directory, copy.c_str(), directory, held.base.c_str(), RENAME_EXCHANGE) ==
              0) {
-    // The old file is now by the copy's name: it must be the one held.
+    // The old file is now by the copy's name: it must be the one held; and
+    // the name must now be the new copy (which its owner may have moved away).
     struct stat swapped {};
+    struct stat placed {};
     if (::fstatat(directory, copy.c_str(), &swapped, AT_SYMLINK_NOFOLLOW) == 0 &&
-        SameInode(swapped, held.loaded)) {
+        SameInode(swapped, held.loaded) &&
+        ::fstatat(directory, held.base.c_str(), &placed, AT_SYMLINK_NOFOLLOW) == 0 &&
+        SameInode(placed, made)) {
       ::unlinkat(directory, copy.c_str(), 0);
     } else {
       ::renameat2(directory, copy.c_str(), directory, held.base.c_str(), RENAME_EXCHANGE);
@@ -876,8 +999,7 @@ int PosixDosFiles::Close(FileHandle handle) {
     // Not ours to rename over after all: rewritten in place.
     ::unlinkat(directory, copy.c_str(), 0);
     std::string old_name;
-    Fd old(CreatePrivate(directory, [&] { return "." + held.base + "." + RandomSuffix() + ".old"; },
-                         old_name));
+    Fd old(CreatePrivate(directory, [&] { return OldCopyName(held.stem); }, old_name));
     if (old.Get() < 0) return Fail(errno);
     file.old_name = old_name;
     error = CopyContents(held.fd, old.Get());
@@ -913,11 +1035,13 @@ void PosixDosFiles::Abandon(FileHandle handle) {
     case Kind::kNewCopy: {
       ::close(file.fd);
       ::unlinkat(held_.at(file.held_name).directory, file.copy_name.c_str(), 0);
+      ReleaseStopSignals();
       return;
     }
     case Kind::kInPlace: {
       ::close(file.old_fd);
       ::unlinkat(held_.at(file.held_name).directory, file.old_name.c_str(), 0);
+      ReleaseStopSignals();
       return;
     }
   }

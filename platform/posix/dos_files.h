@@ -25,11 +25,13 @@
 // Otherwise the records go to a new copy ".NAME.<random>.new" in the file's
 // directory: created exclusively, not through a link, mode 0600, locked with
 // flock while it is written, then given the old file's owner, group, extended
-// attributes (its ACL among them) and mode bits before any record is written.
+// attributes (its ACL among them; none where it had none, whatever ACL the
+// directory hands down) and mode bits before any record is written.
 // Close flushes it and swaps it with the old file in one step
 // (renameat2 RENAME_EXCHANGE, plain renameat after the check where the file
 // system cannot exchange); if what came out is not the held file after all,
-// the swap is undone and the records are kept as above. Where there was no
+// or what went in is not the new copy (root gives it to the file's owner, who
+// may move it), the swap is undone and the records are kept as above. Where there was no
 // file, the new copy takes the name only if it is still free
 // (RENAME_NOREPLACE, or link then unlink).
 //
@@ -43,11 +45,19 @@
 // contents are written back from the copy; should even that fail, the copy
 // stays and ExtendedError().old_kept names it.
 //
+// From BeginReplace to Close (or Abandon) the stop signals (SIGTERM, SIGHUP,
+// SIGINT, SIGQUIT) are held back: one that arrives meanwhile is delivered when
+// the save is whole or undone, so even a program that it ends (a command does
+// not catch them) leaves neither a file half rewritten nor a new copy behind.
+//
 // A save first removes the new copies of earlier saves that died before their
 // rename: those that are regular files of this user that nobody holds locked.
 // Links, directories, other users' files and live saves' copies are left alone.
 // The old contents of an in-place save (".old") are never removed but by
 // their own save.
+//
+// These helper files are named after the file: where its name is so long that
+// theirs would pass the file system's limit on a name, after its first bytes.
 #pragma once
 
 #include <sys/stat.h>
@@ -90,6 +100,7 @@ class PosixDosFiles final : public DosFiles {
     int directory = -1;          // where it lies (O_PATH), links followed
     std::string directory_path;  // that directory for messages: "" the current one
     std::string base;            // its name there
+    std::string stem;            // what its helper files' names start from: see NameStem
     int fd = -1;                 // the file, read/write and locked; -1: there was none
     struct stat loaded {};       // the file as it was opened
     std::string loaded_bytes;    // what was read of it, from its start
@@ -105,6 +116,8 @@ class PosixDosFiles final : public DosFiles {
     std::string records;     // every record written so far
   };
 
+  // BeginReplace, with the stop signals held back by the caller.
+  int StartReplace(std::string_view name, FileHandle& handle);
   // Opens `name` for editing into `held`: 0, 2 when there is no file (its
   // place held all the same), or the DOS error.
   int OpenHeld(std::string_view name, Held& held);
@@ -112,8 +125,10 @@ class PosixDosFiles final : public DosFiles {
   // Null with the DOS error in `error` when that fails (2 is no failure).
   Held* HeldFor(std::string_view name, int& error);
   // The held file is still the one at `name`, as it was opened (or, where
-  // there was none, the name is still free).
-  bool StillTheFile(std::string_view name, const Held& held);
+  // there was none, the name is still free). False with the errno value in
+  // `error` when that could not be looked at (see CannotLook): a failure of
+  // the system, not a change of the file.
+  bool StillTheFile(std::string_view name, const Held& held, int& error);
   // Creates a new private file beside the held file for records kept from it:
   // its descriptor and `name`, or minus the DOS error.
   int CreateKept(const Held& held, std::string& name);
@@ -127,7 +142,9 @@ class PosixDosFiles final : public DosFiles {
   int RewriteInPlace(Held& held, OpenFile& file);
   // Sets detail_ for a failed system call and gives its DOS number.
   int Fail(int error_number);
-  // `name` in the held directory, as messages name it.
+  // `name` in the held directory, as messages name it: by the path the
+  // directory was reached by, or, where that no longer leads to it (moved or
+  // replaced during the run), by where it is now.
   static std::string PathFor(const Held& held, const std::string& name);
 
   std::map<std::string, Held> held_;       // by the name opened

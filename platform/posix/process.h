@@ -19,9 +19,10 @@ struct StartOptions {
 // Starts the process in order: the locale (the character set the terminal
 // is sent), the signals (a file size limit answered as a full disk; with the
 // terminal, stop signals noted for the key wait: without one they end the
-// command at once, but for its save, see HoldStopSignals), then the
-// terminal. Each step done keeps its undo. On failure undoes what was done and
-// returns false with `error` set.
+// command at once, but a save holds them back until it is whole or undone,
+// and a load's save lets them end the command only as the editor's would: see
+// HoldStopSignals), then the terminal. Each step done keeps its undo. On
+// failure undoes what was done and returns false with `error` set.
 bool StartProcess(const StartOptions& options, std::string& error);
 
 // Undoes the start, newest step first. Safe to call twice.
