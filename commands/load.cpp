@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "commands/dump.h"
-#include "text/bounded_text.h"
-#include "platform/cp437.h"
 #include "data/menu_data.h"
+#include "platform/cp437.h"
+#include "text/bounded_text.h"
 
 namespace commands {
 

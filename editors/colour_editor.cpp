@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "data/menu_data.h"
 #include "editors/colour_editor.h"
-#include "text/working.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
-#include "data/menu_data.h"
+#include "text/working.h"
 
 namespace editors {
 

@@ -1,13 +1,13 @@
 // The screen delay and page count dialogs.
 #include <cstdint>
 
+#include "data/menu_data.h"
 #include "editors/delay_pages.h"
 #include "input/number.h"
 #include "input/read_field.h"
-#include "text/working.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
-#include "data/menu_data.h"
+#include "text/working.h"
 
 namespace editors {
 

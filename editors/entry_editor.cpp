@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string_view>
 
+#include "data/menu_data.h"
 #include "input/number.h"
 #include "input/read_field.h"
-#include "text/working.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
-#include "data/menu_data.h"
+#include "text/working.h"
 
 namespace editors {
 

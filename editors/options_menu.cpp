@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
+#include "data/menu_data.h"
 #include "editors/colour_editor.h"
 #include "editors/delay_pages.h"
 #include "input/read_field.h"
-#include "text/working.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
-#include "data/menu_data.h"
+#include "text/working.h"
 
 namespace editors {
 

@@ -1,13 +1,13 @@
 #include "shell/main_menu.h"
 
+#include "data/menu_data.h"
 #include "editors/entry_editor.h"
 #include "editors/options_menu.h"
 #include "input/read_field.h"
-#include "text/working.h"
 #include "platform/pc.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
-#include "data/menu_data.h"
+#include "text/working.h"
 
 namespace shell {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "text/working.h"
+#include "data/menu_data.h"
 #include "platform/pc.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
-#include "data/menu_data.h"
 #include "tests/fakes.h"
+#include "text/working.h"
 
 namespace config_test {
 

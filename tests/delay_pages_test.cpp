@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "data/menu_data.h"
 #include "editors/delay_pages.h"
 #include "editors/options_menu.h"
-#include "text/working.h"
 #include "platform/pc.h"
-#include "data/menu_data.h"
 #include "tests/config_fixture.h"
 #include "tests/fakes.h"
+#include "text/working.h"
 
 namespace {
 

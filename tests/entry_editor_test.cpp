@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "screen/console.h"
 #include "data/menu_data.h"
+#include "screen/console.h"
 #include "tests/fakes.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "text/working.h"
+#include "data/menu_data.h"
 #include "platform/cp437.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
-#include "data/menu_data.h"
+#include "text/working.h"
 
 namespace fakes {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "text/working.h"
 #include "screen/console.h"
 #include "tests/fakes.h"
+#include "text/working.h"
 
 namespace {
 

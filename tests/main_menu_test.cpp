@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "text/working.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
 #include "tests/fakes.h"
+#include "text/working.h"
 
 namespace {
 

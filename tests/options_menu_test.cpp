@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "text/working.h"
-#include "platform/pc.h"
 #include "data/menu_data.h"
+#include "platform/pc.h"
 #include "tests/config_fixture.h"
 #include "tests/fakes.h"
+#include "text/working.h"
 
 namespace {
 

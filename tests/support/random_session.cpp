@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "shell/main_menu.h"
 #include "data/menu_data.h"
+#include "shell/main_menu.h"
 #include "tests/fakes.h"
 
 namespace support {
