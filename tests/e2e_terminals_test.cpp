@@ -264,17 +264,21 @@ TEST_F(TerminalsEndToEndTest, SizeNoticeHoldsTheKeyboard) {
     const char* name;
     const char* keys;  // from the main menu to the screen
     const char* text;  // shown once there
+    CursorPos field;   // where the cursor waits once the whole screen is drawn
   } const cases[] = {
-      {"main menu", "", "Your choice:"},
-      {"title dialog", "2\r2\r", "Old system title:"},
+      {"main menu", "", "Your choice:", {9, 33}},
+      {"title dialog", "2\r2\r", "C/R for old value", {18, 11}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(DataFile());
     auto term = StartAtMenu();
     term->Send(c.keys);
-    ASSERT_TRUE(term->WaitForText(c.text)) << term->ScreenText();
-    ASSERT_TRUE(term->WaitFor([&] { return term->CursorVisible(); }));
+    // A frame may reach the terminal in several writes; the cursor is placed last.
+    ASSERT_TRUE(term->WaitFor([&] {
+      return term->ScreenText().find(c.text) != std::string::npos && term->CursorVisible() &&
+             term->CursorPosition() == c.field;
+    })) << term->ScreenText() << term->CursorPosition();
     const std::string before = term->ScreenText();
     const std::string colours = ScreenColours(*term);
     const CursorPos cursor = term->CursorPosition();
@@ -282,6 +286,9 @@ TEST_F(TerminalsEndToEndTest, SizeNoticeHoldsTheKeyboard) {
     term->Resize(80, 24);
     ASSERT_TRUE(term->WaitForText("this one is 80 x 24")) << term->ScreenText();
     term->Send("3\r");
+    // The keys must reach the program while the notice shows, however busy
+    // the machine: wait until it has read them, then a moment more.
+    ASSERT_TRUE(term->WaitFor([&] { return term->InputTaken(); }));
     Pause(*term, Duration{300});
     term->Resize(80, 25);
 

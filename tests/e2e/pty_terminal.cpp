@@ -381,6 +381,17 @@ bool PtyTerminal::LineModeCooked() const {
   return (modes.c_lflag & cooked) == cooked;
 }
 
+bool PtyTerminal::InputTaken() const {
+  const char* slave = ptsname(master_fd_);
+  if (slave == nullptr) return false;
+  const int fd = open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int waiting = 0;
+  const bool asked = ioctl(fd, FIONREAD, &waiting) == 0;
+  close(fd);
+  return asked && waiting == 0;
+}
+
 void PtyTerminal::Resize(int columns, int rows) {
   columns_ = columns;
   rows_ = rows;

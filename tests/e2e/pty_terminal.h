@@ -146,6 +146,9 @@ class PtyTerminal {
   // (canonical input, echo and signal keys on).
   bool LineModeCooked() const;
 
+  // True when the program has read every byte sent to it (none waits in the
+  // terminal's input queue).
+  bool InputTaken() const;
   // Changes the terminal size; the kernel sends the program SIGWINCH.
   void Resize(int columns, int rows);
   // Sends a signal to the program.
