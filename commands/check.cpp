@@ -10,10 +10,6 @@ namespace commands {
 
 namespace {
 
-constexpr int kEntriesPerPage = 30;
-constexpr int kMostPages = 3;
-constexpr int kLastColour = 15;
-constexpr int kMostDelay = 99;
 
 // The problems found so far, each a whole line, and the file they are about.
 struct Report {
@@ -157,10 +153,10 @@ void CheckEntry(Report& report, int number, int pages, platform::Drive* drive,
   const std::string_view path = entry.ProgramPath.View();
   const std::string_view file = entry.ProgramFile.View();
   const bool holds_text = !description.empty() || !path.empty() || !file.empty();
-  if (holds_text && number > pages * kEntriesPerPage) {
+  if (holds_text && number > pages * data::kEntriesPerPage) {
     report.Add(where, "holds text, but the menu shows only " + std::to_string(pages) + " page" +
                           Plural(pages) + " (entries 1 to " +
-                          std::to_string(pages * kEntriesPerPage) + ")");
+                          std::to_string(pages * data::kEntriesPerPage) + ")");
   }
   if (file.empty() && (!description.empty() || !path.empty())) {
     const std::string has = !description.empty() && !path.empty()
@@ -193,18 +189,18 @@ std::vector<std::string> CheckMenuData(std::string_view name, std::size_t bytes_
   Report report{name, {}};
   const data::MenuSettingsType& settings = data::MenuSettings;
   // Record 1.
-  CheckRange(report, kBorderColorKey, settings.BorderColor, 0, kLastColour);
-  CheckRange(report, kDescriptionColorKey, settings.DescriptionColor, 0, kLastColour);
-  CheckRange(report, kNumberColorKey, settings.NumberColor, 0, kLastColour);
-  CheckRange(report, kTitleColorKey, settings.TitleColor, 0, kLastColour);
-  CheckRange(report, kStatusColorKey, settings.StatusColor, 0, kLastColour);
+  CheckRange(report, kBorderColorKey, settings.BorderColor, 0, data::kLastColor);
+  CheckRange(report, kDescriptionColorKey, settings.DescriptionColor, 0, data::kLastColor);
+  CheckRange(report, kNumberColorKey, settings.NumberColor, 0, data::kLastColor);
+  CheckRange(report, kTitleColorKey, settings.TitleColor, 0, data::kLastColor);
+  CheckRange(report, kStatusColorKey, settings.StatusColor, 0, data::kLastColor);
   // Record 2: its own length byte, since the setting holds at most 60.
   CheckLengthByte(report, kSystemTitleKey, "", data::MenuTable[2].Title.SystemTitle);
   // Record 3.
-  CheckRange(report, kScreenDelayKey, settings.ScreenDelay, 0, kMostDelay);
-  CheckRange(report, kPagesKey, settings.LastPageIndex + 1, 1, kMostPages);
+  CheckRange(report, kScreenDelayKey, settings.ScreenDelay, 0, data::kMostScreenDelay);
+  CheckRange(report, kPagesKey, settings.LastPageIndex + 1, 1, data::kMostPages);
   // Records 4 to 93. An odd page count shows as the editor holds it, 1 to 3.
-  const int pages = std::clamp(settings.LastPageIndex + 1, 1, kMostPages);
+  const int pages = data::ShownPages();
   for (int number = 1; number <= kEntryCount; ++number) {
     CheckEntry(report, number, pages, drive, drive_name);
   }

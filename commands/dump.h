@@ -9,7 +9,7 @@
 
 namespace commands {
 
-inline constexpr int kEntryCount = data::kRecordCount - data::kFirstEntryRecord + 1;  // 90
+using data::kEntryCount;
 
 // The keys of the JSON text, in the order dump writes them.
 inline constexpr const char* kBorderColorKey = "border_color";

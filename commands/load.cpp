@@ -243,18 +243,21 @@ std::string ApplyKey(const std::string& key, const Json& value, Staged& staged) 
   for (const Colour& colour : colours) {
     if (key != colour.key) continue;
     int number = 0;
-    const std::string problem = CheckNumber(where, value, 0, 15, colour.setting, number);
+    const std::string problem =
+        CheckNumber(where, value, 0, data::kLastColor, colour.setting, number);
     if (problem.empty()) colour.setting = static_cast<std::int16_t>(number);
     return problem;
   }
   int number = 0;
   if (key == kScreenDelayKey) {
-    const std::string problem = CheckNumber(where, value, 0, 99, settings.ScreenDelay, number);
+    const std::string problem =
+        CheckNumber(where, value, 0, data::kMostScreenDelay, settings.ScreenDelay, number);
     if (problem.empty()) settings.ScreenDelay = static_cast<std::int16_t>(number);
     return problem;
   }
   if (key == kPagesKey) {
-    const std::string problem = CheckNumber(where, value, 1, 3, settings.LastPageIndex + 1, number);
+    const std::string problem =
+        CheckNumber(where, value, 1, data::kMostPages, settings.LastPageIndex + 1, number);
     if (problem.empty()) settings.LastPageIndex = static_cast<std::int16_t>(number - 1);
     return problem;
   }

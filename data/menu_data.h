@@ -82,6 +82,20 @@ struct MenuSettingsType {
 };
 extern MenuSettingsType MenuSettings;
 
+// The values the editor writes: colours 0 to kLastColor, ScreenDelay 0 to
+// kMostScreenDelay minutes (0: never blank), 1 to kMostPages pages of
+// kEntriesPerPage entries.
+inline constexpr int kLastColor = 15;
+inline constexpr int kMostScreenDelay = 99;
+inline constexpr int kMostPages = 3;
+inline constexpr int kEntriesPerPage = 30;
+inline constexpr int kEntryCount = kMostPages * kEntriesPerPage;  // 90
+static_assert(kFirstEntryRecord + kEntryCount - 1 == kRecordCount);
+
+// The number of entry pages the menu shows: LastPageIndex + 1, held to 1 to
+// kMostPages (a data file may hold any page index; the setting stays as it is).
+int ShownPages();
+
 // A failed file operation ends the program with the fatal report
 // "Runtime error NNN at SSSS:OOOO.": NNN is the DOS error number (also the
 // exit code), SSSS the step that failed, OOOO the record number in hex

@@ -14,7 +14,6 @@ namespace editors {
 namespace {
 
 constexpr int kElementCount = 5;
-constexpr int kLastColour = 15;
 constexpr std::uint8_t kSpace = 32;
 constexpr std::uint8_t kEnter = 13;
 
@@ -120,7 +119,7 @@ void EditColors() {
     text::LastKey = screen::ReadKeyCode();
     if (text::LastKey == kSpace) {
       const int next = colours[current] + 1;
-      colours[current] = static_cast<std::int16_t>(next > kLastColour ? 0 : next);
+      colours[current] = static_cast<std::int16_t>(next > data::kLastColor ? 0 : next);
     } else if (text::LastKey == kEnter) {
       ++current;
       if (current == kElementCount + 1) text::InputDone = true;

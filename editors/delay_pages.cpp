@@ -11,12 +11,6 @@
 
 namespace editors {
 
-namespace {
-
-constexpr int kMaxDelay = 99;  // minutes; 0 means the shell never blanks
-
-}  // namespace
-
 void EditDelay() {
   using text::InputBuffer;
   using text::ScratchText;
@@ -40,7 +34,7 @@ void EditDelay() {
     ScratchText = input::ReadField(57, 17, 2, false);
     input::ConvertToEntryIndex(ScratchText);
     if (!text::IsNoInputMark(ScratchText) && text::NumberError == 0 && text::EntryIndex >= 0 &&
-        text::EntryIndex <= kMaxDelay) {
+        text::EntryIndex <= data::kMostScreenDelay) {
       break;
     }
   }

@@ -14,8 +14,6 @@ namespace editors {
 
 namespace {
 
-constexpr int kEntriesPerPage = 30;
-constexpr int kMostPages = 3;
 constexpr int kFieldColumn = 38;  // entry number, input lines and old values start here
 constexpr int kFieldLength = 30;  // most characters of an entry field
 constexpr int kLabelColor = 11;
@@ -24,13 +22,9 @@ constexpr int kHelpColor = 9;
 constexpr std::uint8_t kNumberEchoColor = 12;
 constexpr std::uint8_t kAnswerEchoColor = 15;
 
-// The highest entry number offered and accepted: 30 a page. A data file may
-// hold any page index, so the page count is held to 1 to 3 here; the setting
-// itself stays as it is.
-int HighestEntry() {
-  const int pages = std::clamp(data::MenuSettings.LastPageIndex + 1, 1, kMostPages);
-  return pages * kEntriesPerPage;
-}
+// The highest entry number offered and accepted: 30 a page of the pages
+// the menu shows.
+int HighestEntry() { return data::ShownPages() * data::kEntriesPerPage; }
 
 // Appends the characters of `text` to `target`, as many as fit.
 void AppendText(text::Text80& target, std::string_view text) {
