@@ -402,8 +402,17 @@ void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms) 
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
     wait_ms = static_cast<int>(std::clamp<long long>(left.count(), 0, timeout_ms));
   }
+  // A resize cuts the wait short, also one that came just before it.
+  sigset_t winch;
+  sigset_t before;
+  sigemptyset(&winch);
+  sigaddset(&winch, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &winch, &before);
+  if (raw_mark_count != 0) wait_ms = 0;
+  const timespec wait{wait_ms / 1000, (wait_ms % 1000) * 1000000L};
   pollfd input{STDIN_FILENO, POLLIN, 0};
-  const int ready = poll(&input, 1, wait_ms);  // a resize cuts it short
+  const int ready = ppoll(&input, 1, &wait, &before);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   if (ready > 0) keys_.CatchUp(watched_, Clock::now());
   const std::size_t marks_before = pending_marks_.size();
   std::string bytes;
