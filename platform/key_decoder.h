@@ -13,6 +13,9 @@
 // VT220, rxvt and Linux console forms are all understood, whatever the
 // terminal type.
 //
+// The terminal's answers to questions (DECRQM, device attributes) give no
+// key either; the decoder keeps them for the caller (TakeReport).
+//
 // A paste the terminal marks (CSI 200 ~ to CSI 201 ~) types its text alone:
 // its line ends, tabs and other control characters, and any key sequence in
 // it, give nothing, so a paste never acts as Enter, Escape or a key.
@@ -25,6 +28,19 @@
 #include <string>
 
 namespace platform {
+
+// An answer of the terminal to a question the program asked it: a DEC
+// private mode's state (CSI ? mode ; value $ y, value 1 set, 2 reset, 3 set
+// for good, 4 reset for good, 0 unknown mode), or its device attributes
+// (CSI ? ... c), which every terminal sends and which comes after the
+// answers to the questions asked before it.
+struct TerminalReport {
+  enum class Kind { kMode, kDeviceAttributes };
+  Kind kind = Kind::kMode;
+  int mode = 0;
+  int value = 0;
+  bool operator==(const TerminalReport&) const = default;
+};
 
 class KeyDecoder {
  public:
@@ -60,6 +76,9 @@ class KeyDecoder {
   // stopped): the bytes found may have followed the bytes held at once, so
   // the bytes held are timed as arriving at `now`, for those found to join.
   void CatchUp(Time watched, Time now);
+  // Takes the oldest terminal answer the bytes fed so far held (they give
+  // no key); false when there is none. Answers inside a paste are text.
+  bool TakeReport(TerminalReport& report);
 
  private:
   enum class State {
@@ -80,6 +99,16 @@ class KeyDecoder {
   void Ground(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
   void Escape(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
   void String(std::uint8_t byte, Time now);
+  // The steps of Take in the states of the same names.
+  void StringEscape(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
+  void Csi(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
+  void LinuxFunction(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
+  void Ss3(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
+  void Mouse(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
+  // Keeps a parameter byte of the sequence held, up to kMostParameterBytes.
+  void KeepParameter(std::uint8_t byte, Time now);
+  // Keeps the answer of the private sequence held, of final byte `final`.
+  void NoteReport(std::uint8_t final);
   void StartSequence(State state, bool seven_bit, Time now);
   // Ends the sequence held: gives the key of final byte `final` (nothing
   // when it names no PC key).
@@ -94,12 +123,13 @@ class KeyDecoder {
   bool seven_bit_ = false;   // the sequence held began with Escape, not C1
   std::uint8_t introducer_ = 0;  // kStringStart: P X ] _ or ^
   std::string parameters_;   // parameter bytes of the sequence held
-  bool intermediates_ = false;   // the sequence held has intermediate bytes
+  std::uint8_t intermediate_ = 0;  // first intermediate byte of the sequence held, or 0
   bool overlong_ = false;    // more parameter bytes than any key sends
   int continuation_ = 0;     // UTF-8 continuation bytes still expected
   int report_left_ = 0;      // kMouse: characters of the report still due
   bool pasting_ = false;     // between a paste's marks
   Time pasted_at_{};         // arrival of the last byte of the paste
+  std::deque<TerminalReport> reports_;  // answers not yet taken, oldest first
 };
 
 }  // namespace platform

@@ -3,10 +3,15 @@
 // window made too small, and a terminal that is not UTF-8.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +24,48 @@ using e2e::CursorPos;
 using e2e::Duration;
 using e2e::ExitStatus;
 using e2e::PtyTerminal;
+
+// A DEC private mode set (CSI ? n h) or reset (CSI ? n l) in the output.
+struct ModeChange {
+  int mode = 0;
+  bool set = false;
+  bool operator==(const ModeChange&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const ModeChange& change) {
+  return out << change.mode << (change.set ? 'h' : 'l');
+}
+
+// Every private mode the output sets or resets, in order; a sequence that
+// names several modes counts for each.
+std::vector<ModeChange> ModeChanges(const std::string& output) {
+  std::vector<ModeChange> changes;
+  for (std::size_t at = output.find("\x1b[?"); at != std::string::npos;
+       at = output.find("\x1b[?", at + 1)) {
+    const std::size_t end = output.find_first_not_of("0123456789;", at + 3);
+    if (end == std::string::npos) break;
+    if (output[end] != 'h' && output[end] != 'l') continue;
+    std::istringstream numbers(output.substr(at + 3, end - at - 3));
+    for (std::string number; std::getline(numbers, number, ';');) {
+      if (!number.empty()) changes.push_back({std::stoi(number), output[end] == 'h'});
+    }
+  }
+  return changes;
+}
+
+// The state each of `modes` is left in by `changes`: "1036h 1007l ...", a
+// mode never changed as "-".
+std::string LastStates(const std::vector<ModeChange>& changes, const std::vector<int>& modes) {
+  std::string states;
+  for (const int mode : modes) {
+    std::string state = std::to_string(mode) + "-";
+    for (const ModeChange& change : changes) {
+      if (change.mode == mode) state = std::to_string(mode) + (change.set ? "h" : "l");
+    }
+    states += (states.empty() ? "" : " ") + state;
+  }
+  return states;
+}
 
 class TerminalsEndToEndTest : public e2e::E2eTest {
  protected:
@@ -117,15 +164,14 @@ TEST_F(TerminalsEndToEndTest, KeySequencesOfAnyTerminalTypeNoSequenceBytes) {
 // A terminal that another program left reporting the mouse sends a report
 // for each click, and a paste the terminal marks may hold line ends: neither
 // types a byte of its own, nor does the paste's line end act as Enter. A
-// terminal type that can mark pastes (xterm-256color) is asked to at start
-// and told to stop at the end; one that cannot (screen-256color) is not.
+// terminal of a family that can mark pastes is asked to at start and told to
+// stop at the end, whatever its description says (screen-256color lacks BE);
+// one that cannot (linux) is not.
 TEST_F(TerminalsEndToEndTest, MouseReportsAndPastesTypeNoGarbage) {
   struct Case {
     const char* term;
     bool marks_pastes;
-  } const cases[] = {{"xterm-256color", true}, {"screen-256color", false}};
-  const std::string kMarkPastes = "\x1b[?2004h";
-  const std::string kStopMarking = "\x1b[?2004l";
+  } const cases[] = {{"xterm-256color", true}, {"screen-256color", true}, {"linux", false}};
   std::string original = e2e::VariedDataFile(5);
   e2e::PutText(original, 8, 0, "Old description");
   for (const Case& c : cases) {
@@ -142,10 +188,12 @@ TEST_F(TerminalsEndToEndTest, MouseReportsAndPastesTypeNoGarbage) {
     std::string expected = original;
     e2e::PutText(expected, 8, 0, "abcde");
     EXPECT_EQ(e2e::DataFileDifferences(saved, expected), "");
-    const std::size_t marked = output.find(kMarkPastes);
-    EXPECT_EQ(marked != std::string::npos, c.marks_pastes);
+    const std::vector<ModeChange> changes = ModeChanges(output);
+    const auto marked = std::find(changes.begin(), changes.end(), ModeChange{2004, true});
+    EXPECT_EQ(marked != changes.end(), c.marks_pastes);
     if (c.marks_pastes) {
-      EXPECT_NE(output.find(kStopMarking, marked), std::string::npos) << "pastes left marked";
+      EXPECT_NE(std::find(marked, changes.end(), ModeChange{2004, false}), changes.end())
+          << "pastes left marked";
     }
   }
 }
@@ -358,6 +406,165 @@ TEST_F(TerminalsEndToEndTest, Latin1LocaleGetsLatin1AndLineDrawing) {
       ADD_FAILURE() << "byte " << std::hex << int{byte} << " sent at " << std::dec << i;
       break;
     }
+  }
+}
+
+// At start an xterm-like terminal is asked to send Alt as an Escape prefix
+// (1036, 1039), not to turn the wheel into arrow keys (1007 off) and to
+// mark pastes (2004); at the end each is put back: libvterm does not know
+// the first three, so they go back to their default, off. The Linux console
+// is asked for none of them.
+TEST_F(TerminalsEndToEndTest, ModesAskedAtStartArePutBackAtTheEnd) {
+  struct Case {
+    const char* term;
+    std::string at_start;
+    std::string at_end;
+  } const cases[] = {
+      {"xterm-256color", "1036h 1039h 1007l 2004h", "1036l 1039l 1007l 2004l"},
+      {"screen-256color", "1036h 1039h 1007l 2004h", "1036l 1039l 1007l 2004l"},
+      {"rxvt-unicode-256color", "1036h 1039h 1007l 2004h", "1036l 1039l 1007l 2004l"},
+      {"linux", "1036- 1039- 1007- 2004-", "1036- 1039- 1007- 2004-"},
+  };
+  const std::vector<int> modes = {1036, 1039, 1007, 2004};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    fs::remove(DataFile());
+    e2e::PtyOptions options = Options();
+    options.environment = {std::string("TERM=") + c.term};
+    auto term = StartAtMenu(options);
+    term->Pump(Duration{100});
+    const std::size_t started = term->OutputBytes();
+    term->Send("3\r");
+    ASSERT_EQ(term->WaitExit(), ExitStatus::Code(0));
+    const std::string& output = term->RawOutput();
+    EXPECT_EQ(LastStates(ModeChanges(output.substr(0, started)), modes), c.at_start);
+    const std::vector<ModeChange> at_end = ModeChanges(output.substr(started));
+    std::vector<ModeChange> put_back;
+    for (const ModeChange& change : at_end) {
+      if (std::find(modes.begin(), modes.end(), change.mode) != modes.end()) {
+        put_back.push_back(change);
+      }
+    }
+    EXPECT_EQ(LastStates(put_back, modes), c.at_end);
+  }
+}
+
+// The terminal's answers to the questions asked at start reach the program
+// while the user types: keys typed at once, before the first frame, are all
+// kept, and no byte of an answer is typed into a field.
+TEST_F(TerminalsEndToEndTest, AnswersToTheStartQuestionsTypeNothingAndEatNoKey) {
+  std::string original = e2e::VariedDataFile(5);
+  e2e::PutText(original, 8, 0, "Old description");
+  e2e::WriteFile(DataFile(), original);
+  PtyTerminal term(Options());
+  // Typed once the terminal is in the program's hands, before any frame has
+  // been read, so before the terminal has answered; then the answers come
+  // amid the typing.
+  ASSERT_TRUE(term.WaitFor([&] { return !term.LineModeCooked(); }, Duration{10000}));
+  term.Send("1\r5\rtyped");
+  term.Pump(Duration{50});
+  term.Send(" ahead\r\r\r");
+  ASSERT_TRUE(term.WaitFor([&] {
+    return term.RowText(23).starts_with("Select an entry number") &&
+           term.CursorPosition() == CursorPos{8, 38};
+  })) << term.ScreenText()
+      << term.CursorPosition();
+  term.Send("0\r");
+  ASSERT_TRUE(term.WaitForText("Your choice:")) << term.ScreenText();
+  term.Send("3\r");
+  ASSERT_EQ(term.WaitExit(), ExitStatus::Code(0));
+  std::string expected = original;
+  e2e::PutText(expected, 8, 0, "typed ahead");
+  EXPECT_EQ(e2e::DataFileDifferences(e2e::ReadFile(DataFile()), expected), "");
+}
+
+// Alt with the keys the PC has no Alt code for types nothing; Alt+minus and
+// Alt+equals are the PC's 0,130 and 0,131, which a field takes for nothing
+// it types either ("\x82" and "\x83" are no characters of the field).
+TEST_F(TerminalsEndToEndTest, AltWithPunctuationTypesNothing) {
+  std::string original = e2e::VariedDataFile(5);
+  e2e::PutText(original, 8, 0, "Old description");
+  const std::string saved = EditEntryFive(Options(), original, [&](PtyTerminal& term) {
+    term.Send("a\x1b,b\x1b.c\x1b/d\x1b\x7f" "e\x1b\tf");
+  });
+  std::string expected = original;
+  e2e::PutText(expected, 8, 0, "abcdef");
+  EXPECT_EQ(e2e::DataFileDifferences(saved, expected), "");
+}
+
+// The size notice wraps at word boundaries, each line centred, the lines in
+// the middle of the window: read back, it is the whole sentence.
+TEST_F(TerminalsEndToEndTest, SizeNoticeWrapsWholeWordsCentred) {
+  auto term = StartAtMenu();
+  for (const int width : {60, 55, 40, 20}) {
+    SCOPED_TRACE(width);
+    const std::string sentence = "tnvedit needs an 80 x 25 terminal; this one is " +
+                                 std::to_string(width) + " x 25. Please enlarge it.";
+    std::string read_back;
+    std::vector<std::string> lines;
+    term->Resize(width, 25);
+    const bool shown = term->WaitFor([&] {
+      read_back.clear();
+      lines.clear();
+      for (int row = 1; row <= 25; ++row) {
+        const std::string text = term->RowText(row);
+        const std::size_t first = text.find_first_not_of(' ');
+        if (first == std::string::npos) continue;
+        const std::string line = text.substr(first, text.find_last_not_of(' ') - first + 1);
+        lines.push_back(text);
+        read_back += (read_back.empty() ? "" : " ") + line;
+      }
+      return read_back == sentence;
+    });
+    EXPECT_TRUE(shown) << term->ScreenText();
+    for (const std::string& text : lines) {
+      const std::size_t left = text.find_first_not_of(' ');
+      const std::size_t right = text.size() - 1 - text.find_last_not_of(' ');
+      EXPECT_LE(left, right + 1) << "not centred: [" << text << "]";
+      EXPECT_LE(right, left + 1) << "not centred: [" << text << "]";
+    }
+  }
+  term->Resize(80, 25);
+  EXPECT_TRUE(term->WaitForText("Your choice:")) << term->ScreenText();
+}
+
+// Every screen change leaves in one write(): a key echoed, a new screen, the
+// size notice and the screen back. The program is the editor telling of
+// each of its writes to the terminal.
+TEST_F(TerminalsEndToEndTest, OneScreenChangeIsOneWrite) {
+  const fs::path log = dir_ / "writes.log";
+  e2e::PtyOptions options = Options();
+  options.binary = COUNT_WRITES_BINARY;
+  options.environment = {"TNV_WRITE_LOG=" + log.string()};
+  auto term = StartAtMenu(options);
+  const auto writes = [&] {
+    std::ifstream in(log);
+    int count = 0;
+    for (std::string line; std::getline(in, line);) ++count;
+    return count;
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::function<bool()> shown;
+  } const steps[] = {
+      {"a key echoed", [&] { term->Send("1"); },
+       [&] { return term->CursorPosition() == CursorPos{9, 34}; }},
+      {"the entry screen", [&] { term->Send("\r"); },
+       [&] { return term->CursorPosition() == CursorPos{8, 38}; }},
+      {"the size notice", [&] { term->Resize(70, 25); },
+       [&] { return term->ScreenText().find("this one is 70 x 25.") != std::string::npos; }},
+      {"the screen back", [&] { term->Resize(80, 25); },
+       [&] { return term->CursorPosition() == CursorPos{8, 38} && term->CursorVisible(); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    Pause(*term, Duration{200});
+    const int before = writes();
+    step.act();
+    ASSERT_TRUE(term->WaitFor(step.shown)) << term->ScreenText() << term->CursorPosition();
+    Pause(*term, Duration{200});
+    EXPECT_EQ(writes() - before, 1);
   }
 }
 

@@ -233,11 +233,81 @@ TEST(KeyDecoder, EscapeThenLetterIsAnAltKeyElseEscapeAlone) {
       {"alt-9", "\x1b" "9", {0, 128}},
       {"alt-0", "\x1b" "0", {0, 129}},
       {"alt-bracket starts a sequence: nothing", "\x1b[", {}},
-      {"alt-close-bracket is escape and the bracket", "\x1b]", {27, ']'}},
-      {"escape then enter", "\x1b\r", {27, 13}},
+      {"alt-close-bracket: no PC code", "\x1b]", {}},
+      {"escape then enter at once is alt-enter: no PC code", "\x1b\r", {}},
       {"escape escape alt-q", "\x1b\x1bq", {27, 0, 16}},
       {"escape escape", "\x1b\x1b", {27, 27}},
   });
+}
+
+// Alt with the top row's minus and equals gives the PC's 0,130 and 0,131;
+// with a key the PC has no Alt code for, nothing at all (not Escape, not
+// the character). Shift makes no difference with Alt. Each is followed by
+// "x", which types itself, but for the string introducers, which wait a
+// moment to know whether a string follows.
+TEST(KeyDecoder, AltWithPunctuationGivesThePcCodeOrNothing) {
+  ExpectCodes({
+      {"alt-minus", "\x1b-x", {0, 130, 'x'}},
+      {"alt-equals", "\x1b=x", {0, 131, 'x'}},
+      {"alt-underscore is alt-minus (no string follows)", "\x1b_", {0, 130}},
+      {"alt-plus is alt-equals", "\x1b+x", {0, 131, 'x'}},
+      {"alt-shift-1 is alt-1", "\x1b!x", {0, 120, 'x'}},
+      {"alt-shift-0 is alt-0", "\x1b)x", {0, 129, 'x'}},
+      {"alt-shift-6 is alt-6 (no string follows)", "\x1b^", {0, 125}},
+      {"alt-comma", "\x1b,x", {'x'}},
+      {"alt-period", "\x1b.x", {'x'}},
+      {"alt-slash", "\x1b/x", {'x'}},
+      {"alt-semicolon", "\x1b;x", {'x'}},
+      {"alt-quote", "\x1b'x", {'x'}},
+      {"alt-open-bracket", "\x1b[", {}},
+      {"alt-close-bracket", "\x1b]", {}},
+      {"alt-backslash", "\x1b\\x", {'x'}},
+      {"alt-backquote", "\x1b`x", {'x'}},
+      {"alt-shift-comma", "\x1b<x", {'x'}},
+      {"alt-shift-backquote", "\x1b~x", {'x'}},
+      {"alt-backspace as DEL", "\x1b\x7fx", {'x'}},
+      {"alt-backspace as ctrl-h", "\x1b\x08x", {'x'}},
+      {"alt-tab", "\x1b\tx", {'x'}},
+      {"alt-enter", "\x1b\rx", {'x'}},
+      // what a stock xterm sends for Alt+n: a character, not guessed at
+      {"alt-n as an 8-bit character", "\xc3\xaex", {0xC3, 0xAE, 'x'}},
+      {"alt-n as a Latin-1 byte", "\xeex", {0xEE, 'x'}},
+  });
+}
+
+// The terminal's answers to the questions asked at start give no key and
+// are kept, in order, for the session; inside a paste they are text.
+TEST(KeyDecoder, TerminalAnswersAreKeptNotTyped) {
+  using Kind = platform::TerminalReport::Kind;
+  struct ReportCase {
+    const char* name;
+    std::string bytes;
+    std::vector<int> codes;
+    std::vector<platform::TerminalReport> reports;
+  };
+  const ReportCase cases[] = {
+      {"mode set, mode reset, device attributes",
+       "a\x1b[?1036;1$y\x1b[?1007;2$yb\x1b[?64;1;2;22c",
+       {'a', 'b'},
+       {{Kind::kMode, 1036, 1}, {Kind::kMode, 1007, 2}, {Kind::kDeviceAttributes, 0, 0}}},
+      {"unknown mode", "\x1b[?1039;0$y", {}, {{Kind::kMode, 1039, 0}}},
+      {"C1 CSI", "\x9b?1036;3$y", {}, {{Kind::kMode, 1036, 3}}},
+      {"split by the link", "\x1b[?10", {}, {}},
+      {"an ANSI mode answer is no private mode", "\x1b[4;2$y", {}, {}},
+      {"a private report of another kind", "\x1b[?1;2$xx", {'x'}, {}},
+      {"inside a paste: text", "\x1b[200~\x1b[?1036;1$y\x1b[201~", {}, {}},
+  };
+  for (const ReportCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder;
+    std::deque<std::uint8_t> codes;
+    for (const char b : c.bytes) decoder.Feed(static_cast<std::uint8_t>(b), kStart, codes);
+    decoder.Expire(kStart + std::chrono::seconds(1), codes);
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.end()), c.codes);
+    std::vector<platform::TerminalReport> reports;
+    for (platform::TerminalReport report; decoder.TakeReport(report);) reports.push_back(report);
+    EXPECT_EQ(reports, c.reports);
+  }
 }
 
 TEST(KeyDecoder, BytesOfOneKeySplitByTheLinkStillMakeOneKey) {
@@ -264,7 +334,9 @@ TEST(KeyDecoder, BytesOfOneKeySplitByTheLinkStillMakeOneKey) {
       {"escape, later left arrow", {{0, "\x1b"}, {200, "\x1b[D"}}, {27, 0, 75}},
       {"two escapes apart", {{0, "\x1b"}, {300, "\x1b"}}, {27, 27}},
       {"escape and P then text later: alt-p", {{0, "\x1bP"}, {200, "x"}}, {0, 25, 'x'}},
-      {"escape and close bracket then text later", {{0, "\x1b]"}, {200, "x"}}, {27, ']', 'x'}},
+      {"escape and close bracket then text later: alt-]", {{0, "\x1b]"}, {200, "x"}}, {'x'}},
+      {"escape then enter later: two keys", {{0, "\x1b"}, {150, "\r"}}, {27, 13}},
+      {"escape then comma later: two keys", {{0, "\x1b"}, {150, ","}}, {27, ','}},
   };
   for (const TimedCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -84,3 +84,133 @@ TEST_F(ShownRowTest, MirrorSendsOnlyWhatChanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The size notice in lines: whole words, at every width; a word is cut only
+// where it is longer than a whole line.
+TEST(WrapWordsTest, BreaksAtSpacesAndCutsOnlyWordsLongerThanALine) {
+  struct Row {
+    const char* name;
+    const char* text;
+    int width;
+    std::vector<std::string> lines;
+  };
+  const Row rows[] = {
+      {"fits on one line", "Please enlarge it.", 18, {"Please enlarge it."}},
+      {"one character short", "Please enlarge it.", 17, {"Please enlarge", "it."}},
+      {"a word as long as the line", "Please enlarge it.", 7, {"Please", "enlarge", "it."}},
+      {"a word longer than the line is cut", "Please enlarge", 3, {"Ple", "ase", "enl", "arg", "e"}},
+      {"width 1", "ab c", 1, {"a", "b", "c"}},
+      {"spaces run together", "a  b ", 3, {"a b"}},
+      {"nothing", "", 10, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(platform::WrapWords(row.text, row.width), row.lines);
+  }
+}
+
+// At every width from 1 to 79 the notice's lines hold its words whole (but
+// where a word is longer than the width) and no line is longer than it.
+TEST(WrapWordsTest, NoticeKeepsItsWordsAtEveryWidth) {
+  const std::string notice =
+      "tnvedit needs an 80 x 25 terminal; this one is 12 x 5. Please enlarge it.";
+  for (int width = 1; width <= 79; ++width) {
+    SCOPED_TRACE(width);
+    const std::vector<std::string> lines = platform::WrapWords(notice, width);
+    std::string joined;
+    for (const std::string& line : lines) {
+      EXPECT_LE(line.size(), static_cast<std::size_t>(width)) << line;
+      EXPECT_FALSE(line.starts_with(' ') || line.ends_with(' ')) << line;
+      if (width >= 9) joined += (joined.empty() ? "" : " ") + line;  // "terminal;" is 9
+    }
+    if (width >= 9) EXPECT_EQ(joined, notice);
+  }
+}
+
+// Which terminals are asked for what, by the family of their type.
+TEST(TerminalModesTest, RequestsByTerminalFamily) {
+  struct Row {
+    const char* term;
+    bool described_marks;
+    bool alt_and_wheel;
+    bool asks;
+    bool marks_pastes;
+  };
+  const Row rows[] = {
+      {"xterm-256color", true, true, true, true},
+      {"xterm", false, true, true, true},
+      {"xterm-kitty", false, true, true, true},
+      {"tmux-256color", false, true, true, true},
+      {"screen-256color", false, true, false, true},
+      {"rxvt-unicode-256color", false, true, false, true},
+      {"vte-256color", false, true, true, true},
+      {"linux", false, false, false, false},
+      {"vt220", false, false, false, false},
+      {"foot", true, false, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.term);
+    const platform::TerminalRequests requests =
+        platform::RequestsFor(row.term, row.described_marks);
+    EXPECT_EQ(requests.alt_and_wheel, row.alt_and_wheel);
+    EXPECT_EQ(requests.asks, row.asks);
+    EXPECT_EQ(requests.marks_pastes, row.marks_pastes);
+  }
+}
+
+// The modes are put back as the terminal said they stood; without an answer
+// (or with "not known"), to their default, off.
+TEST(TerminalModesTest, PutsBackWhatTheTerminalAnsweredElseTheDefault) {
+  using platform::TerminalReport;
+  using Kind = TerminalReport::Kind;
+  struct Row {
+    const char* name;
+    std::vector<TerminalReport> answers;
+    std::string finish;
+  };
+  const Row rows[] = {
+      {"no answer", {}, "\x1b[?1036;1039;1007;2004l"},
+      {"1036 and 1007 were set",
+       {{Kind::kMode, 1036, 1}, {Kind::kMode, 1039, 2}, {Kind::kMode, 1007, 1},
+        {Kind::kDeviceAttributes, 0, 0}},
+       "\x1b[?1036;1007h\x1b[?1039;2004l"},
+      {"set for good, not known", {{Kind::kMode, 1039, 3}, {Kind::kMode, 1036, 0}},
+       "\x1b[?1039h\x1b[?1036;1007;2004l"},
+      {"an answer after the device attributes is none of ours",
+       {{Kind::kDeviceAttributes, 0, 0}, {Kind::kMode, 1036, 1}},
+       "\x1b[?1036;1039;1007;2004l"},
+      {"only the first answer counts", {{Kind::kMode, 1007, 1}, {Kind::kMode, 1007, 2}},
+       "\x1b[?1007h\x1b[?1036;1039;2004l"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    platform::TerminalModes modes(platform::RequestsFor("xterm-256color", true));
+    EXPECT_EQ(modes.Start(),
+              "\x1b[?1036$p\x1b[?1039$p\x1b[?1007$p\x1b[c\x1b[?1036;1039;2004h\x1b[?1007l");
+    for (const TerminalReport& answer : row.answers) modes.Take(answer);
+    EXPECT_EQ(modes.Finish(), row.finish);
+  }
+}
+
+// Answers are due from the questions until the device attributes come back;
+// a terminal not asked owes none.
+TEST(TerminalModesTest, AnswersAreDueUntilTheDeviceAttributes) {
+  platform::TerminalModes asked(platform::RequestsFor("xterm", false));
+  EXPECT_TRUE(asked.AnswersDue());
+  asked.Take({platform::TerminalReport::Kind::kMode, 1036, 2});
+  EXPECT_TRUE(asked.AnswersDue());
+  asked.Take({platform::TerminalReport::Kind::kDeviceAttributes, 0, 0});
+  EXPECT_FALSE(asked.AnswersDue());
+
+  const platform::TerminalModes screen(platform::RequestsFor("screen-256color", false));
+  EXPECT_FALSE(screen.AnswersDue());
+  EXPECT_EQ(screen.Start(), "\x1b[?1036;1039;2004h\x1b[?1007l");
+  EXPECT_EQ(screen.Finish(), "\x1b[?1036;1039;1007;2004l");
+  const platform::TerminalModes linux_console(platform::RequestsFor("linux", false));
+  EXPECT_EQ(linux_console.Start(), "");
+  EXPECT_EQ(linux_console.Finish(), "");
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,68 @@ TEST(TerminalFaultsTest, ResizeStormEndsOnTheScreenThatWasShowing) {
     EXPECT_TRUE(term->WaitFor([&] { return term->CursorPosition().column == cursor.column + 1; }))
         << term->ScreenText() << term->CursorPosition();
   }
+}
+
+// The sentence of the size notice as read on the screen, its lines joined.
+std::string NoticeRead(const PtyTerminal& term) {
+  std::string read;
+  std::istringstream rows(term.ScreenText());
+  for (std::string row; std::getline(rows, row);) {
+    const std::size_t first = row.find_first_not_of(' ');
+    if (first == std::string::npos) continue;
+    read += (read.empty() ? "" : " ") + row.substr(first, row.find_last_not_of(' ') - first + 1);
+  }
+  return read;
+}
+
+// A storm of resizes with a key typed after each: exactly the keys typed
+// while the window was 80 x 25 or larger are kept, in the field being
+// typed; those typed while it was too small are dropped. Some keys are typed
+// while the program is away (stopped, as on a busy machine) and a resize
+// comes before it reads them: they count at the size they were typed at.
+TEST(TerminalFaultsTest, ResizeStormKeepsExactlyTheKeysTypedAtFullSize) {
+  struct Step {
+    char key;       // typed at the size the window has
+    bool away;      // the program is stopped from the key to the resize
+    int columns;    // then the window takes this size
+    int rows;
+  };
+  const Step steps[] = {
+      {'a', false, 80, 24}, {'b', true, 100, 30}, {'c', true, 60, 25},  {'d', false, 79, 25},
+      {'e', true, 80, 25},  {'f', false, 132, 43}, {'g', true, 40, 10}, {'h', true, 81, 26},
+      {'i', false, 80, 24}, {'j', false, 80, 25}, {'k', true, 80, 24},  {'l', true, 80, 25},
+  };
+  ScratchDir dir;
+  PutDataFile(dir);
+  const Place& title = Places()[1];  // the title field holds "New ti", the cursor after it
+  auto term = StartAt(dir, title);
+  std::string kept = "New ti";
+  int columns = 80;
+  int rows = 25;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string("key ") + step.key + " at " + std::to_string(columns) + " x " +
+                 std::to_string(rows));
+    if (columns >= 80 && rows >= 25) kept += step.key;
+    if (step.away) term->Signal(SIGSTOP);
+    term->Send(std::string(1, step.key));
+    if (step.away) {
+      term->Pump(e2e::Duration{100});  // the key is in the terminal's input
+    } else {
+      ASSERT_TRUE(term->WaitFor([&] { return term->InputTaken(); }));
+    }
+    term->Resize(step.columns, step.rows);
+    if (step.away) term->Signal(SIGCONT);
+    columns = step.columns;
+    rows = step.rows;
+    const std::string size = std::to_string(columns) + " x " + std::to_string(rows) + ".";
+    EXPECT_TRUE(term->WaitFor([&] {
+      if (columns < 80 || rows < 25) return NoticeRead(*term).find(size) != std::string::npos;
+      return term->RowText(18).find(">" + kept) != std::string::npos &&
+             term->CursorPosition() == e2e::CursorPos{18, 11 + static_cast<int>(kept.size())};
+    })) << "kept so far: " << kept << "\n"
+        << term->ScreenText() << term->CursorPosition();
+  }
+  EXPECT_EQ(kept, "New tiacfgik") << "the table above: its keys at full size";
 }
 
 // A terminal too small shows a notice that names its size, and follows the

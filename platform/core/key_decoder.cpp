@@ -1,6 +1,7 @@
 #include "platform/key_decoder.h"
 
 #include <array>
+#include <string_view>
 
 namespace platform {
 
@@ -9,6 +10,7 @@ namespace {
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kBel = 0x07;
 constexpr std::size_t kMostParameterBytes = 16;  // "1;5" ... with room to spare
+constexpr std::size_t kMostReports = 16;  // answers kept until the caller takes them
 
 // ---- keys and their PC codes ------------------------------------------------
 
@@ -93,13 +95,44 @@ constexpr std::array<std::uint8_t, 26> kLetterScan = {30, 48, 46, 32, 18, 33, 34
                                                       36, 37, 38, 50, 49, 24, 25, 16, 19,
                                                       31, 20, 22, 47, 17, 45, 21, 44};
 
-// The scan code of Alt and `byte` (a letter or digit), or 0 when there is none.
-int AltScan(std::uint8_t byte) {
-  if (byte >= 'a' && byte <= 'z') return kLetterScan[byte - 'a'];
-  if (byte >= 'A' && byte <= 'Z') return kLetterScan[byte - 'A'];
-  if (byte >= '1' && byte <= '9') return 120 + (byte - '1');
-  if (byte == '0') return 129;
-  return 0;
+// The characters of the top row with Shift held, from 1 to 0 (a US keyboard).
+constexpr std::string_view kShiftedDigits = "!@#$%^&*()";
+// Keys that give nothing with Alt on the PC: punctuation (plain and shifted),
+// Backspace (DEL or ^H), Tab and Enter.
+constexpr std::string_view kAltGivesNothing = ",./;'[]\\`<>?:\"{}|~\x7f\x08\t\r";
+
+// What Alt and `byte` give on the PC: a scan code (after 0), nothing, or,
+// for a byte that is no key of its own with Alt, Escape and the byte.
+struct AltKey {
+  enum class Kind { kScan, kNothing, kNotAlt } kind;
+  int scan;
+};
+
+AltKey AltKeyOf(std::uint8_t byte) {
+  // Shift makes no difference with Alt: the key's own scan code counts.
+  if (byte >= 'a' && byte <= 'z') return {AltKey::Kind::kScan, kLetterScan[byte - 'a']};
+  if (byte >= 'A' && byte <= 'Z') return {AltKey::Kind::kScan, kLetterScan[byte - 'A']};
+  if (byte >= '1' && byte <= '9') return {AltKey::Kind::kScan, 120 + (byte - '1')};
+  if (byte == '0') return {AltKey::Kind::kScan, 129};
+  if (const std::size_t i = kShiftedDigits.find(static_cast<char>(byte));
+      byte != 0 && i != std::string_view::npos) {
+    return {AltKey::Kind::kScan, 120 + static_cast<int>(i)};
+  }
+  if (byte == '-' || byte == '_') return {AltKey::Kind::kScan, 130};
+  if (byte == '=' || byte == '+') return {AltKey::Kind::kScan, 131};
+  if (byte != 0 && kAltGivesNothing.find(static_cast<char>(byte)) != std::string_view::npos) {
+    return {AltKey::Kind::kNothing, 0};
+  }
+  return {AltKey::Kind::kNotAlt, 0};
+}
+
+// Appends what Alt and `byte` give; false when they are no Alt key (the
+// caller gives Escape and the byte).
+bool PushAlt(std::uint8_t byte, std::deque<std::uint8_t>& codes) {
+  const AltKey alt = AltKeyOf(byte);
+  if (alt.kind == AltKey::Kind::kNotAlt) return false;
+  if (alt.kind == AltKey::Kind::kScan) Extended(codes, alt.scan);
+  return true;
 }
 
 // The key of a VT220 number, as in CSI 3 ~ (Delete); false for none. The
@@ -226,17 +259,15 @@ void KeyDecoder::Expire(Time now, std::deque<std::uint8_t>& codes) {
       codes.push_back(27);
       break;
     case State::kStringStart:  // Escape and P, X, ] ... typed: Alt and that key
-      if (const int scan = AltScan(introducer_)) {
-        Extended(codes, scan);
-      } else {
+      if (!PushAlt(introducer_, codes)) {
         codes.push_back(27);
         codes.push_back(introducer_);
       }
       break;
     case State::kSs3:  // Escape and O typed: Alt+O
-      if (seven_bit_ && parameters_.empty() && !intermediates_) {
+      if (seven_bit_ && parameters_.empty() && intermediate_ == 0) {
         if (alt_) codes.push_back(27);
-        Extended(codes, AltScan('O'));
+        PushAlt('O', codes);
       }
       break;
     default:  // an unfinished sequence, string or report gives nothing
@@ -270,101 +301,103 @@ void KeyDecoder::Feed(std::uint8_t byte, Time now, std::deque<std::uint8_t>& cod
 
 void KeyDecoder::Take(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
   switch (state_) {
-    case State::kGround:
-      Ground(byte, now, codes);
-      return;
-    case State::kEscape:
-      Escape(byte, now, codes);
-      return;
+    case State::kGround: return Ground(byte, now, codes);
+    case State::kEscape: return Escape(byte, now, codes);
     case State::kStringStart:  // within kAltGap (or in a paste), or Expire would have ended it
       state_ = State::kString;
       continuation_ = 0;
-      String(byte, now);
-      return;
-    case State::kString:
-      String(byte, now);
-      return;
-    case State::kStringEscape:
-      if (byte == '\\') {
-        state_ = State::kGround;
-        return;
-      }
-      // The string is cut off; its Escape begins what follows.
-      state_ = State::kEscape;
-      escape_at_ = last_;
-      doubled_ = false;
-      Escape(byte, now, codes);
-      return;
-    case State::kCsi:
-      if (parameters_.empty() && !intermediates_ && byte == '[') {
-        state_ = State::kLinuxFunction;
-        last_ = now;
-      } else if (IsParameter(byte) && !intermediates_) {
-        if (parameters_.size() < kMostParameterBytes) {
-          parameters_.push_back(static_cast<char>(byte));
-        } else {
-          overlong_ = true;
-        }
-        last_ = now;
-      } else if (byte == '$' && !intermediates_ && !parameters_.empty() &&
-                 parameters_[0] >= '0' && parameters_[0] <= '9') {
-        FinishCsi(byte, codes);  // rxvt's Shift form, as in CSI 3 $
-      } else if (IsIntermediate(byte) || IsParameter(byte)) {
-        intermediates_ = true;  // a parameter after one makes it no key
-        if (IsParameter(byte)) overlong_ = true;
-        last_ = now;
-      } else if (IsFinal(byte)) {
-        last_ = now;
-        FinishCsi(byte, codes);
-      } else {  // not part of any sequence: it cuts this one off
-        state_ = State::kGround;
-        Ground(byte, now, codes);
-      }
-      return;
-    case State::kLinuxFunction:
-      state_ = State::kGround;
-      if (byte >= 'A' && byte <= 'E') {
-        const auto key = static_cast<Key>(static_cast<int>(Key::kF1) + (byte - 'A'));
-        Modifiers mods;
-        mods.alt = alt_;
-        PushKey(key, mods, codes);
-      } else if (!IsFinal(byte)) {
-        Ground(byte, now, codes);
-      }
-      return;
-    case State::kSs3:
-      if (IsParameter(byte)) {
-        if (parameters_.size() < kMostParameterBytes) {
-          parameters_.push_back(static_cast<char>(byte));
-        } else {
-          overlong_ = true;
-        }
-        last_ = now;
-      } else if (IsFinal(byte)) {
-        FinishSs3(byte, codes);
-      } else {
-        state_ = State::kGround;
-        Ground(byte, now, codes);
-      }
-      return;
-    case State::kMouse:
-      // Three characters from 20h up (in UTF-8, when the terminal reports
-      // far positions so); a control character cuts the report off.
-      if (continuation_ > 0 && byte >= 0x80 && byte <= 0xBF) {
-        --continuation_;
-      } else if (byte >= 0x20) {
-        --report_left_;
-        continuation_ = ContinuationsAfter(byte);
-      } else {
-        state_ = State::kGround;
-        continuation_ = 0;
-        Ground(byte, now, codes);
-        return;
-      }
-      last_ = now;
-      if (report_left_ == 0 && continuation_ == 0) state_ = State::kGround;
-      return;
+      return String(byte, now);
+    case State::kString: return String(byte, now);
+    case State::kStringEscape: return StringEscape(byte, now, codes);
+    case State::kCsi: return Csi(byte, now, codes);
+    case State::kLinuxFunction: return LinuxFunction(byte, now, codes);
+    case State::kSs3: return Ss3(byte, now, codes);
+    case State::kMouse: return Mouse(byte, now, codes);
   }
+}
+
+void KeyDecoder::StringEscape(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
+  if (byte == '\\') {
+    state_ = State::kGround;
+    return;
+  }
+  // The string is cut off; its Escape begins what follows.
+  state_ = State::kEscape;
+  escape_at_ = last_;
+  doubled_ = false;
+  Escape(byte, now, codes);
+}
+
+void KeyDecoder::KeepParameter(std::uint8_t byte, Time now) {
+  if (parameters_.size() < kMostParameterBytes) {
+    parameters_.push_back(static_cast<char>(byte));
+  } else {
+    overlong_ = true;
+  }
+  last_ = now;
+}
+
+void KeyDecoder::Csi(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
+  if (parameters_.empty() && intermediate_ == 0 && byte == '[') {
+    state_ = State::kLinuxFunction;
+    last_ = now;
+  } else if (IsParameter(byte) && intermediate_ == 0) {
+    KeepParameter(byte, now);
+  } else if (byte == '$' && intermediate_ == 0 && !parameters_.empty() &&
+             parameters_.find_first_not_of("0123456789") == std::string::npos) {
+    FinishCsi(byte, codes);  // rxvt's Shift form, one number: CSI 3 $
+  } else if (IsIntermediate(byte) || IsParameter(byte)) {
+    if (intermediate_ == 0) intermediate_ = byte;
+    if (IsParameter(byte)) overlong_ = true;  // a parameter after one makes it no key
+    last_ = now;
+  } else if (IsFinal(byte)) {
+    last_ = now;
+    FinishCsi(byte, codes);
+  } else {  // not part of any sequence: it cuts this one off
+    state_ = State::kGround;
+    Ground(byte, now, codes);
+  }
+}
+
+void KeyDecoder::LinuxFunction(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
+  state_ = State::kGround;
+  if (byte >= 'A' && byte <= 'E') {
+    const auto key = static_cast<Key>(static_cast<int>(Key::kF1) + (byte - 'A'));
+    Modifiers mods;
+    mods.alt = alt_;
+    PushKey(key, mods, codes);
+  } else if (!IsFinal(byte)) {
+    Ground(byte, now, codes);
+  }
+}
+
+void KeyDecoder::Ss3(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
+  if (IsParameter(byte)) {
+    KeepParameter(byte, now);
+  } else if (IsFinal(byte)) {
+    FinishSs3(byte, codes);
+  } else {
+    state_ = State::kGround;
+    Ground(byte, now, codes);
+  }
+}
+
+void KeyDecoder::Mouse(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
+  // Three characters from 20h up (in UTF-8, when the terminal reports far
+  // positions so); a control character cuts the report off.
+  if (continuation_ > 0 && byte >= 0x80 && byte <= 0xBF) {
+    --continuation_;
+  } else if (byte >= 0x20) {
+    --report_left_;
+    continuation_ = ContinuationsAfter(byte);
+  } else {
+    state_ = State::kGround;
+    continuation_ = 0;
+    Ground(byte, now, codes);
+    return;
+  }
+  last_ = now;
+  if (report_left_ == 0 && continuation_ == 0) state_ = State::kGround;
 }
 
 void KeyDecoder::Ground(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
@@ -442,10 +475,7 @@ void KeyDecoder::Escape(std::uint8_t byte, Time now, std::deque<std::uint8_t>& c
     default:
       break;
   }
-  if (const int scan = AltScan(byte)) {
-    Extended(codes, scan);
-    return;
-  }
+  if (PushAlt(byte, codes)) return;
   codes.push_back(27);
   Ground(byte, now, codes);
 }
@@ -469,15 +499,16 @@ void KeyDecoder::StartSequence(State state, bool seven_bit, Time now) {
   seven_bit_ = seven_bit;
   last_ = now;
   parameters_.clear();
-  intermediates_ = false;
+  intermediate_ = 0;
   overlong_ = false;
   continuation_ = 0;
 }
 
 void KeyDecoder::FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& codes) {
   state_ = State::kGround;
+  if (!parameters_.empty() && parameters_[0] == '?') return NoteReport(final);
   // Private parameters (CSI < ... M, CSI ? ...) are reports, never keys.
-  if (intermediates_ || overlong_) return;
+  if (intermediate_ != 0 || overlong_) return;
   if (final == 'M' && parameters_.empty()) {  // a mouse report: its characters follow
     state_ = State::kMouse;
     report_left_ = 3;
@@ -510,6 +541,25 @@ void KeyDecoder::FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& codes) 
   }
   mods.alt = mods.alt || alt_;
   PushKey(key, mods, codes);
+}
+
+void KeyDecoder::NoteReport(std::uint8_t final) {
+  // What a paste holds is text, never the terminal's answer; and a terminal
+  // answers only the few questions asked.
+  if (pasting_ || overlong_ || reports_.size() >= kMostReports) return;
+  const Numbers numbers = ParseNumbers(parameters_.substr(1));
+  if (final == 'y' && intermediate_ == '$' && numbers.count == 2) {
+    reports_.push_back({TerminalReport::Kind::kMode, numbers.values[0], numbers.values[1]});
+  } else if (final == 'c' && intermediate_ == 0) {
+    reports_.push_back({TerminalReport::Kind::kDeviceAttributes, 0, 0});
+  }
+}
+
+bool KeyDecoder::TakeReport(TerminalReport& report) {
+  if (reports_.empty()) return false;
+  report = reports_.front();
+  reports_.pop_front();
+  return true;
 }
 
 void KeyDecoder::FinishSs3(std::uint8_t final, std::deque<std::uint8_t>& codes) {

@@ -1,11 +1,14 @@
 #include "platform/posix/terminal.h"
 
 #include <curses.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -16,11 +19,20 @@
 #include "platform/posix/process.h"
 #include "platform/posix/terminal_type.h"
 
+// ncurses' own output: a character into the buffer of `screen`, which
+// ncurses writes at the end of an update (exported by libtinfo, not declared
+// in its headers). putp, and putp_sp, write through stdio instead.
+extern "C" int _nc_outch_sp(SCREEN* screen, int ch);
+
 namespace platform {
 
 namespace {
 
 constexpr int kWaitMs = 500;  // one blocking wait for keys in KeyWaiting
+constexpr std::size_t kReadBlock = 4096;  // input bytes taken by one read()
+// The terminal's answers come within this time of the start, or never: a
+// program ended sooner waits for them, so that they do not reach the shell.
+constexpr std::chrono::milliseconds kAnswerWait{500};
 
 // A terminfo string capability, or nullptr when the terminal lacks it.
 const char* Capability(const char* name) {
@@ -29,13 +41,71 @@ const char* Capability(const char* name) {
   return value;
 }
 
-// Sends a terminfo string at once. putp goes through stdio's buffer, not
-// through ncurses' own output, so without the flush the string would wait
-// there until the program ends.
-void SendNow(const char* string) {
-  putp(string);
-  std::fflush(stdout);
+// ---- resizes --------------------------------------------------------------
+
+// The sizes the window took, each with the input position it came at, as
+// the resize signal noted them; the last slot takes the newest when full.
+constexpr int kMostMarks = 64;
+struct RawMark {
+  long long at;
+  int width;
+  int height;
+};
+RawMark raw_marks[kMostMarks];
+volatile std::sig_atomic_t raw_mark_count = 0;
+// Input bytes read so far; changed only while the resize signal is held.
+volatile long long input_read = 0;
+struct sigaction resize_before {};
+
+// Notes where the input stands and the new size. The bytes still waiting to
+// be read were typed before the resize, and only those.
+extern "C" void OnResize(int) {
+  const int saved_errno = errno;
+  int waiting = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0) waiting = 0;
+  winsize size{};
+  ioctl(STDOUT_FILENO, TIOCGWINSZ, &size);
+  const int slot = raw_mark_count < kMostMarks ? raw_mark_count : kMostMarks - 1;
+  raw_marks[slot] = RawMark{input_read + waiting, size.ws_col, size.ws_row};
+  if (raw_mark_count < kMostMarks) raw_mark_count = raw_mark_count + 1;
+  errno = saved_errno;
 }
+
+// Holds the resize signal for its lifetime.
+class ResizeHeld {
+ public:
+  ResizeHeld() {
+    sigset_t winch;
+    sigemptyset(&winch);
+    sigaddset(&winch, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &winch, &before_);
+  }
+  ~ResizeHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+  ResizeHeld(const ResizeHeld&) = delete;
+  ResizeHeld& operator=(const ResizeHeld&) = delete;
+
+ private:
+  sigset_t before_{};
+};
+
+// Until its first endwin, ncurses sends each cursor move of an update with a
+// write() of its own; after it, an update leaves in one write. That endwin
+// goes to /dev/null: the terminal is not left, and the first update puts
+// back in full what endwin would undo.
+void LeaveFirstRun() {
+  const int terminal = dup(STDOUT_FILENO);
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (terminal < 0 || nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0) {
+    endwin();  // sent after all: some bytes more, the same screen
+  } else {
+    endwin();
+    dup2(terminal, STDOUT_FILENO);
+  }
+  if (terminal >= 0) close(terminal);
+  if (nowhere >= 0) close(nowhere);
+}
+
+bool Fits(int width, int height) { return width >= kScreenColumns && height >= kScreenRows; }
 
 }  // namespace
 
@@ -58,28 +128,38 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
     error = std::string("terminal type '") + term + "' cannot show full screens: " + missing;
     return false;
   }
+  // Our own resize handler, before ncurses would set its own: it notes
+  // where the input stood at each resize.
+  struct sigaction resize {};
+  resize.sa_handler = OnResize;
+  sigemptyset(&resize.sa_mask);
+  resize.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &resize, &resize_before);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
   if (screen == nullptr) {
+    sigaction(SIGWINCH, &resize_before, nullptr);
     error = std::string("cannot use terminal type '") + term + "'";
     return false;
   }
   screen_ = screen;
   set_term(screen);
   open_ = true;
+  opened_at_ = KeyDecoder::Clock::now();
   raw();
   noecho();
   nonl();
   keypad(stdscr, FALSE);  // bytes as they come: the key decoder makes the keys
   nodelay(stdscr, TRUE);
   intrflush(stdscr, FALSE);
+  typeahead(-1);  // an update is never cut short to look for keys
   SetUpColours(requested);
   ChooseGlyphs();
-  // Pastes marked where the terminal can mark them (BE): the key decoder
-  // then types a paste as text alone, so that its line ends are no Enter.
-  if (const char* marked_paste = Capability("BE")) {
-    SendNow(marked_paste);
-    paste_marked_ = true;
-  }
+  LeaveFirstRun();
+  typing_fits_ = FitsScreen();
+  // Alt as Escape, no wheel as arrow keys, pastes marked, where the
+  // terminal's family can (see RequestsFor); sent with the first frame.
+  modes_ = TerminalModes(RequestsFor(term, Capability("BE") != nullptr));
+  Send(modes_.Start());
   Invalidate();
   return true;
 }
@@ -87,25 +167,37 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
 void TerminalSession::Restore() {
   if (!open_) return;
   open_ = false;
+  AwaitAnswers();
   if (shape_changed_) {
     // Style 0 is the shape the user's terminal is set to; Se, where the
     // terminal lacks style 0, is its reset to a fixed block.
     if (const char* set_style = Capability("Ss")) {
-      SendNow(tiparm(set_style, 0));
+      Send(tiparm(set_style, 0));
     } else if (const char* reset = Capability("Se")) {
-      SendNow(reset);
+      Send(reset);
     }
   }
-  if (paste_marked_) {
-    if (const char* unmarked_paste = Capability("BD")) SendNow(unmarked_paste);
-    paste_marked_ = false;
-  }
+  Send(modes_.Finish());
+  if (cursor_visible_ == 0) ShowCursor(true);
   endwin();
   delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;
+  sigaction(SIGWINCH, &resize_before, nullptr);
   std::fflush(stdout);
 }
 
+void TerminalSession::Send(const std::string& bytes) {
+  // Into ncurses' own output buffer: it leaves with the next update.
+  if (!bytes.empty()) tputs_sp(static_cast<SCREEN*>(screen_), bytes.c_str(), 1, _nc_outch_sp);
+}
+
+void TerminalSession::ShowCursor(bool visible) {
+  if (cursor_visible_ == (visible ? 1 : 0)) return;
+  // Sent as it is: ncurses' curs_set writes at once, apart from the frame.
+  const char* string = Capability(visible ? "cnorm" : "civis");
+  if (string != nullptr) Send(string);
+  cursor_visible_ = visible ? 1 : 0;
+}
 void TerminalSession::SetUpColours(PaletteMode requested) {
   colour_ = has_colors();
   if (!colour_) return;
@@ -151,28 +243,36 @@ void TerminalSession::Invalidate() {
 }
 
 void TerminalSession::ShowSizeNotice() {
+  if (notice_since_ < 0) notice_since_ = input_read;  // keys typed from now on see it
+  // Drawn again when the size changes while still too small: it names the size.
+  if (notice_shown_ && notice_columns_ == COLS && notice_rows_ == LINES) return;
   char notice[128];
   std::snprintf(notice, sizeof notice,
                 "tnvedit needs an 80 x 25 terminal; this one is %d x %d. Please enlarge it.",
                 COLS, LINES);
-  // Drawn again when the size changes while still too small: it names the size.
-  if (!notice_shown_ || notice_columns_ != COLS || notice_rows_ != LINES) {
-    attrset(A_NORMAL);
-    if (colour_) {
-      bool bold = false;
-      attron(COLOR_PAIR(ColourPair(palette_, 0x07, bold)));
-    }
-    erase();
-    mvaddstr(0, 0, notice);
-    // Back to pair 0: a cell drawn later in pair 0 (white on black) would
-    // otherwise take the window's pair, the notice's grey.
-    attrset(A_NORMAL);
-    curs_set(0);
-    refresh();
-    notice_shown_ = true;
-    notice_columns_ = COLS;
-    notice_rows_ = LINES;
+  attrset(A_NORMAL);
+  if (colour_) {
+    bool bold = false;
+    attron(COLOR_PAIR(ColourPair(palette_, 0x07, bold)));
   }
+  erase();
+  // Whole words, each line centred, the lines in the middle of the window;
+  // a window too low shows the first lines.
+  const std::vector<std::string> wrapped = WrapWords(notice, COLS);
+  const int shown = std::min(static_cast<int>(wrapped.size()), LINES);
+  const int top = (LINES - shown) / 2;
+  for (int i = 0; i < shown; ++i) {
+    const std::string& line = wrapped[static_cast<std::size_t>(i)];
+    mvaddstr(top + i, (COLS - static_cast<int>(line.size())) / 2, line.c_str());
+  }
+  // Back to pair 0: a cell drawn later in pair 0 (white on black) would
+  // otherwise take the window's pair, the notice's grey.
+  attrset(A_NORMAL);
+  ShowCursor(false);
+  refresh();
+  notice_shown_ = true;
+  notice_columns_ = COLS;
+  notice_rows_ = LINES;
 }
 
 void TerminalSession::ApplyCursor() {
@@ -183,17 +283,14 @@ void TerminalSession::ApplyCursor() {
     if (shape_start_ >= 0) {
       if (const char* set_style = Capability("Ss")) {
         const int style = shape_start_ >= 5 ? 3 : 1;
-        SendNow(tiparm(set_style, style));
+        Send(tiparm(set_style, style));
         shape_changed_ = true;
       }
     }
   }
-  if (OnScreen(Cursor.row, Cursor.column)) {
-    curs_set(1);
-    move(Cursor.row - 1, Cursor.column - 1);
-  } else {
-    curs_set(0);
-  }
+  const bool on_screen = OnScreen(Cursor.row, Cursor.column);
+  if (on_screen) move(Cursor.row - 1, Cursor.column - 1);
+  ShowCursor(on_screen);
 }
 
 void TerminalSession::Present() {
@@ -219,7 +316,82 @@ void TerminalSession::Present() {
     mvadd_wch(row, column, &cc);
   });
   ApplyCursor();
-  refresh();
+  refresh();  // one write(): what changed, the cursor and whatever was sent
+}
+
+long long TerminalSession::ReadWaiting(std::string& bytes) {
+  const long long first = input_read;
+  char block[kReadBlock];
+  for (;;) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, 0) <= 0) break;
+    if ((input.revents & POLLIN) == 0) {
+      if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
+      break;
+    }
+    ResizeHeld held;  // the count of bytes read and the bytes read agree
+    const ssize_t n = read(STDIN_FILENO, block, sizeof block);
+    if (n <= 0) {
+      if (n == 0 || (errno != EINTR && errno != EAGAIN)) hung_up_ = true;
+      break;
+    }
+    bytes.append(block, static_cast<std::size_t>(n));
+    input_read = input_read + n;
+    if (static_cast<std::size_t>(n) < sizeof block) break;
+  }
+  ResizeHeld held;
+  for (int i = 0; i < raw_mark_count; ++i) {
+    pending_marks_.push_back(SizeMark{raw_marks[i].at, raw_marks[i].width, raw_marks[i].height});
+  }
+  raw_mark_count = 0;
+  return first;
+}
+
+void TerminalSession::FollowResize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return;
+  resizeterm(size.ws_row, size.ws_col);
+  Invalidate();
+  clearok(stdscr, TRUE);
+}
+
+void TerminalSession::Decode(const std::string& bytes, long long first,
+                             std::deque<std::uint8_t>& codes) {
+  const auto now = KeyDecoder::Clock::now();
+  std::deque<std::uint8_t> keys;
+  // A key is dropped when it was typed with the window too small and the
+  // notice showing: at or after the input position the notice came at.
+  const auto take = [&](long long position) {
+    if (typing_fits_ || notice_since_ < 0 || position < notice_since_) {
+      codes.insert(codes.end(), keys.begin(), keys.end());
+    }
+    keys.clear();
+  };
+  // Each byte counts at the size the window had when it was typed.
+  const auto size_at = [&](long long position) {
+    while (!pending_marks_.empty() && pending_marks_.front().at <= position) {
+      typing_fits_ = Fits(pending_marks_.front().width, pending_marks_.front().height);
+      if (typing_fits_) notice_since_ = -1;
+      pending_marks_.pop_front();
+    }
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const long long position = first + static_cast<long long>(i);
+    size_at(position);
+    keys_.Feed(static_cast<std::uint8_t>(bytes[i]), now, keys);
+    take(position);
+  }
+  // Resizes after the last byte read: the keys that follow are typed at it.
+  const long long end = first + static_cast<long long>(bytes.size());
+  size_at(end);
+  watched_ = KeyDecoder::Clock::now();  // the input is empty now
+  keys_.Expire(watched_, keys);
+  take(end);
+  TakeAnswers();
+}
+
+void TerminalSession::TakeAnswers() {
+  for (TerminalReport report; keys_.TakeReport(report);) modes_.Take(report);
 }
 
 void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms) {
@@ -230,33 +402,41 @@ void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms) 
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
     wait_ms = static_cast<int>(std::clamp<long long>(left.count(), 0, timeout_ms));
   }
+  // A resize cuts the wait short, also one that came just before it.
+  sigset_t winch;
+  sigset_t before;
+  sigemptyset(&winch);
+  sigaddset(&winch, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &winch, &before);
+  if (raw_mark_count != 0) wait_ms = 0;
+  const timespec wait{wait_ms / 1000, (wait_ms % 1000) * 1000000L};
   pollfd input{STDIN_FILENO, POLLIN, 0};
-  const int ready = poll(&input, 1, wait_ms);
+  const int ready = ppoll(&input, 1, &wait, &before);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
   if (ready > 0) keys_.CatchUp(watched_, Clock::now());
-  // The size notice holds the keyboard: what is typed while it shows (or
-  // while it is due) is dropped, not kept for the screen that comes back.
-  std::deque<std::uint8_t> keys;
-  const auto take = [&] {
-    if (!notice_shown_ && FitsScreen()) codes.insert(codes.end(), keys.begin(), keys.end());
-    keys.clear();
-  };
-  bool resized = false;
-  for (int key = getch(); key != ERR; key = getch()) {
-    if (key == KEY_RESIZE) {
-      resized = true;
-    } else if (key >= 0 && key <= 0xFF) {
-      keys_.Feed(static_cast<std::uint8_t>(key), Clock::now(), keys);
-      take();
-    }
+  const std::size_t marks_before = pending_marks_.size();
+  std::string bytes;
+  const long long first = ReadWaiting(bytes);
+  const bool resized = pending_marks_.size() != marks_before || raw_mark_count != 0;
+  Decode(bytes, first, codes);
+  if (resized) FollowResize();
+}
+
+void TerminalSession::AwaitAnswers() {
+  using Clock = KeyDecoder::Clock;
+  TakeAnswers();
+  while (modes_.AnswersDue() && !hung_up_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(opened_at_ + kAnswerWait -
+                                                                  Clock::now());
+    if (left.count() <= 0) break;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (poll(&input, 1, static_cast<int>(left.count())) <= 0) continue;
+    std::string bytes;
+    ReadWaiting(bytes);
+    std::deque<std::uint8_t> dropped;  // keys typed as the program ends
+    for (const char byte : bytes) keys_.Feed(static_cast<std::uint8_t>(byte), Clock::now(), dropped);
+    TakeAnswers();
   }
-  watched_ = Clock::now();  // the input is empty now
-  keys_.Expire(watched_, keys);
-  take();
-  if (resized) {
-    Invalidate();
-    clearok(stdscr, TRUE);
-  }
-  if (ready > 0 && (input.revents & (POLLHUP | POLLERR | POLLNVAL))) hung_up_ = true;
 }
 
 void TerminalBios::VideoService(Registers& regs) {

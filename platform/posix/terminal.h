@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/key_decoder.h"
 #include "platform/palette.h"
@@ -28,34 +29,68 @@ class TerminalSession {
   void Invalidate();
   // Reads every key the terminal has ready into `codes`, waiting up to
   // `timeout_ms` for the first (less while the rest of a key sequence is
-  // due). Handles a resize by redrawing. Keys typed while the size notice
-  // shows are read and dropped.
+  // due). Input is read in blocks. Handles a resize by redrawing. Keys typed
+  // while the terminal was too small (the size notice shows, or is due) are
+  // read and dropped; keys typed at full size are kept, also when a resize
+  // came before the program read them.
   void ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms);
 
   // The terminal's input was closed (hang-up).
   bool HungUp() const { return hung_up_; }
 
  private:
+  // Where the input stood when the window took a size: the count of input
+  // bytes typed before it, from the start of the run.
+  struct SizeMark {
+    long long at = 0;
+    int width = 0;   // columns
+    int height = 0;  // rows
+  };
+
   void SetUpColours(PaletteMode requested);
   bool FitsScreen() const;
   void ShowSizeNotice();
   void ApplyCursor();
+  // Sends `bytes` with the next update of the screen (or at the end).
+  void Send(const std::string& bytes);
+  void ShowCursor(bool visible);
+  // Reads the bytes the input has ready, in blocks, into `bytes`, and the
+  // size marks the resizes left so far into pending_marks_. Returns the
+  // position of the first byte read. Sets hung_up_ when the input is gone.
+  long long ReadWaiting(std::string& bytes);
+  // Follows the window's size after a resize: ncurses' screen and a redraw.
+  void FollowResize();
+  // Feeds `bytes` (the first at input position `first`) to the key decoder,
+  // keeping in `codes` the keys of those typed while the window was large
+  // enough.
+  void Decode(const std::string& bytes, long long first, std::deque<std::uint8_t>& codes);
+  // Takes the terminal's answers the decoder has kept.
+  void TakeAnswers();
+  // Before leaving: reads the answers still due, for a short while.
+  void AwaitAnswers();
 
   bool open_ = false;
   bool hung_up_ = false;
   KeyDecoder keys_;
   KeyDecoder::Time watched_{};  // when the input was last seen empty
+  KeyDecoder::Time opened_at_{};
   void* screen_ = nullptr;  // SCREEN*
   PaletteMode palette_ = PaletteMode::kTerminal;
   bool colour_ = false;
   ScreenMirror shown_;
+  TerminalModes modes_;
   bool notice_shown_ = false;
   int notice_columns_ = 0;  // the terminal size the notice names
   int notice_rows_ = 0;
+  bool typing_fits_ = true;  // the window was large enough when the last byte was typed
+  // Input position from which keys are typed under the notice (while the
+  // window stays too small), or -1.
+  long long notice_since_ = -1;
+  std::deque<SizeMark> pending_marks_;  // sizes taken at input not read yet
+  int cursor_visible_ = -1;  // cursor shown (1), hidden (0), not yet said (-1)
   int shape_start_ = -1;  // cursor shape last asked of the terminal
   int shape_end_ = -1;
   bool shape_changed_ = false;
-  bool paste_marked_ = false;  // the terminal was asked to mark pastes
 };
 
 // The terminal session of this run, for the stand-ins below.

@@ -235,6 +235,68 @@ EditorRun RunEditor(const std::string& binary, const fs::path& dump) {
   return run;
 }
 
+// Writes to the terminal of one run of the editor that tells of each
+// write() (the count_writes program: the editor with a write hook).
+struct WritesRun {
+  double start_writes = 0;    // from the start to the complete main menu
+  double switch_writes = 0;   // main menu to entry screen
+  double typed_writes = 0;    // per character typed in the title field
+};
+
+// Lines in the write log at `log` so far: one per write().
+int WritesLogged(const fs::path& log) {
+  std::ifstream in(log);
+  int count = 0;
+  for (std::string line; std::getline(in, line);) ++count;
+  return count;
+}
+
+// Counts the write() calls of each screen change: the first frame, the
+// switch to the entry screen, characters typed in the title field.
+WritesRun RunCountingWrites(const std::string& binary) {
+  const TempDir dir;
+  const fs::path log = dir.Path() / "writes.log";
+  e2e::PtyOptions options;
+  options.binary = binary;
+  options.working_directory = dir.Path().string();
+  options.environment = {"TNV_WRITE_LOG=" + log.string()};
+  WritesRun run;
+  const CursorPos menu_field{9, 33};
+  PtyTerminal term(options);
+  Expect(
+      term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu");
+  term.Pump(kSettle);
+  run.start_writes = WritesLogged(log);
+  int before = WritesLogged(log);
+  term.Send("1\r");
+  Expect(
+      term, [&] { return Shows(term, e2e::EntryScreenTexts(), CursorPos{8, 38}); },
+      "entry screen");
+  term.Pump(kSettle);
+  run.switch_writes = WritesLogged(log) - before;
+  term.Send("0\r");
+  Expect(
+      term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu again");
+  term.Send("2\r");
+  Expect(
+      term, [&] { return term.RowText(9).find("Your Choice:") != std::string::npos; },
+      "options menu");
+  term.Send("2\r");
+  Expect(
+      term, [&] { return term.CursorPosition() == CursorPos{18, 11}; }, "title field");
+  term.Pump(kSettle);
+  constexpr int kCharacters = 10;
+  before = WritesLogged(log);
+  for (int i = 0; i < kCharacters; ++i) {
+    term.Send("x");
+    Expect(
+        term, [&] { return term.CursorPosition() == CursorPos{18, 12 + i}; }, "typed character");
+    term.Pump(kSettle);
+  }
+  run.typed_writes = static_cast<double>(WritesLogged(log) - before) / kCharacters;
+  return run;
+}
+
 struct DialogRun {
   double start_ms = 0;
   double idle_cpu_percent = 0;
@@ -324,13 +386,18 @@ int main(int argc, char** argv) {
   const fs::path dump = argc >= 4 ? fs::path(argv[3]) : fs::path();
   if (!dump.empty()) fs::create_directories(dump);
   const bool have_dialog = access(kDialog, X_OK) == 0;
+  // The editor with a write hook, built beside the bench.
+  const std::string counter = COUNT_WRITES_BINARY;
+  const bool have_counter = access(counter.c_str(), X_OK) == 0;
 
   std::vector<EditorRun> editor;
   std::vector<DialogRun> dialog;
+  std::vector<WritesRun> writes;
   try {
     for (int i = 0; i < runs; ++i) {
       std::fprintf(stderr, "\rrun %d of %d ...", i + 1, runs);
       editor.push_back(RunEditor(binary, i == 0 ? dump : fs::path()));
+      if (have_counter) writes.push_back(RunCountingWrites(counter));
       if (have_dialog) dialog.push_back(RunDialog());
     }
     std::fprintf(stderr, "\n");
@@ -340,7 +407,7 @@ int main(int argc, char** argv) {
   }
 
   const std::size_t floor = FrameFloor(e2e::MenuTexts());
-  const double frame_goal = 1.5 * static_cast<double>(floor);
+  const double frame_goal = 1.25 * static_cast<double>(floor);
   const double frame = MedianOf(editor, &EditorRun::first_frame_bytes);
   const double per_char = MedianOf(editor, &EditorRun::bytes_per_character);
   const double idle = MedianOf(editor, &EditorRun::idle_cpu_percent);
@@ -358,12 +425,22 @@ int main(int argc, char** argv) {
   Row("start to complete main menu (ms)", Format(MedianOf(editor, &EditorRun::start_ms), 1),
       theirs(&DialogRun::start_ms, 1), "—", "—");
   Row("bytes of the first complete frame", Format(frame, 0), "—",
-      "≤ 1.5 × floor " + std::to_string(floor) + " = " + Format(frame_goal, 0),
+      "≤ 1.25 × floor " + std::to_string(floor) + " = " + Format(frame_goal, 0),
       YesNo(frame <= frame_goal));
   Row("bytes per character typed in the title field", Format(per_char, 2), "—", "≤ 8",
       YesNo(per_char <= 8));
   Row("bytes from main menu to entry screen", Format(MedianOf(editor, &EditorRun::switch_bytes), 0),
       "—", "—", "—");
+  const auto writes_row = [&](const char* figure, double WritesRun::*field, const char* goal,
+                              double most) {
+    if (!have_counter) return Row(figure, "—", "—", goal, "—");
+    const double value = MedianOf(writes, field);
+    Row(figure, Format(value, 1), "—", goal, most > 0 ? YesNo(value <= most) : "—");
+  };
+  writes_row("write() calls from start to complete main menu", &WritesRun::start_writes, "—", 0);
+  writes_row("write() calls from main menu to entry screen", &WritesRun::switch_writes, "1", 1);
+  writes_row("write() calls per character typed in the title field", &WritesRun::typed_writes,
+             "1", 1);
   Row("CPU while a prompt waits 5 s (% of one core)", Format(idle, 2),
       theirs(&DialogRun::idle_cpu_percent, 2), "< 0.5 %", YesNo(idle < 0.5));
   const bool below_dialog = have_dialog && peak < MedianOf(dialog, &DialogRun::peak_kib);
