@@ -16,7 +16,7 @@
 #include "commands/load.h"
 #include "data/menu_data.h"
 #include "entry/command_line.h"
-#include "platform/pc.h"
+#include "platform/core/pc.h"
 #include "platform/posix/dos_files.h"
 #include "platform/posix/drive.h"
 #include "platform/posix/process.h"
@@ -166,13 +166,13 @@ int CommandExitCode(const entry::CommandLine& line, const DataFilePath& file) {
   InstallCommandPc();
   data::UseDataFile(file.name, file.shown);
   const int code = CommandExitCode(line, file);
-  platform::Pc().termination->Exit(code);
-  std::abort();  // not reached: Exit ends the program
+  platform::EndProgram(code);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::OpenStandardDescriptors();  // before anything opens a file
   const entry::CommandLine line = entry::ParseCommandLine(argc, argv);
   if (!line.error.empty()) UsageError(line.error);
   if (line.command == entry::Command::kHelp) {

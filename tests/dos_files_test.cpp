@@ -453,9 +453,10 @@ std::vector<std::string> NewCopies() {
   return copies;
 }
 
-// A save removes what a save that died before its rename left behind, and
-// nothing else: not a live save's new file (it holds its lock), not another
-// user's, not a link or a directory, not another program's files.
+// A save removes what a save that died before its rename left behind,
+// whoever made it (root can tell that nobody holds it), and nothing else: not
+// a live save's new file (it holds its lock), not a link or a directory, not
+// another program's files.
 TEST_F(RealFilesTest, SaveRemovesOnlyTheNewFilesOfDeadSaves) {
   enum class Make { kFile, kLockedFile, kOtherUsersFile, kLink, kDirectory };
   struct Row {
@@ -469,7 +470,8 @@ TEST_F(RealFilesTest, SaveRemovesOnlyTheNewFilesOfDeadSaves) {
       {"new file named after a process id, as older saves named it", ".TNV_DATA.DAT.12345.new",
        Make::kFile, true},
       {"new file locked by a live save", kLeftover, Make::kLockedFile, false},
-      {"another user's file by that name", kLeftover, Make::kOtherUsersFile, false},
+      {"another user's file by that name, held by nobody", kLeftover, Make::kOtherUsersFile,
+       true},
       {"link by that name", kLeftover, Make::kLink, false},
       {"directory by that name", kLeftover, Make::kDirectory, false},
       {"no suffix", ".TNV_DATA.DAT.new", Make::kFile, false},

@@ -1,6 +1,6 @@
-#include "platform/presenter.h"
+#include "platform/core/presenter.h"
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 
 namespace platform {
 

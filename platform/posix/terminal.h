@@ -7,10 +7,10 @@
 #include <deque>
 #include <string>
 
-#include "platform/key_decoder.h"
-#include "platform/palette.h"
-#include "platform/pc.h"
-#include "platform/presenter.h"
+#include "platform/core/key_decoder.h"
+#include "platform/core/palette.h"
+#include "platform/core/pc.h"
+#include "platform/core/presenter.h"
 
 namespace platform {
 

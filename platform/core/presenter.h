@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/palette.h"
-#include "platform/pc.h"
+#include "platform/core/palette.h"
+#include "platform/core/pc.h"
 
 namespace platform {
 
