@@ -104,6 +104,15 @@ int RenameNoReplace(int directory, const std::string& from, const std::string& t
   return 0;
 }
 
+// Whether a copy of old contents (`copy`) beside `file` may be put back into
+// it: one made by this user, by the file's owner, or in the file's group where
+// that group may write the file (so nobody who may not write the file can
+// make this run write it).
+bool TrustedOldCopy(const struct stat& copy, const struct stat& file) {
+  if (copy.st_uid == ::geteuid() || copy.st_uid == file.st_uid) return true;
+  return copy.st_gid == file.st_gid && (file.st_mode & S_IWGRP) != 0;
+}
+
 // Whether the directory `held_directory` is still where `path` ("" the
 // current directory) leads.
 bool DirectoryStillAt(const std::string& path, int held_directory) {
@@ -125,6 +134,12 @@ int PosixDosFiles::KeepOldContents(const Held& held, OpenFile& file) {
   const int directory = held.directory.Get();
   int error = CreateHelper(directory, held.stem, Helper::kOldCopy, file.old_name, file.old);
   if (error != 0) return Fail(error);
+  // The file's group, where this user may give it, so that whoever may write
+  // the file through that group trusts the copy (TrustedOldCopy); else it
+  // stays in this user's group, trusted by this user and the file's owner.
+  const bool in_file_group =
+      ::fchown(file.old.Get(), static_cast<uid_t>(-1), held.loaded.st_gid) == 0;
+  static_cast<void>(in_file_group);
   error = CopyContents(held.fd.Get(), file.old.Get());
   if (error == 0) error = Sync(file.old.Get());
   if (error == 0 && ::fchmod(file.old.Get(), kWholeOldCopyMode) != 0) error = errno;
@@ -390,7 +405,7 @@ void PosixDosFiles::RestoreCutShortSave(int directory, const std::string& direct
     Fd old;
     struct stat info {};
     if (TakeAbandoned(directory, name, file, old, info) != 0) continue;
-    if (info.st_uid != ::geteuid() && info.st_uid != file.st_uid) continue;  // not to be trusted
+    if (!TrustedOldCopy(info, file)) continue;
     if ((info.st_mode & 07777) == kWholeOldCopyMode) {
       whole.emplace_back(name, std::move(old));
     } else {
