@@ -3,6 +3,8 @@
 // moment, and a save in place cut short by SIGKILL.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -203,6 +205,110 @@ TEST(HostileCallersTest, ASaveInPlaceKilledHalfWayIsUndoneByTheNextRun) {
     EXPECT_EQ(next.err.find("a save cut short was undone") != std::string::npos, row.told)
         << next.err;
     EXPECT_NE(next.out.find("\"pages\""), std::string::npos) << next.out;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// What lies beside the data file by the name of an old copy, and whether the
+// next run puts it back: only a whole copy that no live save holds, made by
+// someone who may write the file; a copy never finished is removed (the file
+// was not yet touched); anything else is left as it is.
+TEST(HostileCallersTest, OnlyAWholeAbandonedTrustedOldCopyIsPutBack) {
+  if (::geteuid() != 0) GTEST_SKIP() << "copies of other users need root";
+  enum class Fate { kPutBack, kRemoved, kLeft };
+  struct Row {
+    const char* name;
+    const char* command;
+    std::string copy_name;
+    unsigned uid;
+    unsigned gid;
+    unsigned mode;       // of the copy
+    unsigned file_mode;  // of the data file, root's, in group kSharedGroup
+    bool locked;         // by a live save
+    bool link;           // a symbolic link to the old contents instead
+    Fate fate;
+  };
+  const std::string old = ".TNV_DATA.DAT.Zq81mRt0Xw4c.old";
+  const Row rows[] = {
+      {"this user's, whole, held by nobody", "dump", old, 0, 0, 0400, 0644, false, false,
+       Fate::kPutBack},
+      {"the same, found by load", "load", old, 0, 0, 0400, 0644, false, false, Fate::kPutBack},
+      {"the same, found by the editor", "", old, 0, 0, 0400, 0644, false, false, Fate::kPutBack},
+      {"held by a live save", "dump", old, 0, 0, 0400, 0644, true, false, Fate::kLeft},
+      {"never finished (not marked whole)", "dump", old, 0, 0, 0600, 0644, false, false,
+       Fate::kRemoved},
+      {"a member's of the group that may write the file", "dump", old, kMember, kSharedGroup,
+       0400, 0664, false, false, Fate::kPutBack},
+      {"a member's of a group that may not write it", "dump", old, kMember, kSharedGroup, 0400,
+       0644, false, false, Fate::kLeft},
+      {"another user's, in another group", "dump", old, kOwner, kOwner, 0400, 0666, false, false,
+       Fate::kLeft},
+      {"a symbolic link", "dump", old, 0, 0, 0400, 0644, false, true, Fate::kLeft},
+      {"another file's", "dump", ".OTHER.DAT.Zq81mRt0Xw4c.old", 0, 0, 0400, 0644, false, false,
+       Fate::kLeft},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    ScratchDir dir;
+    const std::string now = e2e::VariedDataFile(14);
+    const std::string before = e2e::VariedDataFile(15) + "and its tail";
+    e2e::WriteFile(dir / kDataFile, now);
+    ASSERT_EQ(::chown((dir / kDataFile).c_str(), 0, kSharedGroup), 0);
+    std::filesystem::permissions(dir / kDataFile,
+                                 static_cast<std::filesystem::perms>(row.file_mode));
+    const std::filesystem::path copy = dir / row.copy_name;
+    const std::filesystem::path target = row.link ? dir / "elsewhere" : copy;
+    e2e::WriteFile(target, before);
+    ASSERT_EQ(::chown(target.c_str(), row.uid, row.gid), 0);
+    std::filesystem::permissions(target, static_cast<std::filesystem::perms>(row.mode));
+    if (row.link) std::filesystem::create_symlink("elsewhere", copy);
+    const int lock_fd = row.locked ? ::open(copy.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    if (row.locked) {
+      ASSERT_EQ(::flock(lock_fd, LOCK_EX), 0);
+    }
+
+    int code = -1;
+    std::string err;
+    if (*row.command != '\0') {
+      const e2e::PlainRun run = e2e::RunWithoutTerminal(
+          TNVEDIT_BINARY, {row.command}, dir.Path().string(),
+          std::string(row.command) == "load" ? std::optional<std::string>("{}") : std::nullopt);
+      code = run.status.code;
+      err = run.err;
+    } else {
+      e2e::PtyOptions options;
+      options.binary = TNVEDIT_BINARY;
+      options.working_directory = dir.Path().string();
+      options.separate_stderr = true;
+      e2e::PtyTerminal term(options);
+      EXPECT_TRUE(term.WaitForText("Your choice:")) << term.ScreenText();
+      term.Send("3\r");
+      code = term.WaitExit().value_or(ExitStatus{}).code;
+      err = term.ErrorOutput();
+    }
+    if (lock_fd >= 0) ::close(lock_fd);
+
+    EXPECT_EQ(code, 0) << err;
+    const bool put_back = e2e::ReadFile(dir / kDataFile).substr(0, e2e::kDataFileSize) ==
+                          before.substr(0, e2e::kDataFileSize);
+    EXPECT_EQ(put_back, row.fate == Fate::kPutBack);
+    if (row.fate != Fate::kPutBack) {
+      EXPECT_TRUE(e2e::ReadFile(dir / kDataFile) == now);
+    }
+    if (row.fate == Fate::kPutBack && std::string(row.command) == "dump") {
+      EXPECT_TRUE(e2e::ReadFile(dir / kDataFile) == before) << "not put back byte for byte";
+    }
+    EXPECT_EQ(std::filesystem::symlink_status(copy).type() != std::filesystem::file_type::not_found,
+              row.fate == Fate::kLeft);
+    EXPECT_EQ(err.find("a save cut short was undone") != std::string::npos,
+              row.fate == Fate::kPutBack)
+        << err;
+    if (row.link) {
+      EXPECT_TRUE(e2e::ReadFile(dir / "elsewhere") == before);
+    }
   }
 }
 
