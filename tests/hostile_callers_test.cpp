@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -310,6 +311,49 @@ TEST(HostileCallersTest, OnlyAWholeAbandonedTrustedOldCopyIsPutBack) {
       EXPECT_TRUE(e2e::ReadFile(dir / "elsewhere") == before);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A copy of old contents that cannot be put back (the disk is full) stops the
+// run before it reads a file that may be mixed; the copy stays and is named.
+// Once there is room, the next run puts it back.
+TEST(HostileCallersTest, ACutShortSaveThatCannotBeUndoneStopsTheRun) {
+  ScratchDir dir;
+  const std::size_t page = faults::PageBytes();
+  if (const std::string why = dir.MountTmpfs(10 * page); !why.empty()) GTEST_SKIP() << why;
+  const std::string now = e2e::VariedDataFile(16);
+  const std::string before = std::string(5 * page - 100, 'o');  // longer: the file must grow
+  const std::string copy = ".TNV_DATA.DAT.Zq81mRt0Xw4c.old";
+  e2e::WriteFile(dir / kDataFile, now);
+  e2e::WriteFile(dir / copy, before);
+  std::filesystem::permissions(dir / copy, static_cast<std::filesystem::perms>(0400));
+  const std::string filler(10 * page, 'f');
+  {
+    std::FILE* out = std::fopen((dir / "filler").c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(filler.data(), 1, filler.size(), out);  // as much as fits
+    std::fclose(out);
+  }
+
+  const e2e::PlainRun full = e2e::RunWithoutTerminal(TNVEDIT_BINARY, {"dump"}, dir.Path().string());
+
+  EXPECT_EQ(full.status, ExitStatus::Code(101)) << full.err;
+  EXPECT_EQ(full.out, "");
+  EXPECT_NE(full.err.find("could not be undone: its old contents are kept in " + copy),
+            std::string::npos)
+      << full.err;
+  EXPECT_TRUE(e2e::ReadFile(dir / copy) == before);
+
+  std::filesystem::remove(dir / "filler");
+  const e2e::PlainRun room = e2e::RunWithoutTerminal(TNVEDIT_BINARY, {"dump"}, dir.Path().string());
+
+  EXPECT_EQ(room.status, ExitStatus::Code(0)) << room.err;
+  EXPECT_NE(room.err.find("a save cut short was undone"), std::string::npos) << room.err;
+  EXPECT_TRUE(e2e::ReadFile(dir / kDataFile) == before);
+  EXPECT_EQ(dir.Listing(), std::vector<std::string>{kDataFile});
 }
 
 }  // namespace

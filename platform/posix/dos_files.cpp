@@ -159,7 +159,10 @@ int PosixDosFiles::OpenHeld(std::string_view name, Held& held) {
     }
     // The lock holds the file; the name may have moved on before it was taken.
     if (!NameLeadsTo(place.directory.Get(), place.base, fd.Get())) continue;
-    RestoreCutShortSave(place.directory.Get(), place.directory_path, place.base, fd.Get());
+    if (const int error = RestoreCutShortSave(place.directory.Get(), place.directory_path,
+                                              place.base, fd.Get())) {
+      return Fail(error);
+    }
     if (::fstat(fd.Get(), &held.loaded) != 0) return Fail(errno);
     held.fd = std::move(fd);
     held.directory = std::move(place.directory);
@@ -204,15 +207,19 @@ int PosixDosFiles::OpenToRead(std::string_view name, FileHandle& handle) {
   if (!place.exists) return kFileNotFound;
   if (!S_ISREG(place.info.st_mode)) return NotRegular(place.info.st_mode);
   // A save cut short beside it is undone first, under the editor's lock.
-  Fd writable;
   struct stat info {};
-  long holder = 0;
-  if (OpenRegular(place, O_RDWR, writable, info) == 0 && S_ISREG(info.st_mode) &&
-      LockWholeFile(writable.Get(), holder) == 0 &&
-      NameLeadsTo(place.directory.Get(), place.base, writable.Get())) {
-    RestoreCutShortSave(place.directory.Get(), place.directory_path, place.base, writable.Get());
-  }
-  writable.Reset();  // drops this run's lock: reading takes none
+  if (!HelperNames(place.directory.Get(), place.base, Helper::kOldCopy).empty()) {
+    Fd writable;
+    long holder = 0;
+    if (OpenRegular(place, O_RDWR, writable, info) == 0 && S_ISREG(info.st_mode) &&
+        LockWholeFile(writable.Get(), holder) == 0 &&
+        NameLeadsTo(place.directory.Get(), place.base, writable.Get())) {
+      if (const int error = RestoreCutShortSave(place.directory.Get(), place.directory_path,
+                                                place.base, writable.Get())) {
+        return Fail(error);
+      }
+    }
+  }  // the writable descriptor closed, this run's lock with it: reading takes none
   OpenFile file;
   if (const int error = OpenRegular(place, O_RDONLY, file.own, info)) return Fail(error);
   if (!S_ISREG(info.st_mode)) return NotRegular(info.st_mode);

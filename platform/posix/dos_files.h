@@ -175,8 +175,10 @@ class PosixDosFiles final : public DosFiles {
   // the old contents back from its copy. 0 or the DOS error.
   int RewriteInPlace(Held& held, OpenFile& file);
   // Puts back the contents of an in-place save cut short beside the file open
-  // as `fd` (`base` in `directory`, locked by this run). See the top.
-  static void RestoreCutShortSave(int directory, const std::string& directory_path,
+  // as `fd` (`base` in `directory`, locked by this run). See the top. 0, or
+  // the errno value of a failure to put them back (the file may be mixed:
+  // the run must not go on with it; the copy stays and a note names it).
+  static int RestoreCutShortSave(int directory, const std::string& directory_path,
                                   const std::string& base, int fd);
 
   // Sets detail_ for a failed system call and gives its DOS number.

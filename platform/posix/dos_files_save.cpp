@@ -392,14 +392,14 @@ int PosixDosFiles::SwapIn(Held& held, OpenFile& file, const struct stat& made, i
   return 0;
 }
 
-void PosixDosFiles::RestoreCutShortSave(int directory, const std::string& directory_path,
-                                        const std::string& base, int fd) {
+int PosixDosFiles::RestoreCutShortSave(int directory, const std::string& directory_path,
+                                       const std::string& base, int fd) {
   // A stem cut short may be shared by another file's helpers: only whole names.
-  if (NameStem(directory, base) != base) return;
+  if (NameStem(directory, base) != base) return 0;
   const std::vector<std::string> names = HelperNames(directory, base, Helper::kOldCopy);
-  if (names.empty()) return;
+  if (names.empty()) return 0;
   struct stat file {};
-  if (::fstat(fd, &file) != 0) return;
+  if (::fstat(fd, &file) != 0) return errno;
   std::vector<std::pair<std::string, Fd>> whole;
   for (const std::string& name : names) {
     Fd old;
@@ -417,19 +417,22 @@ void PosixDosFiles::RestoreCutShortSave(int directory, const std::string& direct
     NoteOnExit("tnvedit: " + shown + ": several copies of old contents from saves cut short "
                "lie beside it (" + JoinPath(directory_path, whole[0].first) +
                ", ...); none was put back: compare them with the file");
-    return;
+    return 0;
   }
-  if (whole.empty()) return;
+  if (whole.empty()) return 0;
   const std::string old_shown = JoinPath(directory_path, whole[0].first);
-  if (CopyContents(whole[0].second.Get(), fd) != 0 || Sync(fd) != 0) {
+  int error = CopyContents(whole[0].second.Get(), fd);
+  if (error == 0) error = Sync(fd);
+  if (error != 0) {
     NoteOnExit("tnvedit: " + shown + ": a save cut short could not be undone: its old contents "
                "are kept in " + old_shown + "; copy them back over it");
-    return;
+    return error;
   }
   ::unlinkat(directory, whole[0].first.c_str(), 0);
   SyncDirectory(directory);
   NoteOnExit("tnvedit: " + shown + ": a save cut short was undone: the contents from before it "
              "were put back from " + old_shown + ", which was then removed");
+  return 0;
 }
 
 }  // namespace platform
