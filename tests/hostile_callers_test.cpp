@@ -231,6 +231,7 @@ TEST(HostileCallersTest, OnlyAWholeAbandonedTrustedOldCopyIsPutBack) {
     bool locked;         // by a live save
     bool link;           // a symbolic link to the old contents instead
     Fate fate;
+    unsigned dir_mode = 0755;  // of the directory, in group kSharedGroup
   };
   const std::string old = ".TNV_DATA.DAT.Zq81mRt0Xw4c.old";
   const Row rows[] = {
@@ -245,6 +246,8 @@ TEST(HostileCallersTest, OnlyAWholeAbandonedTrustedOldCopyIsPutBack) {
        0400, 0664, false, false, Fate::kPutBack},
       {"a member's of a group that may not write it", "dump", old, kMember, kSharedGroup, 0400,
        0644, false, false, Fate::kLeft},
+      {"another user's, its group handed down by a setgid directory", "dump", old, kOwner,
+       kSharedGroup, 0400, 0664, false, false, Fate::kLeft, 03777},
       {"another user's, in another group", "dump", old, kOwner, kOwner, 0400, 0666, false, false,
        Fate::kLeft},
       {"a symbolic link", "dump", old, 0, 0, 0400, 0644, false, true, Fate::kLeft},
@@ -254,6 +257,8 @@ TEST(HostileCallersTest, OnlyAWholeAbandonedTrustedOldCopyIsPutBack) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     ScratchDir dir;
+    ASSERT_EQ(::chown(dir.Path().c_str(), 0, kSharedGroup), 0);
+    std::filesystem::permissions(dir.Path(), static_cast<std::filesystem::perms>(row.dir_mode));
     const std::string now = e2e::VariedDataFile(14);
     const std::string before = e2e::VariedDataFile(15) + "and its tail";
     e2e::WriteFile(dir / kDataFile, now);

@@ -104,12 +104,15 @@ int RenameNoReplace(int directory, const std::string& from, const std::string& t
   return 0;
 }
 
-// Whether a copy of old contents (`copy`) beside `file` may be put back into
-// it: one made by this user, by the file's owner, or in the file's group where
-// that group may write the file (so nobody who may not write the file can
-// make this run write it).
-bool TrustedOldCopy(const struct stat& copy, const struct stat& file) {
+// Whether a copy of old contents (`copy`) beside `file` in `directory` may be
+// put back into it: one made by this user, by the file's owner, or given the
+// file's group where that group may write the file (so nobody who may not
+// write the file can make this run write it). In a setgid directory every new
+// file takes the directory's group: there the group proves nothing.
+bool TrustedOldCopy(const struct stat& copy, const struct stat& file, int directory) {
   if (copy.st_uid == ::geteuid() || copy.st_uid == file.st_uid) return true;
+  struct stat info {};
+  if (::fstat(directory, &info) != 0 || (info.st_mode & S_ISGID) != 0) return false;
   return copy.st_gid == file.st_gid && (file.st_mode & S_IWGRP) != 0;
 }
 
@@ -405,7 +408,7 @@ int PosixDosFiles::RestoreCutShortSave(int directory, const std::string& directo
     Fd old;
     struct stat info {};
     if (TakeAbandoned(directory, name, file, old, info) != 0) continue;
-    if (!TrustedOldCopy(info, file)) continue;
+    if (!TrustedOldCopy(info, file, directory)) continue;
     if ((info.st_mode & 07777) == kWholeOldCopyMode) {
       whole.emplace_back(name, std::move(old));
     } else {
