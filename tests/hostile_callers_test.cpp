@@ -232,6 +232,7 @@ TEST(HostileCallersTest, OnlyAWholeAbandonedTrustedOldCopyIsPutBack) {
     bool link;           // a symbolic link to the old contents instead
     Fate fate;
     unsigned dir_mode = 0755;  // of the directory, in group kSharedGroup
+    bool hard_link = false;    // a second name of the old contents' file instead
   };
   const std::string old = ".TNV_DATA.DAT.Zq81mRt0Xw4c.old";
   const Row rows[] = {
@@ -251,6 +252,8 @@ TEST(HostileCallersTest, OnlyAWholeAbandonedTrustedOldCopyIsPutBack) {
       {"another user's, in another group", "dump", old, kOwner, kOwner, 0400, 0666, false, false,
        Fate::kLeft},
       {"a symbolic link", "dump", old, 0, 0, 0400, 0644, false, true, Fate::kLeft},
+      {"a second name of another file", "dump", old, 0, 0, 0400, 0644, false, false, Fate::kLeft,
+       0755, true},
       {"another file's", "dump", ".OTHER.DAT.Zq81mRt0Xw4c.old", 0, 0, 0400, 0644, false, false,
        Fate::kLeft},
   };
@@ -266,11 +269,13 @@ TEST(HostileCallersTest, OnlyAWholeAbandonedTrustedOldCopyIsPutBack) {
     std::filesystem::permissions(dir / kDataFile,
                                  static_cast<std::filesystem::perms>(row.file_mode));
     const std::filesystem::path copy = dir / row.copy_name;
-    const std::filesystem::path target = row.link ? dir / "elsewhere" : copy;
+    const bool elsewhere = row.link || row.hard_link;
+    const std::filesystem::path target = elsewhere ? dir / "elsewhere" : copy;
     e2e::WriteFile(target, before);
     ASSERT_EQ(::chown(target.c_str(), row.uid, row.gid), 0);
     std::filesystem::permissions(target, static_cast<std::filesystem::perms>(row.mode));
     if (row.link) std::filesystem::create_symlink("elsewhere", copy);
+    if (row.hard_link) std::filesystem::create_hard_link(dir / "elsewhere", copy);
     const int lock_fd = row.locked ? ::open(copy.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (row.locked) {
       ASSERT_EQ(::flock(lock_fd, LOCK_EX), 0);
@@ -312,7 +317,7 @@ TEST(HostileCallersTest, OnlyAWholeAbandonedTrustedOldCopyIsPutBack) {
     EXPECT_EQ(err.find("a save cut short was undone") != std::string::npos,
               row.fate == Fate::kPutBack)
         << err;
-    if (row.link) {
+    if (elsewhere) {
       EXPECT_TRUE(e2e::ReadFile(dir / "elsewhere") == before);
     }
   }

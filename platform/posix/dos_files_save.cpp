@@ -408,7 +408,8 @@ int PosixDosFiles::RestoreCutShortSave(int directory, const std::string& directo
     Fd old;
     struct stat info {};
     if (TakeAbandoned(directory, name, file, old, info) != 0) continue;
-    if (!TrustedOldCopy(info, file, directory)) continue;
+    // A second name of another file is no copy: never read into the file.
+    if (info.st_nlink != 1 || !TrustedOldCopy(info, file, directory)) continue;
     if ((info.st_mode & 07777) == kWholeOldCopyMode) {
       whole.emplace_back(name, std::move(old));
     } else {
