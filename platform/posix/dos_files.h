@@ -8,7 +8,9 @@
 // directory it lies in (an O_PATH descriptor) and what the file was: device,
 // inode, size, modification and change times, and the bytes read. Only this
 // one descriptor of the file is ever closed by the program at its end, since
-// closing any descriptor of a file drops the process's locks on it.
+// closing any descriptor of a file drops the process's locks on it. (Opening
+// to read takes no lock; where it must undo a save cut short beside the file,
+// it takes the lock on a descriptor of its own for that and closes it.)
 //
 // The name is walked as path_walk.h says: a symbolic link that may not be
 // followed is refused with 5.
@@ -48,7 +50,9 @@
 // SIGKILL or a power cut) puts the old contents back under the lock before it
 // reads, removes the copy and says so on standard error at its end (see
 // NoteOnExit); a copy never marked whole (the file was not yet touched) is
-// removed. Only a copy of this user or of the file's owner is trusted.
+// removed. Only a copy with one name, made by this user, the file's owner or
+// (outside a setgid directory) given the file's group that may write it, is
+// trusted; a failure to put it back stops the run (the copy stays).
 //
 // From BeginReplace to Close (or Abandon) the stop signals are held back (a
 // StopSignalHold that the open replacement owns): one that arrives meanwhile
