@@ -372,7 +372,12 @@ int PosixDosFiles::SwapIn(Held& held, OpenFile& file, const struct stat& made, i
       }
       change = Change::kChanged;
     }
-    ::renameat2(directory, copy, directory, base, RENAME_EXCHANGE);
+    if (::renameat2(directory, copy, directory, base, RENAME_EXCHANGE) != 0) {
+      // Not undone: the name holds the new records, the copy's name what came out.
+      const int dos = Fail(errno);
+      detail_.old_kept = PathFor(held, file.copy_name);
+      return dos;
+    }
     ::unlinkat(directory, copy, 0);
     if (error != 0) return Fail(error);
     return KeepRecords(held, file.records, change);
