@@ -63,6 +63,8 @@ TEST(HostileCallersTest, ClosedStandardDescriptorsNeverReceiveAReport) {
       {"dump, file too short, standard error closed", {"dump"}, std::nullopt, "2>&-", 8000},
       {"check, standard output closed", {"check"}, std::nullopt, ">&-", whole},
       {"check, all three closed", {"check"}, std::nullopt, "<&- >&- 2>&-", whole},
+      {"the editor, standard input closed", {}, std::nullopt, "<&-", whole},
+      {"the editor, standard output closed", {}, std::nullopt, ">&-", whole},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
