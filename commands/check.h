@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/drive.h"
+#include "platform/core/drive.h"
 
 namespace commands {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 
 namespace commands {
 

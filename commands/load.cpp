@@ -9,7 +9,7 @@
 
 #include "commands/dump.h"
 #include "data/menu_data.h"
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 #include "text/bounded_text.h"
 
 namespace commands {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/pc.h"
-#include "screen/console.h"
+#include "platform/core/dos_errors.h"
+#include "platform/core/pc.h"
 
 namespace data {
 
@@ -80,37 +80,40 @@ std::string DataFileWords() {
 // What a DOS error number means, in a few plain words; `detail` adds what the
 // platform knows of it.
 std::string CauseWords(int number, const platform::ErrorDetail& detail) {
+  const std::string& words = detail.system_words;
   switch (number) {
-    case 2:
+    case platform::kFileNotFound:
       return "the file or a directory on its path was not found";
-    case 3:
-      if (!detail.system_words.empty()) return "the path was not found: " + detail.system_words;
+    case platform::kPathNotFound:
+      if (!words.empty()) return "the path was not found: " + words;
       return "the path was not found (a directory on it is missing, or links loop)";
-    case 4:
+    case platform::kTooManyOpenFiles:
       return "too many files are open";
-    case 5:
-      if (!detail.system_words.empty()) return "access denied: " + detail.system_words;
+    case platform::kAccessDenied:
+      if (!words.empty()) return "access denied: " + words;
       return "access denied (the file or its directory may not be written, or a directory "
              "bears the name)";
-    case 32:
+    case platform::kInvalidHandle:
+      return "invalid file handle (a fault of this program: please report it)";
+    case platform::kNotEnoughMemory:
+      return "not enough memory";
+    case platform::kSharingViolation:
       return "sharing violation: another program is editing it" +
              (detail.holder > 0 ? " (process " + std::to_string(detail.holder) + ")"
                                 : std::string());
-    case 33:
-      if (!detail.system_words.empty()) return "lock violation: " + detail.system_words;
+    case platform::kLockViolation:
+      if (!words.empty()) return "lock violation: " + words;
       return "lock violation";
-    case 80:
+    case platform::kFileExists:
       return "the name is already taken";
-    case 100:
+    case platform::kDiskReadError:
       return "the file ends before the record is complete (a whole data file has 8,649 bytes)";
-    case 101:
+    case platform::kDiskWriteError:
       return "the disk is full";
-    case 150:
+    case platform::kDiskWriteProtected:
       return "the disk is write-protected (a read-only file system)";
-    case 152:
-      return "the drive is not ready";
-    case 162:
-      if (!detail.system_words.empty()) return "general failure: " + detail.system_words;
+    case platform::kGeneralFailure:
+      if (!words.empty()) return "general failure: " + words;
       return "the device reported an input/output error";
     default:
       return "system error " + std::to_string(number);
@@ -120,11 +123,11 @@ std::string CauseWords(int number, const platform::ErrorDetail& detail) {
 // What to do about a failure to write, by its cause.
 std::string WriteAdvice(int number) {
   switch (number) {
-    case 5:
+    case platform::kAccessDenied:
       return " Make the file and its directory writable before editing again.";
-    case 101:
+    case platform::kDiskWriteError:
       return " Free some disk space before editing again.";
-    case 150:
+    case platform::kDiskWriteProtected:
       return " Make the disk writable before editing again.";
     default:
       return " Check the disk before editing again.";
@@ -152,7 +155,7 @@ std::string FailureDetail(FileStep step, int number, int record,
   }
   switch (step) {
     case FileStep::kOpen:
-      if (number == 32) {
+      if (number == platform::kSharingViolation) {
         return file + " could not be opened: " + cause +
                ". Nothing was changed. Finish the other program first, then start again.";
       }
@@ -164,13 +167,13 @@ std::string FailureDetail(FileStep step, int number, int record,
     case FileStep::kCreateAtLoad:
       return file + " does not exist and could not be created: " + cause +
              ". Nothing was changed." +
-             (number == 101 ? " Free some disk space, then start again."
+             (number == platform::kDiskWriteError ? " Free some disk space, then start again."
                             : " Start the editor in a directory you may write to.");
     case FileStep::kCheckAtLoad:
       return file + " could not be edited: the new copy that the save writes beside it could "
                     "not be created: " +
              cause + ". Nothing was changed." +
-             (number == 101 ? " Free some disk space, then start again."
+             (number == platform::kDiskWriteError ? " Free some disk space, then start again."
                             : " Make its directory writable, then start again.");
     case FileStep::kRead:
       return file + " could not be read at record " + std::to_string(record) + " of 93: " + cause +
@@ -197,8 +200,7 @@ std::string FailureDetail(FileStep step, int number, int record,
 [[noreturn]] void FileFailure(FileStep step, int number, int record = 0) {
   const platform::Machine& pc = platform::Pc();
   const std::string detail = FailureDetail(step, number, record, pc.files->ExtendedError());
-  pc.termination->RunError(number, StepCode(step), static_cast<std::uint16_t>(record), detail);
-  std::abort();  // not reached: RunError ends the program
+  platform::EndWithRunError(number, StepCode(step), static_cast<std::uint16_t>(record), detail);
 }
 
 // Records 1 to 3 into the working settings. A stored title length above 60
@@ -236,7 +238,7 @@ void LoadMenuData(platform::OpenMode mode) {
   const bool editing = mode == platform::OpenMode::kEdit;
   const int opened = files.OpenExisting(DataFile.Name, mode, handle);
   DataFile.BytesAfterRecords = 0;
-  if (opened == 2 && editing) {
+  if (opened == platform::kFileNotFound && editing) {
     // No data file: the save makes it. Until then nothing is left on disk.
     if (const int result = files.CheckReplace(DataFile.Name)) {
       FileFailure(FileStep::kCreateAtLoad, result);
@@ -266,7 +268,6 @@ void LoadMenuData(platform::OpenMode mode) {
 }
 
 void SaveMenuData() {
-  screen::ClearScreen();
   CopySettingsToRecords();
   platform::DosFiles& files = *platform::Pc().files;
   platform::FileHandle handle = 0;

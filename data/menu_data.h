@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc.h"
+#include "platform/core/pc.h"
 #include "text/bounded_text.h"
 
 namespace data {
@@ -150,7 +150,7 @@ void UseDataFile(std::string_view name, std::string_view shown_name);
 // no lock, no check of the save, and a missing file ends the program with
 // error 2 like any other failure of the open.
 void LoadMenuData(platform::OpenMode mode = platform::OpenMode::kEdit);
-// Clears the screen, copies the settings into records 1 to 3 and writes all
+// Copies the settings into records 1 to 3 and writes all
 // 93 records to a new file that then replaces the file loaded. A failure ends
 // the program with the fatal report; the old file is then left as it was.
 void SaveMenuData();

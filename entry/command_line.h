@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "platform/palette.h"
+#include "platform/core/palette.h"
 
 namespace entry {
 

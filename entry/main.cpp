@@ -1,8 +1,6 @@
 // tnvedit: the program entry. Reads the command line, starts the process
 // (locale, signals, and the terminal for the editor), installs the PC
 // stand-in and runs the editor or one of the commands without a screen.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +14,8 @@
 #include "commands/load.h"
 #include "data/menu_data.h"
 #include "entry/command_line.h"
-#include "platform/pc.h"
+#include "platform/core/host.h"
+#include "platform/core/pc.h"
 #include "platform/posix/dos_files.h"
 #include "platform/posix/drive.h"
 #include "platform/posix/process.h"
@@ -70,8 +69,7 @@ struct DataFilePath {
 // made in the directory's place.
 DataFilePath ResolvePath(const std::string& path) {
   if (path.empty()) return {std::string(kDataFileName), std::string(kDataFileName)};
-  struct stat info {};
-  if (path.back() == '/' || (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+  if (path.back() == '/' || platform::IsDirectory(path)) {
     const std::string joined =
         path + (path.back() == '/' ? "" : "/") + std::string(kDataFileName);
     return {joined, joined};
@@ -166,13 +164,13 @@ int CommandExitCode(const entry::CommandLine& line, const DataFilePath& file) {
   InstallCommandPc();
   data::UseDataFile(file.name, file.shown);
   const int code = CommandExitCode(line, file);
-  platform::Pc().termination->Exit(code);
-  std::abort();  // not reached: Exit ends the program
+  platform::EndProgram(code);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::OpenStandardDescriptors();  // before anything opens a file
   const entry::CommandLine line = entry::ParseCommandLine(argc, argv);
   if (!line.error.empty()) UsageError(line.error);
   if (line.command == entry::Command::kHelp) {
@@ -183,11 +181,8 @@ int main(int argc, char** argv) {
     std::printf("tnvedit %s\n", TNV_VERSION);
     return 0;
   }
-  if (!line.drive.empty()) {
-    struct stat info {};
-    if (::stat(line.drive.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-      UsageError("--drive=" + line.drive + ": no such directory");
-    }
+  if (!line.drive.empty() && !platform::IsDirectory(line.drive)) {
+    UsageError("--drive=" + line.drive + ": no such directory");
   }
   const DataFilePath file = ResolvePath(line.path);
   if (line.command != entry::Command::kEdit) RunCommand(line, file);

@@ -1,6 +1,6 @@
 #include "screen/console.h"
 
-#include "platform/pc.h"
+#include "platform/core/pc.h"
 #include "screen/fast_write.h"
 
 namespace screen {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/core/pc.h"
 
 namespace screen {
 

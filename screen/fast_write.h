@@ -43,6 +43,7 @@ template <std::size_t Max>
 void FastWrite(const text::BoundedText<Max>& s, int row, int col, std::uint8_t attr) {
   FastWrite(s.View(), row, col, attr);
 }
+// The next four are kept with the writer's interface; no screen of the program calls them.
 // As FastWrite, but stores the character bytes only.
 void FastWriteText(std::string_view s, int row, int col);
 // Stores `attr` into the attribute byte of `count` cells from (row, col).

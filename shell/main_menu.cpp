@@ -4,7 +4,7 @@
 #include "editors/entry_editor.h"
 #include "editors/options_menu.h"
 #include "input/read_field.h"
-#include "platform/pc.h"
+#include "platform/core/pc.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
 #include "text/working.h"
@@ -44,6 +44,7 @@ void RunEditor() {
   screen::BreakCheck = false;
   data::LoadMenuData();
   MainMenu();
+  screen::ClearScreen();  // a blank screen behind the save, and its report should it fail
   data::SaveMenuData();
   platform::Pc().termination->Exit(0);
 }

@@ -7,7 +7,7 @@
 #include "data/menu_data.h"
 #include "editors/colour_editor.h"
 #include "editors/options_menu.h"
-#include "platform/pc.h"
+#include "platform/core/pc.h"
 #include "tests/config_fixture.h"
 #include "tests/fakes.h"
 #include "text/working.h"

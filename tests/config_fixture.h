@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "data/menu_data.h"
-#include "platform/pc.h"
+#include "platform/core/pc.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
 #include "tests/fakes.h"

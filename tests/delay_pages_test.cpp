@@ -6,7 +6,7 @@
 #include "data/menu_data.h"
 #include "editors/delay_pages.h"
 #include "editors/options_menu.h"
-#include "platform/pc.h"
+#include "platform/core/pc.h"
 #include "tests/config_fixture.h"
 #include "tests/fakes.h"
 #include "text/working.h"

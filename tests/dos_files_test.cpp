@@ -453,9 +453,10 @@ std::vector<std::string> NewCopies() {
   return copies;
 }
 
-// A save removes what a save that died before its rename left behind, and
-// nothing else: not a live save's new file (it holds its lock), not another
-// user's, not a link or a directory, not another program's files.
+// A save removes what a save that died before its rename left behind,
+// whoever made it (root can tell that nobody holds it), and nothing else: not
+// a live save's new file (it holds its lock), not a link or a directory, not
+// another program's files.
 TEST_F(RealFilesTest, SaveRemovesOnlyTheNewFilesOfDeadSaves) {
   enum class Make { kFile, kLockedFile, kOtherUsersFile, kLink, kDirectory };
   struct Row {
@@ -469,7 +470,8 @@ TEST_F(RealFilesTest, SaveRemovesOnlyTheNewFilesOfDeadSaves) {
       {"new file named after a process id, as older saves named it", ".TNV_DATA.DAT.12345.new",
        Make::kFile, true},
       {"new file locked by a live save", kLeftover, Make::kLockedFile, false},
-      {"another user's file by that name", kLeftover, Make::kOtherUsersFile, false},
+      {"another user's file by that name, held by nobody", kLeftover, Make::kOtherUsersFile,
+       true},
       {"link by that name", kLeftover, Make::kLink, false},
       {"directory by that name", kLeftover, Make::kDirectory, false},
       {"no suffix", ".TNV_DATA.DAT.new", Make::kFile, false},
@@ -730,30 +732,35 @@ TEST_F(SharedDirectoryTest, FileChangedBehindTheEditorIsLeftAndTheSessionKept) {
     const char* name;
     bool file_at_start;
     std::function<bool()> change;  // run as nobody
+    const char* cause;             // the words of the 33 line for it
   };
   const Bytes theirs = VariedFile(data::kFileSize);
   const Bytes secret = {'s', 'e', 'c', 'r', 'e', 't'};
   const Row rows[] = {
       {"swapped for a link to another file", true,
-       [] { return ::unlink(kDataFile) == 0 && ::symlink("private/secret", kDataFile) == 0; }},
+       [] { return ::unlink(kDataFile) == 0 && ::symlink("private/secret", kDataFile) == 0; },
+       "the file was replaced (by a link or another file)"},
       {"replaced by another file", true,
        [&] {
          WriteBytes("theirs", theirs);
          return ::rename("theirs", kDataFile) == 0;
-       }},
+       },
+       "the file was replaced (by a link or another file)"},
       {"written in place", true,
        [] {
          const int fd = ::open(kDataFile, O_WRONLY | O_CLOEXEC);
          const bool written = fd >= 0 && ::pwrite(fd, "x", 1, 500) == 1;
          ::close(fd);
          return written;
-       }},
-      {"removed", true, [] { return ::unlink(kDataFile) == 0; }},
+       },
+       "the file was changed by another program"},
+      {"removed", true, [] { return ::unlink(kDataFile) == 0; }, "the file was removed"},
       {"made where there was none", false,
        [&] {
          WriteBytes(kDataFile, theirs);
          return fs::exists(kDataFile);
-       }},
+       },
+       "a file was made where there was none"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -777,6 +784,9 @@ TEST_F(SharedDirectoryTest, FileChangedBehindTheEditorIsLeftAndTheSessionKept) {
     const ProgramEnded ended = ExpectEnd([] { data::SaveMenuData(); });
 
     EXPECT_EQ(ended.report, "Runtime error 033 at 0005:0000.");
+    EXPECT_NE(ended.detail.find(std::string("(lock violation: ") + row.cause + ")"),
+              std::string::npos)
+        << ended.detail;
     EXPECT_TRUE(SeenAt(kDataFile) == there) << "what was at the name was changed";
     EXPECT_EQ(ReadBytes("private/secret"), secret);
     const std::string kept = posix_files_.ExtendedError().records_kept;
@@ -823,6 +833,9 @@ TEST_F(RealFilesTest, KeptFileIsNamedWhereItIsWhenTheDirectoryMoved) {
         << ended.detail;
     ASSERT_TRUE(fs::is_regular_file(kept)) << kept;
     EXPECT_TRUE(fs::equivalent(fs::path(kept).parent_path(), "moved")) << kept;
+    EXPECT_NE(ended.detail.find("(lock violation: the file's directory was moved or replaced)"),
+              std::string::npos)
+        << ended.detail;
     EXPECT_EQ(ReadBytes(kept)[94], 'M');
   }
 }

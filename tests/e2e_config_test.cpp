@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/palette.h"
+#include "platform/core/palette.h"
 #include "tests/e2e/e2e_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/palette.h"
+#include "platform/core/palette.h"
 #include "tests/e2e/pty_terminal.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "data/menu_data.h"
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
 #include "text/working.h"

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/drive.h"
-#include "platform/pc.h"
+#include "platform/core/drive.h"
+#include "platform/core/pc.h"
 
 namespace fakes {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc.h"
+#include "platform/core/pc.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
 #include "tests/fakes.h"
@@ -168,13 +168,17 @@ TEST_F(MenuDataTest, NoFileStartsEmptyAndSavesTheDefaults) {
   EXPECT_TRUE(files_.files.empty()) << "a file was made before the save";
   EXPECT_EQ(data::MenuSettings.SystemTitle.View(), "Welcome to the Tarnavo Menu system");
 
+  // The save draws nothing (load saves with no screen); the editor clears it
+  // before (MainMenuTest.ProgramSavesOnThreeAndEndsWithZero).
   screen::FastWrite("still on screen", 10, 10, 14);
   screen::GotoColumnRow(20, 12);
+  const std::string shown = fakes::ScreenText();
   data::SaveMenuData();
   EXPECT_EQ(files_.files.at(kDataFile), DefaultFile());
-  EXPECT_EQ(fakes::ScreenText(), BlankScreen());
-  EXPECT_EQ(platform::Cursor.column, 1);
-  EXPECT_EQ(platform::Cursor.row, 1);
+  EXPECT_EQ(fakes::ScreenText(), shown);
+  EXPECT_NE(shown, BlankScreen());
+  EXPECT_EQ(platform::Cursor.column, 20);
+  EXPECT_EQ(platform::Cursor.row, 12);
 }
 
 TEST_F(MenuDataTest, FailedFileOperationsEndWithTheReportAndKeepTheFile) {
@@ -239,8 +243,9 @@ TEST_F(MenuDataTest, FailedFileOperationsEndWithTheReportAndKeepTheFile) {
        {{FakeFiles::Op::kWrite, 49, 101}}, "Runtime error 101 at 0004:0032.", "disk space"},
       {"write-protected at record 1", Run::kSave, true, data::kFileSize,
        {{FakeFiles::Op::kWrite, 0, 150}}, "Runtime error 150 at 0004:0001.", "write-protected"},
-      {"drive not ready at record 93", Run::kSave, true, data::kFileSize,
-       {{FakeFiles::Op::kWrite, 92, 152}}, "Runtime error 152 at 0004:005D.", "not ready"},
+      {"a number without words of its own at record 93", Run::kSave, true, data::kFileSize,
+       {{FakeFiles::Op::kWrite, 92, 152}}, "Runtime error 152 at 0004:005D.",
+       "system error 152"},
       {"flush or rename fails", Run::kSave, true, data::kFileSize,
        {{FakeFiles::Op::kClose, 0, 162}}, "Runtime error 162 at 0005:0000.", "not saved"},
   };

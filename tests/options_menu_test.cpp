@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "data/menu_data.h"
-#include "platform/pc.h"
+#include "platform/core/pc.h"
 #include "tests/config_fixture.h"
 #include "tests/fakes.h"
 #include "text/working.h"

@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "platform/core/key_decoder.h"
 
 #include <array>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "platform/palette.h"
+#include "platform/core/palette.h"
 
 #include <array>
 #include <climits>

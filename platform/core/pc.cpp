@@ -1,6 +1,7 @@
-#include "platform/pc.h"
+#include "platform/core/pc.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -64,6 +65,17 @@ std::uint16_t PeekWord(std::uint16_t segment, std::uint32_t offset) {
 void Install(const Machine& machine) { installed = machine; }
 
 Machine& Pc() { return installed; }
+
+void EndProgram(int code) {
+  installed.termination->Exit(code);
+  std::abort();  // a call through the interface is not known to end
+}
+
+void EndWithRunError(int number, std::uint16_t segment, std::uint16_t offset,
+                     std::string_view detail) {
+  installed.termination->RunError(number, segment, offset, detail);
+  std::abort();  // a call through the interface is not known to end
+}
 
 std::string FormatRunError(int number, std::uint16_t segment, std::uint16_t offset) {
   char line[64];

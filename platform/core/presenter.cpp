@@ -1,11 +1,11 @@
-#include "platform/presenter.h"
+#include "platform/core/presenter.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <iterator>
 #include <utility>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 
 namespace platform {
 

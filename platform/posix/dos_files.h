@@ -8,12 +8,12 @@
 // directory it lies in (an O_PATH descriptor) and what the file was: device,
 // inode, size, modification and change times, and the bytes read. Only this
 // one descriptor of the file is ever closed by the program at its end, since
-// closing any descriptor of a file drops the process's locks on it.
+// closing any descriptor of a file drops the process's locks on it. (Opening
+// to read takes no lock; where it must undo a save cut short beside the file,
+// it takes the lock on a descriptor of its own for that and closes it.)
 //
-// Symbolic links are followed as the kernel does with fs.protected_symlinks,
-// whatever the machine's setting: in a directory that is sticky and writable
-// by all, only a link owned by the user running the editor or by the
-// directory's owner; any other is refused with 5. At most 40 links in all.
+// The name is walked as path_walk.h says: a symbolic link that may not be
+// followed is refused with 5.
 //
 // The save (BeginReplace, WriteRecord, Close) first checks that the name still
 // leads to the held file and that the file is as it was (the same size, times
@@ -29,9 +29,10 @@
 // directory hands down) and mode bits before any record is written.
 // Close flushes it and swaps it with the old file in one step
 // (renameat2 RENAME_EXCHANGE, plain renameat after the check where the file
-// system cannot exchange); if what came out is not the held file after all,
-// or what went in is not the new copy (root gives it to the file's owner, who
-// may move it), the swap is undone and the records are kept as above. Where there was no
+// system cannot exchange); if what came out is not the held file as it was
+// loaded after all (another program wrote it in the last moment before the
+// swap), or what went in is not the new copy (root gives it to the file's
+// owner, who may move it), the swap is undone and the records are kept as above. Where there was no
 // file, the new copy takes the name only if it is still free
 // (RENAME_NOREPLACE, or link then unlink).
 //
@@ -39,33 +40,45 @@
 // through its group or ACL but may not give its owner or group away, or may
 // not rename over another user's file in a sticky directory), the file is
 // rewritten in place, so it keeps its identity: its whole old contents are
-// first copied to a private ".NAME.<random>.old" beside it and flushed; Close
+// first copied to a private ".NAME.<random>.old" beside it, flushed and marked
+// whole (mode 0400); Close compares the file with what was loaded once more,
 // then writes the records through the held descriptor, cuts the file to their
 // length and flushes it, then removes the copy. Should that fail, the old
 // contents are written back from the copy; should even that fail, the copy
-// stays and ExtendedError().old_kept names it.
+// stays and ExtendedError().old_kept names it. A run that opens the file and
+// finds such a copy marked whole that no live save holds (a save cut short by
+// SIGKILL or a power cut) puts the old contents back under the lock before it
+// reads, removes the copy and says so on standard error at its end (see
+// NoteOnExit); a copy never marked whole (the file was not yet touched) is
+// removed. Only a copy with one name, made by this user, the file's owner or
+// (outside a setgid directory) given the file's group that may write it, is
+// trusted; a failure to put it back stops the run (the copy stays).
 //
-// From BeginReplace to Close (or Abandon) the stop signals (SIGTERM, SIGHUP,
-// SIGINT, SIGQUIT) are held back: one that arrives meanwhile is delivered when
-// the save is whole or undone, so even a program that it ends (a command does
-// not catch them) leaves neither a file half rewritten nor a new copy behind.
+// From BeginReplace to Close (or Abandon) the stop signals are held back (a
+// StopSignalHold that the open replacement owns): one that arrives meanwhile
+// is delivered when the save is whole or undone, so even a program that it
+// ends (a command does not catch them) leaves neither a file half rewritten
+// nor a new copy behind.
 //
 // A save first removes the new copies of earlier saves that died before their
-// rename: those that are regular files of this user that nobody holds locked.
-// Links, directories, other users' files and live saves' copies are left alone.
-// The old contents of an in-place save (".old") are never removed but by
-// their own save.
+// rename (helper_files.h: RemoveAbandonedCopies).
 //
-// These helper files are named after the file: where its name is so long that
-// theirs would pass the file system's limit on a name, after its first bytes.
+// Return convention: the DosFiles calls and the save's own steps below answer
+// 0 or a DOS error number (dos_errors.h); the rooms under them (descriptors,
+// path walk, helper files) answer 0 or an errno value, turned into a DOS
+// number only by Fail (DosErrorFromErrno).
 #pragma once
 
 #include <sys/stat.h>
 
 #include <map>
+#include <memory>
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/core/dos_errors.h"
+#include "platform/core/pc.h"
+#include "platform/posix/descriptors.h"
+#include "platform/posix/stop_signals.h"
 
 namespace platform {
 
@@ -79,7 +92,7 @@ int DosErrorFromErrno(int error_number);
 class PosixDosFiles final : public DosFiles {
  public:
   PosixDosFiles() = default;
-  ~PosixDosFiles() override;
+  ~PosixDosFiles() override = default;
   PosixDosFiles(const PosixDosFiles&) = delete;
   PosixDosFiles& operator=(const PosixDosFiles&) = delete;
 
@@ -97,56 +110,91 @@ class PosixDosFiles final : public DosFiles {
  private:
   // A file opened for editing, held until the end.
   struct Held {
-    int directory = -1;          // where it lies (O_PATH), links followed
+    Fd directory;                // where it lies (O_PATH), links followed
     std::string directory_path;  // that directory for messages: "" the current one
     std::string base;            // its name there
     std::string stem;            // what its helper files' names start from: see NameStem
-    int fd = -1;                 // the file, read/write and locked; -1: there was none
+    Fd fd;                       // the file, read/write and locked; none: there was none
     struct stat loaded {};       // the file as it was opened
     std::string loaded_bytes;    // what was read of it, from its start
   };
   enum class Kind { kReading, kHeldReading, kNewCopy, kInPlace, kKept };
+  // What became of the held file since it was opened, as the 33 line words it.
+  enum class Change { kNone, kChanged, kReplaced, kRemoved, kDirectoryMoved, kMadeWhereNone };
   struct OpenFile {
     Kind kind = Kind::kReading;
-    int fd = -1;             // where records are read or written; the held file's for kInPlace
+    Fd own;                  // kReading: the file; kNewCopy, kKept: the new file
     std::string held_name;   // the name opened, for a held file
     std::string copy_name;   // kNewCopy, kKept: the new file, in the held directory
-    int old_fd = -1;         // kInPlace: the copy of the old contents
+    Fd old;                  // kInPlace: the copy of the old contents
     std::string old_name;    // ... and its name in the held directory
     std::string records;     // every record written so far
+    Change change = Change::kNone;  // kKept: why the records are kept apart
+    std::unique_ptr<StopSignalHold> hold;  // a replacement's, until it is closed or abandoned
   };
 
-  // BeginReplace, with the stop signals held back by the caller.
-  int StartReplace(std::string_view name, FileHandle& handle);
+  // ---- opening (dos_files.cpp) ----
+  int OpenToRead(std::string_view name, FileHandle& handle);
   // Opens `name` for editing into `held`: 0, 2 when there is no file (its
   // place held all the same), or the DOS error.
   int OpenHeld(std::string_view name, Held& held);
   // The file held for `name`, opening it for editing when it is not yet held.
   // Null with the DOS error in `error` when that fails (2 is no failure).
   Held* HeldFor(std::string_view name, int& error);
-  // The held file is still the one at `name`, as it was opened (or, where
-  // there was none, the name is still free). False with the errno value in
-  // `error` when that could not be looked at (see CannotLook): a failure of
-  // the system, not a change of the file.
-  bool StillTheFile(std::string_view name, const Held& held, int& error);
-  // Creates a new private file beside the held file for records kept from it:
-  // its descriptor and `name`, or minus the DOS error.
-  int CreateKept(const Held& held, std::string& name);
-  // Writes `records` to the kept file `fd` (`name`), made by CreateKept, and
-  // closes it; without one, makes it first. 33 with its name in detail_, or
-  // the DOS error of the writing (the file then removed).
-  int KeepRecords(const Held& held, const std::string& records, int fd, const std::string& name);
-  int KeepRecords(const Held& held, const std::string& records);
-  // Rewrites the held file in place with `records`; on failure puts the old
-  // contents back from `file`'s copy. 0 or the DOS error.
+  // The descriptor records of `file` are read from or written to.
+  int DescriptorOf(const OpenFile& file) const;
+  FileHandle Register(OpenFile file);
+
+  // ---- the save (dos_files_save.cpp) ----
+  // BeginReplace, with the stop signals held back by the caller.
+  int StartReplace(std::string_view name, FileHandle& handle);
+  // Gives the new copy `copy` what the held file has, or fits a file where
+  // there was none. 0 or the errno value (EPERM: rewrite in place instead).
+  int FitNewCopy(const Held& held, int copy);
+  // Copies the held file's whole old contents to a new private .old copy of
+  // `file`, flushed and marked whole. 0 or the DOS error.
+  int KeepOldContents(const Held& held, OpenFile& file);
+  // What became of the held file since it was opened (kNone: it is still the
+  // one at `name`, as it was; or, where there was none, the name is still
+  // free). With `error` set (an errno value) when that could not be looked
+  // at (see CannotLook): a failure of the system, not a change of the file.
+  Change LookForChange(std::string_view name, const Held& held, int& error);
+  // Whether the held file's size, modification time and bytes are still as
+  // loaded (its change time too, with `with_change_time`). False with `error`
+  // set when it could not be read.
+  static bool UnchangedContents(const Held& held, bool with_change_time, int& error);
+  // Writes `records` to the kept file `fd` (`name`) and closes it; without
+  // one, makes it first. 33 with its name in detail_ and `change` in words,
+  // or the DOS error of the writing (the file then removed).
+  int KeepRecords(const Held& held, const std::string& records, Change change, Fd fd,
+                  const std::string& name);
+  int KeepRecords(const Held& held, const std::string& records, Change change);
+  int CloseInPlace(Held& held, OpenFile& file);
+  int CloseNewCopy(Held& held, OpenFile& file);
+  // Swaps the flushed new copy (`made`) with the held file; undoes the swap
+  // when what came out or went in is not what it should be. 0, 33, or the
+  // DOS error; EPERM or EACCES as `refused` where it may not be renamed over.
+  int SwapIn(Held& held, OpenFile& file, const struct stat& made, int& refused);
+  // Rewrites the held file in place with `file`'s records; on failure puts
+  // the old contents back from its copy. 0 or the DOS error.
   int RewriteInPlace(Held& held, OpenFile& file);
+  // Puts back the contents of an in-place save cut short beside the file open
+  // as `fd` (`base` in `directory`, locked by this run). See the top. 0, or
+  // the errno value of a failure to put them back (the file may be mixed:
+  // the run must not go on with it; the copy stays and a note names it).
+  static int RestoreCutShortSave(int directory, const std::string& directory_path,
+                                  const std::string& base, int fd);
+
   // Sets detail_ for a failed system call and gives its DOS number.
   int Fail(int error_number);
+  // Sets detail_ for what lies at a name that is no regular file: 5.
+  int NotRegular(mode_t mode);
   // `name` in the held directory, as messages name it: by the path the
   // directory was reached by, or, where that no longer leads to it (moved or
   // replaced during the run), by where it is now.
   static std::string PathFor(const Held& held, const std::string& name);
 
+  // Declared before open_: a replacement's records may be kept beside its held file.
   std::map<std::string, Held> held_;       // by the name opened
   std::map<FileHandle, OpenFile> open_;    // by handle
   FileHandle next_handle_ = 5;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/posix/descriptors.h"
+
 namespace platform {
 
 namespace {
@@ -45,13 +47,11 @@ enum class Match { kFound, kNone, kUnreadable };
 // the header), its name into `found`. The descriptor stays open.
 Match MatchName(int dir, std::string_view name, std::string& found) {
   // A descriptor of its own, so that reading leaves `dir` as it was.
-  const int reading = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (reading < 0) return Match::kUnreadable;
-  DIR* listing = ::fdopendir(reading);
-  if (listing == nullptr) {
-    ::close(reading);
-    return Match::kUnreadable;
-  }
+  Fd reading;
+  if (OpenAt(dir, ".", O_RDONLY | O_DIRECTORY, reading) != 0) return Match::kUnreadable;
+  DIR* listing = ::fdopendir(reading.Get());
+  if (listing == nullptr) return Match::kUnreadable;
+  reading.Release();  // the listing owns it now
   bool exact = false;
   found.clear();
   errno = 0;
@@ -80,35 +80,28 @@ DriveLookup PosixDrive::Find(const std::vector<std::string>& names) {
   for (const std::string& name : names) {
     if (!IsPlainName(name)) return DriveLookup::kMissing;
   }
-  int dir = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return FailureOf(errno);
-  DriveLookup answer = DriveLookup::kMissing;
+  Fd dir;
+  if (const int error = OpenAt(AT_FDCWD, root_, O_RDONLY | O_DIRECTORY, dir)) {
+    return FailureOf(error);
+  }
   std::string found;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const Match match = MatchName(dir, names[i], found);
+    const Match match = MatchName(dir.Get(), names[i], found);
     if (match != Match::kFound) {
-      answer = match == Match::kNone ? DriveLookup::kMissing : DriveLookup::kUnreadable;
-      break;
+      return match == Match::kNone ? DriveLookup::kMissing : DriveLookup::kUnreadable;
     }
     if (i + 1 == names.size()) {
       struct stat info {};
-      if (::fstatat(dir, found.c_str(), &info, 0) != 0) {
-        answer = FailureOf(errno);
-      } else {
-        answer = S_ISREG(info.st_mode) ? DriveLookup::kRegularFile : DriveLookup::kNotRegularFile;
-      }
-      break;
+      if (::fstatat(dir.Get(), found.c_str(), &info, 0) != 0) return FailureOf(errno);
+      return S_ISREG(info.st_mode) ? DriveLookup::kRegularFile : DriveLookup::kNotRegularFile;
     }
-    const int next = ::openat(dir, found.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (next < 0) {
-      answer = FailureOf(errno);
-      break;
+    Fd next;
+    if (const int error = OpenAt(dir.Get(), found, O_RDONLY | O_DIRECTORY, next)) {
+      return FailureOf(error);
     }
-    ::close(dir);
-    dir = next;
+    dir = std::move(next);
   }
-  ::close(dir);
-  return answer;
+  return DriveLookup::kMissing;
 }
 
 }  // namespace platform

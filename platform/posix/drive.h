@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/drive.h"
+#include "platform/core/drive.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cwchar>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 #include "platform/posix/locale_setup.h"
 
 namespace platform {

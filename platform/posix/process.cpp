@@ -1,5 +1,6 @@
 #include "platform/posix/process.h"
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -7,18 +8,26 @@
 #include <functional>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "platform/posix/locale_setup.h"
+#include "platform/posix/stop_signals.h"
 #include "platform/posix/terminal.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kStopSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-
 volatile std::sig_atomic_t stop_signal = 0;
 
 extern "C" void OnStopSignal(int sig) { stop_signal = sig; }
+
+// Lines for standard error once the run is over, oldest first (see NoteOnExit).
+std::vector<std::string>& ExitNotes() {
+  static std::vector<std::string> notes;
+  return notes;
+}
 
 // The undo of every start step done so far, oldest first.
 std::vector<std::function<void()>>& Undos() {
@@ -92,14 +101,18 @@ void UndoStart() {
 
 int PendingStopSignal() { return stop_signal; }
 
-void HoldStopSignals() {
-  sigset_t stops;
-  sigemptyset(&stops);
-  for (const int sig : kStopSignals) sigaddset(&stops, sig);
-  // No undo: unblocked on the way out, a held signal would end the process
-  // after its work was done, as if it had been cut short.
-  sigprocmask(SIG_BLOCK, &stops, nullptr);
+void HoldStopSignals() { HoldStopSignalsForGood(); }
+
+void OpenStandardDescriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor: `fd` itself, as those below it are open.
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != fd) std::_Exit(kNoStandardDescriptors);
+  }
 }
+
+void NoteOnExit(std::string line) { ExitNotes().push_back(std::move(line)); }
 
 void Leave(int code, std::string_view out_line, std::string_view err_line) {
   UndoStart();
@@ -108,6 +121,7 @@ void Leave(int code, std::string_view out_line, std::string_view err_line) {
     std::printf("%.*s\n", static_cast<int>(out_line.size()), out_line.data());
     std::fflush(stdout);
   }
+  for (const std::string& note : ExitNotes()) std::fprintf(stderr, "%s\n", note.c_str());
   if (!err_line.empty()) {
     std::fprintf(stderr, "%.*s\n", static_cast<int>(err_line.size()), err_line.data());
   }

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/palette.h"
-#include "platform/pc.h"
+#include "platform/core/palette.h"
+#include "platform/core/pc.h"
 
 namespace platform {
 
@@ -21,7 +21,7 @@ struct StartOptions {
 // terminal, stop signals noted for the key wait: without one they end the
 // command at once, but a save holds them back until it is whole or undone,
 // and a load's save lets them end the command only as the editor's would: see
-// HoldStopSignals), then the terminal. Each step done keeps its undo. On
+// StopSignalHold), then the terminal. Each step done keeps its undo. On
 // failure undoes what was done and returns false with `error` set.
 bool StartProcess(const StartOptions& options, std::string& error);
 
@@ -34,8 +34,21 @@ int PendingStopSignal();
 // From now until the process ends, a stop signal waits: what follows (a
 // command's save) is never cut short, and the process ends as it would have,
 // with its own exit code, the signal dropped. A command calls it before its
-// save, as the editor stops for a signal only where it waits for a key.
+// save, as the editor stops for a signal only where it waits for a key
+// (see StopSignalHold).
 void HoldStopSignals();
+
+// Before anything else opens a file: each of standard input, output and
+// error that is closed is opened on /dev/null (input for reading, the others
+// for writing), so that no file the program opens takes its number and no
+// report lands in it. Where even that fails, the program ends at once with
+// exit code kNoStandardDescriptors, having opened nothing.
+inline constexpr int kNoStandardDescriptors = 2;
+void OpenStandardDescriptors();
+
+// Keeps `line` for standard error at the end of the run (after the terminal
+// is put back): what the file services did that the user should know of.
+void NoteOnExit(std::string line);
 
 // The one way out: undoes the start, writes `out_line` to standard output
 // and `err_line` to standard error (each with a line end, when not empty),

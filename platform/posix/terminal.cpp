@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/cp437.h"
+#include "platform/core/cp437.h"
 #include "platform/posix/glyphs.h"
 #include "platform/posix/process.h"
 #include "platform/posix/terminal_type.h"

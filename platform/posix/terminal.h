@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_decoder.h"
-#include "platform/palette.h"
-#include "platform/pc.h"
-#include "platform/presenter.h"
+#include "platform/core/key_decoder.h"
+#include "platform/core/palette.h"
+#include "platform/core/pc.h"
+#include "platform/core/presenter.h"
 
 namespace platform {
 

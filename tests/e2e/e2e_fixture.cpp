@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/palette.h"
+#include "platform/core/palette.h"
 
 namespace e2e {
 

@@ -1,7 +1,7 @@
 #include "tests/fault/real_save.h"
 
 #include "data/menu_data.h"
-#include "platform/pc.h"
+#include "platform/core/pc.h"
 #include "platform/posix/dos_files.h"
 #include "platform/posix/process.h"
 #include "platform/posix/terminal.h"

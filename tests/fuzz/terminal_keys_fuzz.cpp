@@ -7,7 +7,7 @@
 #include <deque>
 #include <string_view>
 
-#include "platform/key_decoder.h"
+#include "platform/core/key_decoder.h"
 #include "tests/support/pipe_terminal.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <set>
 #include <utility>
 
-#include "platform/key_decoder.h"
+#include "platform/core/key_decoder.h"
 
 namespace support {
 

@@ -193,6 +193,13 @@ struct Machine {
 void Install(const Machine& machine);
 Machine& Pc();
 
+// The installed Termination's Exit and RunError, for callers that must not
+// go on: never return (a Termination that returned would break its contract,
+// and the program is then aborted).
+[[noreturn]] void EndProgram(int code);
+[[noreturn]] void EndWithRunError(int number, std::uint16_t segment, std::uint16_t offset,
+                                  std::string_view detail);
+
 // The report line of a fatal run-time error, without the line end.
 std::string FormatRunError(int number, std::uint16_t segment, std::uint16_t offset);
 

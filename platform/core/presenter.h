@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_decoder.h"
-#include "platform/palette.h"
-#include "platform/pc.h"
+#include "platform/core/key_decoder.h"
+#include "platform/core/palette.h"
+#include "platform/core/pc.h"
 
 namespace platform {
 

@@ -1,0 +1,23 @@
+// The DOS error numbers the file services answer and the program ends with
+// (its exit code and the NNN of "Runtime error NNN"), named once. Their words
+// are the data floor's (data/menu_data.cpp); the README's Run-time errors
+// table and the man page list the same numbers.
+#pragma once
+
+namespace platform {
+
+inline constexpr int kFileNotFound = 2;
+inline constexpr int kPathNotFound = 3;
+inline constexpr int kTooManyOpenFiles = 4;
+inline constexpr int kAccessDenied = 5;
+inline constexpr int kInvalidHandle = 6;       // a handle the program never had: a fault of its own
+inline constexpr int kNotEnoughMemory = 8;
+inline constexpr int kSharingViolation = 32;   // another program holds the file
+inline constexpr int kLockViolation = 33;      // the file changed during the run: records kept apart
+inline constexpr int kFileExists = 80;
+inline constexpr int kDiskReadError = 100;     // the file ends before a whole record
+inline constexpr int kDiskWriteError = 101;    // disk full, quota or file size limit
+inline constexpr int kDiskWriteProtected = 150;
+inline constexpr int kGeneralFailure = 162;
+
+}  // namespace platform
