@@ -11,6 +11,7 @@
 
 #include "commands/check.h"
 #include "commands/dump.h"
+#include "commands/json_input.h"
 #include "commands/load.h"
 #include "data/menu_data.h"
 #include "tests/fakes.h"
@@ -293,6 +294,7 @@ Bytes LoadBase() {
 }
 
 TEST_F(CommandsTest, LoadRefusesBadInputWithOneLineAndChangesNothing) {
+  constexpr std::size_t kMostInput = commands::kMostInputBytes;
   struct Row {
     std::string json;
     std::string error;  // the whole line, or its start for bad JSON
@@ -333,7 +335,30 @@ TEST_F(CommandsTest, LoadRefusesBadInputWithOneLineAndChangesNothing) {
       {R"({"entries": [{"number": 3}, {"number": 3}]})", "entry 3: given twice in entries"},
       {R"({"entries": [{"number": 1, "desc": "x"}]})", "entry 1: desc: unknown key"},
       {R"({"entries": [{"number": 1, "description": "x", "description": "y"}]})",
-       "input: key \"description\" given twice in one object"},
+       "entry 1: description: given twice"},
+      {R"({"entries": [{"description": "x", "description": "y", "number": 1}]})",
+       "entries[0]: description: given twice"},
+      {R"({"entries": [{"number": 1}, {"number": 5, "program_file": "A", "program_file": "B"}]})",
+       "entry 5: program_file: given twice"},
+      {R"({"system_title": {"a": 1, "a": 2}})", "input: key \"a\" given twice in one object"},
+      // Numbers beyond any whole number, and what may follow the object.
+      {R"({"pages": 1e400})", "pages: 1e400 is out of range"},
+      {R"({"pages": -1e400})", "pages: -1e400 is out of range"},
+      {R"({"pages": 123456789012345678901234567890})",
+       "pages: 123456789012345678901234567890 is out of range"},
+      {"{\"pages\": " + std::string(5000, '9') + "}",
+       "pages: " + std::string(40, '9') + "... is out of range"},
+      {R"({"entries": [{"number": 1e400}]})", "entries[0]: number: 1e400 is out of range"},
+      {std::string("{\"pages\": 3}\0garbage", 20),
+       "input: bad JSON: parse error at line 1, column 13: a NUL byte"},
+      {std::string("{\"pages\":\n 3}\n\0", 15),
+       "input: bad JSON: parse error at line 3, column 1: a NUL byte"},
+      {R"({"pages": 3} x)", "input: bad JSON: parse error at line 1, column 14"},
+      // A key or value is quoted with at most 40 characters.
+      {"{\"" + std::string(5000, 'k') + "\": 1}", std::string(40, 'k') + "...: unknown key"},
+      {R"({"pages": )" + std::string(100, '[') + std::string(100, ']') + "}",
+       "input: nested deeper than 16 levels"},
+      {std::string(kMostInput + 1, ' '), "input: more than 1048576 bytes (1 MiB)"},
       {R"({"entries": [{"number": 1, "description": ")" + std::string(31, 'x') + "\"}]}",
        "entry 1: description: 31 characters, at most 30"},
       {R"({"entries": [{"number": 1, "program_file": ")" + std::string(31, 'x') + "\"}]}",
@@ -356,6 +381,7 @@ TEST_F(CommandsTest, LoadRefusesBadInputWithOneLineAndChangesNothing) {
     const std::string error = commands::LoadMenuJson(row.json);
     EXPECT_EQ(error.substr(0, row.error.size()), row.error) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_LT(error.size(), 200u) << error;
     EXPECT_EQ(Saved(), base);
   }
 }
@@ -528,16 +554,16 @@ TEST_F(CheckTest, ReportsEachProblemInRecordOrder) {
       "menus/TNV.DAT: entry 3: has a description but no program file",
       "menus/TNV.DAT: entry 4: program file \"WORDPROCESSOR.EXE\" is not a DOS 8.3 name",
       "menus/TNV.DAT: entry 5: program file \"WP\" has no .COM, .EXE or .BAT extension",
-      "menus/TNV.DAT: entry 6: program path \"C:\\WP\" has a drive letter (the menu shell adds "
-      "the drive)",
-      "menus/TNV.DAT: entry 7: program path \"\\WP\" starts with a backslash (the menu shell "
+      "menus/TNV.DAT: entry 6: program path \"C:\\\\WP\" has a drive letter (the menu shell "
+      "adds the drive)",
+      "menus/TNV.DAT: entry 7: program path \"\\\\WP\" starts with a backslash (the menu shell "
       "adds the root directory)",
-      "menus/TNV.DAT: entry 8: program path \"WP\\WORD PROC\": \"WORD PROC\" is not a DOS 8.3 "
-      "name",
+      "menus/TNV.DAT: entry 8: program path \"WP\\\\WORD PROC\": \"WORD PROC\" is not a DOS "
+      "8.3 name",
       "menus/TNV.DAT: entry 10: C:\\MISSING.COM not found under emu/c",
       "menus/TNV.DAT: entry 11: C:\\GAMES\\DOOM.EXE under emu/c is not a regular file",
       "menus/TNV.DAT: entry 12: program file \"A\\u0000.EXE\" is not a DOS 8.3 name",
-      "menus/TNV.DAT: entry 13: program path \"WP\\\" has an empty part",
+      "menus/TNV.DAT: entry 13: program path \"WP\\\\\" has an empty part",
       "menus/TNV.DAT: entry 14: C:\\LOCKED\\X.BAT under emu/c could not be looked up: a "
       "directory on its way may not be read",
       "menus/TNV.DAT: entry 31: holds text, but the menu shows only 1 page (entries 1 to 30)",
@@ -551,6 +577,82 @@ TEST_F(CheckTest, ReportsEachProblemInRecordOrder) {
   EXPECT_EQ(drive_.log,
             (std::vector<std::string>{"WP\\WP.EXE", "A.BAT", "wp\\wp.exe", "MISSING.COM",
                                       "GAMES\\DOOM.EXE", "LOCKED\\X.BAT"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A path is read whole: after a drive letter (A to Z, either case, and a
+// colon, with the root's backslash) its parts are checked as any other's;
+// any other colon is a character no DOS name holds.
+TEST_F(CheckTest, PathsAreCheckedWholeAfterADriveLetter) {
+  struct Row {
+    const char* path;
+    std::vector<std::string> lines;  // after "F: entry 1: "
+    std::vector<std::string> codes;
+  };
+  const std::string drive = "has a drive letter (the menu shell adds the drive)";
+  const std::string root = "starts with a backslash (the menu shell adds the root directory)";
+  const Row rows[] = {
+      {"C:\\A B\\\\X\\",
+       {"program path \"C:\\\\A B\\\\\\\\X\\\\\" " + drive,
+        "program path \"C:\\\\A B\\\\\\\\X\\\\\": \"A B\" is not a DOS 8.3 name",
+        "program path \"C:\\\\A B\\\\\\\\X\\\\\" has an empty part"},
+       {"drive_letter", "not_dos_name", "empty_part"}},
+      {"\\A B\\\\X\\",
+       {"program path \"\\\\A B\\\\\\\\X\\\\\" " + root,
+        "program path \"\\\\A B\\\\\\\\X\\\\\": \"A B\" is not a DOS 8.3 name",
+        "program path \"\\\\A B\\\\\\\\X\\\\\" has an empty part"},
+       {"leading_backslash", "not_dos_name", "empty_part"}},
+      {"c:APPS", {"program path \"c:APPS\" " + drive}, {"drive_letter"}},
+      {"z:\\", {"program path \"z:\\\\\" " + drive}, {"drive_letter"}},
+      {"1:\\X", {"program path \"1:\\\\X\": \"1:\" is not a DOS 8.3 name"}, {"not_dos_name"}},
+      {"APPS\\:X", {"program path \"APPS\\\\:X\": \":X\" is not a DOS 8.3 name"}, {"not_dos_name"}},
+      {"A\"B\\C", {"program path \"A\\\"B\\\\C\": \"A\\\"B\" is not a DOS 8.3 name"},
+       {"not_dos_name"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    Bytes file = SoundFile();
+    PutProgram(file, 1, row.path, "WP.EXE");
+    Load(file);
+    std::vector<std::string> expected;
+    for (const std::string& line : row.lines) expected.push_back("F: entry 1: " + line);
+    EXPECT_EQ(commands::CheckMenuData("F", 0, nullptr, ""), expected);
+    std::vector<std::string> codes;
+    for (const commands::Problem& problem : commands::FindProblems(0, nullptr, "")) {
+      EXPECT_EQ(problem.entry, 1);
+      EXPECT_EQ(problem.field, "program_path");
+      codes.push_back(problem.code);
+    }
+    EXPECT_EQ(codes, row.codes);
+  }
+}
+
+// check --json: the same problems as one list, each with its entry and field
+// (null where there is none), a short code and the message.
+TEST_F(CheckTest, JsonListsTheSameProblemsWithEntryFieldAndCode) {
+  Bytes file = SoundFile();
+  PutWord(file, kNumbersAt, 100);
+  PutProgram(file, 2, "", "Q\"\\.EXE");
+  Load(file);
+  const std::vector<commands::Problem> problems = commands::FindProblems(3, nullptr, "");
+  const nlohmann::json list = nlohmann::json::parse(commands::ProblemsJson(problems));
+  const nlohmann::json expected = nlohmann::json::parse(R"([
+    {"entry": null, "field": "screen_delay", "problem": "out_of_range",
+     "message": "screen_delay: 100 is outside 0 to 99"},
+    {"entry": 2, "field": "program_file", "problem": "not_dos_name",
+     "message": "entry 2: program file \"Q\\\"\\\\.EXE\" is not a DOS 8.3 name"},
+    {"entry": null, "field": null, "problem": "bytes_after_records",
+     "message": "after record 93: 3 more bytes, which the editor's next save drops"}
+  ])");
+  EXPECT_EQ(list, expected) << list.dump(2);
+  EXPECT_EQ(commands::ProblemLines("F", problems),
+            "F: screen_delay: 100 is outside 0 to 99\n"
+            "F: entry 2: program file \"Q\\\"\\\\.EXE\" is not a DOS 8.3 name\n"
+            "F: after record 93: 3 more bytes, which the editor's next save drops\n");
+  EXPECT_EQ(commands::ProblemsJson({}), "[]\n");
 }
 
 }  // namespace

@@ -342,15 +342,15 @@ TEST_F(CommandsEndToEndTest, CheckListsEveryProblemAndLooksProgramsUpOnTheDrive)
       "system_title: length byte 61 is above its maximum of 60",
       "screen_delay: 100 is outside 0 to 99",
       "entry 3: program file \"WP\" has no .COM, .EXE or .BAT extension",
-      "entry 4: program path \"C:\\APPS\" has a drive letter (the menu shell adds the drive)",
-      "entry 5: program path \"\\APPS\" starts with a backslash (the menu shell adds the root "
-      "directory)",
-      "entry 6: program path \"APPS\\WORD PRO\": \"WORD PRO\" is not a DOS 8.3 name",
+      "entry 4: program path \"C:\\\\APPS\" has a drive letter (the menu shell adds the drive)",
+      "entry 5: program path \"\\\\APPS\" starts with a backslash (the menu shell adds the "
+      "root directory)",
+      "entry 6: program path \"APPS\\\\WORD PRO\": \"WORD PRO\" is not a DOS 8.3 name",
       "entry 7: program file \"WORDPROCESSOR.EXE\" is not a DOS 8.3 name",
       "entry 8: C:\\APPS\\MISSING.BAT not found under c",
       "entry 9: C:\\TOOLS.EXE under c is not a regular file",
       "entry 10: has a description but no program file",
-      "entry 11: program path \"APPS\\\" has an empty part",
+      "entry 11: program path \"APPS\\\\\" has an empty part",
       "entry 12: description length byte 40 is above its maximum of 30",
       "entry 61: holds text, but the menu shows only 2 pages (entries 1 to 60)",
       "after record 93: 2 more bytes, which the editor's next save drops",
@@ -371,9 +371,9 @@ TEST_F(CommandsEndToEndTest, CheckListsEveryProblemAndLooksProgramsUpOnTheDrive)
 
 // ---- all three: the file as the user named it ----
 
-// Every line names the file as PATH gave it: check's lines, a refused load,
-// and the report of a file that cannot be read (on standard error, standard
-// output empty, its DOS number as exit code).
+// Every line names the file as PATH gave it: check's lines (a short file's
+// too), a refused load, and the report of a file that cannot be read (on
+// standard error, standard output empty, its DOS number as exit code).
 TEST_F(CommandsEndToEndTest, MessagesNameTheFileAsTheUserGaveIt) {
   struct Row {
     const char* name;
@@ -407,7 +407,12 @@ TEST_F(CommandsEndToEndTest, MessagesNameTheFileAsTheUserGaveIt) {
                             ": pages: 9 is out of range (1 to 3); nothing was written\n");
 
     Put(row.file, file.substr(0, 100));
-    for (const char* command : {"dump", "check", "load"}) {
+    // check lists a short file as its problem, so a loop over files goes on.
+    const e2e::PlainRun short_check = Run(args("check"));
+    EXPECT_EQ(short_check.status, ExitStatus::Code(1));
+    EXPECT_EQ(short_check.out, row.shown + ": file: 100 bytes, a data file has 8,649\n");
+    EXPECT_EQ(short_check.err, "");
+    for (const char* command : {"dump", "load"}) {
       SCOPED_TRACE(command);
       const e2e::PlainRun run = Run(args(command), "{}");
       EXPECT_EQ(run.status, ExitStatus::Code(100));
@@ -522,8 +527,8 @@ TEST_F(CommandsEndToEndTest, EditorWithAPathSavesIntoThatFile) {
     ASSERT_EQ(term->WaitExit(), ExitStatus::Code(0));
 
     std::string expected = row.held.value_or(DefaultsFile());
-    // Without a file record 2 starts out zero: the new title is all it holds.
-    if (!row.held) expected.replace(e2e::At(2), 61, std::string(61, '\0'));
+    // Without a file the editor starts from the file a fresh start saves: the
+    // new title lies over the default one, whose last bytes stay behind it.
     e2e::PutText(expected, 2, 0, "Saved by path");
     EXPECT_EQ(e2e::DataFileDifferences(e2e::ReadFile(dir_ / row.file), expected), "");
     EXPECT_FALSE(fs::exists(DataFile())) << "TNV_DATA.DAT made in the current directory";
