@@ -656,3 +656,156 @@ TEST_F(CheckTest, JsonListsTheSameProblemsWithEntryFieldAndCode) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file whose hidden bytes are all odd: random bytes behind every text,
+// length bytes above the maximum (title 200, entry texts 31 and 255), numbers
+// outside every range and random bytes after the numbers of records 1 and 3.
+Bytes OddHiddenBytesFile() {
+  Bytes file = AllBytesFile();
+  std::mt19937 random(17);
+  for (std::size_t at = 10; at < data::kRecordSize; ++at) file[at] = static_cast<std::uint8_t>(random());
+  for (std::size_t at = kNumbersAt + 4; at < kNumbersAt + data::kRecordSize; ++at) {
+    file[at] = static_cast<std::uint8_t>(random());
+  }
+  PutWord(file, 0, 300);
+  PutWord(file, kNumbersAt + 2, -7);
+  file[kTitleAt] = 200;
+  file[EntryAt(1)] = 31;
+  file[EntryAt(90) + kFileOffset] = 255;
+  file[EntryAt(45) + kPathOffset] = 3;
+  return file;
+}
+
+// dump --all loaded onto a copy of its file gives the file back byte for byte:
+// no mend of a length byte, every hidden byte in place. Onto another file, or
+// where there is none, too, when its values are ones a load sets (numbers in
+// range, paths and files in capitals). Plain dump does not (so the test can
+// fail).
+TEST_F(CommandsTest, DumpAllLoadedGivesTheFileBackByteForByte) {
+  struct Row {
+    const char* name;
+    Bytes file;
+    bool onto_any;  // false: odd values that only a copy takes as they are
+  };
+  const Row rows[] = {
+      {"defaults", DefaultFile(), true},
+      {"all byte values, paths in capitals", AllBytesFile(), true},
+      {"random bytes, paths in small letters", RandomFile(8), false},
+      {"odd numbers and hidden bytes", OddHiddenBytesFile(), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Load(row.file);
+    const std::string all = commands::DumpMenuJson(commands::DumpExtent::kAll);
+    std::vector<std::optional<Bytes>> targets = {row.file};
+    if (row.onto_any) targets.insert(targets.end(), {std::nullopt, RandomFile(9)});
+    for (const std::optional<Bytes>& target : targets) {
+      SCOPED_TRACE(!target ? "no file" : *target == row.file ? "a copy" : "another file");
+      Load(target);
+      ASSERT_EQ(commands::LoadMenuJson(all), "");
+      EXPECT_EQ(commands::DumpMenuJson(commands::DumpExtent::kAll), all);
+      EXPECT_EQ(Saved(), row.file);
+    }
+  }
+  Load(AllBytesFile());
+  const std::string shown = commands::DumpMenuJson();
+  Load(RandomFile(9));
+  ASSERT_EQ(commands::LoadMenuJson(shown), "");
+  EXPECT_NE(Saved(), AllBytesFile());
+}
+
+// The hidden keys are refused as other keys are: one line, nothing changed.
+TEST_F(CommandsTest, LoadRefusesBadHiddenBytes) {
+  struct Row {
+    std::string json;
+    std::string error;
+  };
+  const std::vector<Row> rows = {
+      {R"({"record_1_rest": "00"})", "record_1_rest: 2 hex digits, the field's hidden bytes need 166"},
+      {R"({"record_3_rest": 5})", "record_3_rest: must be a string of hex digits, not 5"},
+      {R"({"record_3_rest": ")" + std::string(178, 'g') + "\"}",
+       "record_3_rest: not a string of hex digits"},
+      {R"({"system_title": "abc", "system_title_rest": ""})",
+       "system_title_rest: 0 hex digits, the field's hidden bytes need 178"},
+      {R"({"system_title_length": 60})", "system_title_length: 60 is out of range (61 to 255)"},
+      {R"({"system_title": "short", "system_title_length": 61})",
+       "system_title_length: given, but the text has fewer than 60 characters"},
+      {R"({"entries": [{"number": 2, "description": "ab", "description_rest": "00"}]})",
+       "entry 2: description_rest: 2 hex digits, the field's hidden bytes need 56"},
+      {R"({"entries": [{"number": 2, "program_file_length": 256}]})",
+       "entry 2: program_file_length: 256 is out of range (31 to 255)"},
+      {R"({"entries": [{"number": 2, "number_rest": "00"}]})", "entry 2: number_rest: unknown key"},
+      {R"({"bytes_after_records": -1})",
+       "bytes_after_records: must be a whole number from 0, not -1"},
+  };
+  const Bytes base = LoadBase();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.json);
+    Load(base);
+    EXPECT_EQ(commands::LoadMenuJson(row.json), row.error);
+    EXPECT_EQ(Saved(), base);
+  }
+}
+
+// A dry run's lines: one for each field that would change, in file order,
+// values as dump writes them; none for a value the file already shows.
+TEST_F(CommandsTest, ChangesNameEachFieldThatWouldChangeInFileOrder) {
+  struct Row {
+    const char* name;
+    std::string json;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Row> rows = {
+      {"nothing", "{}", {}},
+      {"values as shown", R"({"pages": 2, "border_color": 300, "system_title": "Tarnavo"})", {}},
+      {"in file order",
+       R"({"entries": [{"number": 5, "description": "Word \"Perfect\""},)"
+       R"( {"number": 3, "program_path": "ABC"}], "pages": 3, "screen_delay": 7})",
+       {"screen_delay: 5 -> 7", "pages: 2 -> 3", "entry 3: program_path: \"abc\" -> \"ABC\"",
+        "entry 5: description: \"\" -> \"Word \\\"Perfect\\\"\""}},
+      {"a hidden byte",
+       R"({"entries": [{"number": 1, "program_file_length": 31}]})",
+       {"entry 1: program_file_length: null -> 31"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bytes file = LoadBase();
+    PutText(file, EntryAt(1) + kFileOffset, std::string(30, 'F'));
+    PutText(file, EntryAt(5), "");
+    Load(file);
+    const commands::MenuState before{data::MenuTable, data::MenuSettings};
+    commands::MenuState after = before;
+    ASSERT_EQ(commands::ApplyMenuJson(row.json, after), "");
+    EXPECT_EQ(commands::MenuChanges(before, after), row.lines);
+  }
+}
+
+// JSON text is told from a data file by its bytes.
+TEST(JsonTextTest, TextBeginningWithABraceOrBracketIsJson) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    bool json;
+  };
+  std::string data_file(data::kFileSize, 'x');
+  data_file[0] = '{';
+  data_file[100] = '\0';
+  const Row rows[] = {
+      {"an object", "{\"pages\": 2}\n", true},
+      {"a list after a byte order mark and white space", "\xEF\xBB\xBF \r\n\t[1]", true},
+      {"a dump's start", "{\n  \"border_color\": 12,", true},
+      {"other text", "pages: 2\n", false},
+      {"empty", "", false},
+      {"a brace, then a control byte", "{\x01}", false},
+      {"a data file that starts with a brace", data_file, false},
+      {"a NUL after JSON", std::string("{}\0", 3), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(commands::IsJsonText(row.bytes), row.json);
+  }
+}
+
+}  // namespace
