@@ -15,6 +15,7 @@
 #include "commands/load.h"
 #include "data/menu_data.h"
 #include "tests/fakes.h"
+#include "tests/support/data_files.h"
 
 namespace {
 
@@ -52,67 +53,13 @@ std::string Chars(std::initializer_list<int> codes) {
 
 // A whole file of random bytes whose numbers lie in the dialogs' ranges and
 // whose length bytes lie within their fields.
-Bytes RandomFile(std::uint32_t seed) {
-  std::mt19937 random(seed);
-  const auto below = [&random](int n) {
-    return std::uniform_int_distribution<int>(0, n - 1)(random);
-  };
-  Bytes file(data::kFileSize);
-  for (std::uint8_t& b : file) b = static_cast<std::uint8_t>(below(256));
-  for (std::size_t at = 0; at < 10; at += 2) PutWord(file, at, below(16));
-  file[kTitleAt] = static_cast<std::uint8_t>(below(61));
-  PutWord(file, kNumbersAt, below(100));
-  PutWord(file, kNumbersAt + 2, below(3));
-  for (int n = 1; n <= 90; ++n) {
-    for (const std::size_t field : {std::size_t{0}, kPathOffset, kFileOffset}) {
-      file[EntryAt(n) + field] = static_cast<std::uint8_t>(below(31));
-    }
-  }
-  return file;
-}
+Bytes RandomFile(unsigned seed) { return testdata::AsBytes(testdata::LegalRandomFile(seed)); }
 
-// Every byte value in texts: entries 1 to 9 hold 00h to FFh (and on) in their
-// descriptions; paths (entries 10 to 18) and files (19 to 27) the same bytes;
-// the title every 7th code. Every path and file holds A to Z for a to z, as
-// the editor stores them.
-Bytes AllBytesFile() {
-  Bytes file = RandomFile(5);
-  for (int n = 1; n <= 90; ++n) {
-    for (const std::size_t field : {kPathOffset, kFileOffset}) {
-      for (std::size_t i = 1; i <= 30; ++i) {
-        std::uint8_t& c = file[EntryAt(n) + field + i];
-        if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 32);
-      }
-    }
-  }
-  std::string title;
-  for (int i = 0; i < 60; ++i) title += static_cast<char>(i * 7 % 256);
-  PutText(file, kTitleAt, title);
-  for (int k = 0; k < 9; ++k) {
-    std::string text;
-    std::string capitals;
-    for (int i = 0; i < 30; ++i) {
-      const int code = (k * 30 + i) % 256;
-      text += static_cast<char>(code);
-      capitals += static_cast<char>(code >= 'a' && code <= 'z' ? code - 32 : code);
-    }
-    PutText(file, EntryAt(k + 1), text);
-    PutText(file, EntryAt(k + 10) + kPathOffset, capitals);
-    PutText(file, EntryAt(k + 19) + kFileOffset, capitals);
-  }
-  return file;
-}
+// Every byte value in texts, paths and files in capitals (testdata).
+Bytes AllBytesFile() { return testdata::AsBytes(testdata::AllBytesFile(true)); }
 
 // The file a save writes when there was none and nothing was changed.
-Bytes DefaultFile() {
-  Bytes file(data::kFileSize, 0);
-  const int colours[] = {12, 11, 14, 15, 10};
-  for (std::size_t i = 0; i < 5; ++i) PutWord(file, 2 * i, colours[i]);
-  PutText(file, kTitleAt, "Welcome to the Tarnavo Menu system");
-  PutWord(file, kNumbersAt, 1);
-  PutWord(file, kNumbersAt + 2, 1);
-  return file;
-}
+Bytes DefaultFile() { return testdata::AsBytes(testdata::DefaultsFile()); }
 
 class CommandsTest : public fakes::SystemTest {
  protected:

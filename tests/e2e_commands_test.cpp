@@ -15,43 +15,19 @@
 #include <vector>
 
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/support/data_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::ExitStatus;
 
-// Record offsets of an entry's three texts (entry n is record n + 3).
-constexpr int kDescription = 0;
-constexpr int kPath = 31;
-constexpr int kFile = 62;
-constexpr int EntryRecord(int n) { return n + 3; }
-
-// The file a save writes where there was none and nothing was changed.
-std::string DefaultsFile() {
-  std::string bytes(e2e::kDataFileSize, '\0');
-  const int colours[] = {12, 11, 14, 15, 10};
-  for (int i = 0; i < 5; ++i) e2e::PutWord(bytes, 1, 2 * i, colours[i]);
-  e2e::PutText(bytes, 2, 0, "Welcome to the Tarnavo Menu system");
-  e2e::PutWord(bytes, 3, 0, 1);
-  e2e::PutWord(bytes, 3, 2, 1);
-  return bytes;
-}
-
-// Random bytes whose numbers lie in the dialogs' ranges and whose length
-// bytes lie within their texts.
-std::string LegalRandomFile(unsigned seed) {
-  std::string bytes = e2e::VariedDataFile(seed);
-  for (int i = 0; i < 5; ++i) e2e::PutWord(bytes, 1, 2 * i, (i * 5 + static_cast<int>(seed)) % 16);
-  e2e::PutWord(bytes, 3, 0, static_cast<int>(seed % 100));
-  for (int n = 1; n <= 90; ++n) {
-    for (const int field : {kDescription, kPath, kFile}) {
-      char& length = bytes[e2e::At(EntryRecord(n), field)];
-      length = static_cast<char>(static_cast<unsigned char>(length) % 31);
-    }
-  }
-  return bytes;
-}
+using testdata::DefaultsFile;
+using testdata::EntryRecord;
+using testdata::kDescription;
+using testdata::kFile;
+using testdata::kPath;
+using testdata::LegalRandomFile;
 
 // Numbers outside every range, a title length byte of 200, text length bytes
 // above 30 and 7 bytes after record 93.
@@ -65,24 +41,6 @@ std::string OddFile() {
   bytes[e2e::At(EntryRecord(1), kDescription)] = 31;
   bytes[e2e::At(EntryRecord(90), kFile)] = static_cast<char>(255);
   return bytes + "TRAILER";
-}
-
-// Every byte value in the texts: the title every 7th code, the descriptions
-// of entries 1 to 9 codes 00h to FFh in turn, the paths of entries 10 to 18
-// and the files of entries 19 to 27 the same (small letters included).
-std::string AllBytesFile() {
-  std::string bytes = LegalRandomFile(3);
-  std::string title;
-  for (int i = 0; i < 60; ++i) title += static_cast<char>(i * 7 % 256);
-  e2e::PutText(bytes, 2, 0, title);
-  for (int k = 0; k < 9; ++k) {
-    std::string text;
-    for (int i = 0; i < 30; ++i) text += static_cast<char>((k * 30 + i) % 256);
-    e2e::PutText(bytes, EntryRecord(k + 1), kDescription, text);
-    e2e::PutText(bytes, EntryRecord(k + 10), kPath, text);
-    e2e::PutText(bytes, EntryRecord(k + 19), kFile, text);
-  }
-  return bytes;
 }
 
 // The number of lines of `text` (each ended by '\n').
@@ -130,7 +88,8 @@ TEST_F(CommandsEndToEndTest, DumpLoadedOntoACopyGivesTheFileBackByteForByte) {
       {"defaults", DefaultsFile(), DefaultsFile()},
       {"random bytes, legal lengths", LegalRandomFile(7), LegalRandomFile(7)},
       {"odd numbers and lengths, bytes after the records", OddFile(), odd_saved},
-      {"all 256 byte values in texts", AllBytesFile(), AllBytesFile()},
+      {"all 256 byte values in texts", testdata::AllBytesFile(false),
+       testdata::AllBytesFile(false)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
