@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -74,10 +75,15 @@ class Builder final : public nlohmann::json_sax<Json> {
   // An object or array being read.
   struct Frame {
     Json* value;
-    std::unordered_set<std::string> keys;  // an object's keys so far
-    std::string key;                       // the key whose value comes next
-    std::size_t items = 0;                 // an array's values so far
+    // An object's keys so far, once it has kFewKeys (before, its own keys
+    // are looked through: most objects are small, and most are many).
+    std::unique_ptr<std::unordered_set<std::string>> keys;
+    std::string key;        // the key whose value comes next
+    std::size_t items = 0;  // an array's values so far
   };
+  static constexpr std::size_t kFewKeys = 16;
+
+  bool IsNewKey(Frame& frame, const std::string& key);
 
   bool Put(Json value);
   bool Open(Json value);
@@ -119,7 +125,7 @@ bool Builder::Open(Json value) {
     placed = parent.is_array() ? &parent.get_ref<Json::array_t&>().back()
                                : &parent.get_ref<Json::object_t&>().back().second;
   }
-  open_.push_back({placed, {}, {}, 0});
+  open_.push_back({placed, nullptr, {}, 0});
   return true;
 }
 
@@ -143,10 +149,25 @@ std::string Builder::Where() const {
   return name + ": " + PrintableLine(open_[2].key);
 }
 
+bool Builder::IsNewKey(Frame& frame, const std::string& key) {
+  const Json::object_t& object = frame.value->get_ref<const Json::object_t&>();
+  if (frame.keys == nullptr && object.size() < kFewKeys) {
+    for (const auto& [old_key, value] : object) {
+      if (old_key == key) return false;
+    }
+    return true;
+  }
+  if (frame.keys == nullptr) {
+    frame.keys = std::make_unique<std::unordered_set<std::string>>();
+    for (const auto& [old_key, value] : object) frame.keys->insert(old_key);
+  }
+  return frame.keys->insert(key).second;
+}
+
 bool Builder::key(string_t& key) {
   Frame& top = open_.back();
   top.key = key;
-  if (top.keys.insert(key).second) return true;
+  if (IsNewKey(top, key)) return true;
   if (Where() == "input") {
     problem = "input: key \"" + PrintableLine(key) + "\" given twice in one object";
   } else {

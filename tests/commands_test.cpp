@@ -242,6 +242,8 @@ Bytes LoadBase() {
 
 TEST_F(CommandsTest, LoadRefusesBadInputWithOneLineAndChangesNothing) {
   constexpr std::size_t kMostInput = commands::kMostInputBytes;
+  std::string many_keys = "{\"k0\": 0";  // more keys than a look through the object takes
+  for (int k = 1; k < 40; ++k) many_keys += ", \"k" + std::to_string(k) + "\": 0";
   struct Row {
     std::string json;
     std::string error;  // the whole line, or its start for bad JSON
@@ -288,6 +290,7 @@ TEST_F(CommandsTest, LoadRefusesBadInputWithOneLineAndChangesNothing) {
       {R"({"entries": [{"number": 1}, {"number": 5, "program_file": "A", "program_file": "B"}]})",
        "entry 5: program_file: given twice"},
       {R"({"system_title": {"a": 1, "a": 2}})", "input: key \"a\" given twice in one object"},
+      {many_keys + R"(, "k3": 0})", "k3: given twice"},
       // Numbers beyond any whole number, and what may follow the object.
       {R"({"pages": 1e400})", "pages: 1e400 is out of range"},
       {R"({"pages": -1e400})", "pages: -1e400 is out of range"},
