@@ -41,8 +41,9 @@ std::string Plural(long long count) { return count == 1 ? "" : "s"; }
 void CheckRange(Report& report, std::string_view key, int value, int lowest, int highest) {
   if (value < lowest || value > highest) {
     report.field = key;
-    report.Add("out_of_range", key, std::to_string(value) + " is outside " + std::to_string(lowest) + " to " +
-                        std::to_string(highest));
+    report.Add("out_of_range", key,
+               std::to_string(value) + " is outside " + std::to_string(lowest) + " to " +
+                   std::to_string(highest));
   }
 }
 
@@ -55,8 +56,9 @@ void CheckLengthByte(Report& report, std::string_view where, std::string_view fi
     const std::string named = field.empty() ? "" : std::string(field) + " ";
     report.field = field.empty() ? std::string(where) : std::string(field);
     for (char& c : report.field) c = c == ' ' ? '_' : c;
-    report.Add("length_byte", where, named + "length byte " + std::to_string(text.length) +
-                          " is above its maximum of " + std::to_string(Max));
+    report.Add("length_byte", where,
+               named + "length byte " + std::to_string(text.length) + " is above its maximum of " +
+                   std::to_string(Max));
   }
 }
 
@@ -65,13 +67,15 @@ void CheckLengthByte(Report& report, std::string_view where, std::string_view fi
 bool CheckProgramFile(Report& report, std::string_view where, std::string_view file) {
   report.field = kProgramFileKey;
   const bool dos_name = IsDosName(file);
-  if (!dos_name) report.Add("not_dos_name", where, "program file " + Quoted(file) + " is not a DOS 8.3 name");
+  if (!dos_name)
+    report.Add("not_dos_name", where, "program file " + Quoted(file) + " is not a DOS 8.3 name");
   const std::size_t dot = file.rfind('.');
   std::string extension(dot == std::string_view::npos ? std::string_view() : file.substr(dot + 1));
   platform::ToDosCapitals(extension);
   const bool runs = extension == "COM" || extension == "EXE" || extension == "BAT";
   if (!runs) {
-    report.Add("no_extension", where, "program file " + Quoted(file) + " has no .COM, .EXE or .BAT extension");
+    report.Add("no_extension", where,
+               "program file " + Quoted(file) + " has no .COM, .EXE or .BAT extension");
   }
   return dos_name && runs;
 }
@@ -87,7 +91,8 @@ bool CheckProgramPath(Report& report, std::string_view where, std::string_view p
   bool sound = true;
   std::string_view rest = path;
   if (rest.size() >= 2 && platform::IsAsciiLetter(rest[0]) && rest[1] == ':') {
-    report.Add("drive_letter", where, shown + " has a drive letter (the menu shell adds the drive)");
+    report.Add("drive_letter", where,
+               shown + " has a drive letter (the menu shell adds the drive)");
     sound = false;
     rest.remove_prefix(2);
     if (!rest.empty() && rest.front() == '\\') rest.remove_prefix(1);
@@ -139,8 +144,9 @@ void CheckOnDrive(Report& report, std::string_view where, platform::Drive& drive
       report.Add("not_regular_file", where, program + under + " is not a regular file");
       break;
     case platform::DriveLookup::kUnreadable:
-      report.Add("not_looked_up", where,
-                 program + under + " could not be looked up: a directory on its way may not be read");
+      report.Add(
+          "not_looked_up", where,
+          program + under + " could not be looked up: a directory on its way may not be read");
       break;
   }
 }
@@ -161,9 +167,10 @@ void CheckEntry(Report& report, int number, int pages, platform::Drive* drive,
   const bool holds_text = !description.empty() || !path.empty() || !file.empty();
   report.field.clear();
   if (holds_text && number > pages * data::kEntriesPerPage) {
-    report.Add("hidden_entry", where, "holds text, but the menu shows only " + std::to_string(pages) + " page" +
-                          Plural(pages) + " (entries 1 to " +
-                          std::to_string(pages * data::kEntriesPerPage) + ")");
+    report.Add("hidden_entry", where,
+               "holds text, but the menu shows only " + std::to_string(pages) + " page" +
+                   Plural(pages) + " (entries 1 to " +
+                   std::to_string(pages * data::kEntriesPerPage) + ")");
   }
   if (file.empty() && (!description.empty() || !path.empty())) {
     const std::string has = !description.empty() && !path.empty()

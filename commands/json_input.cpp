@@ -74,7 +74,7 @@ class Builder final : public nlohmann::json_sax<Json> {
  private:
   // An object or array being read.
   struct Frame {
-    Json* value;
+    Json* value;  // nullptr: read to its end, not kept
     // An object's keys so far, once it has kFewKeys (before, its own keys
     // are looked through: most objects are small, and most are many).
     std::unique_ptr<std::unordered_set<std::string>> keys;
@@ -84,6 +84,8 @@ class Builder final : public nlohmann::json_sax<Json> {
   static constexpr std::size_t kFewKeys = 16;
 
   bool IsNewKey(Frame& frame, const std::string& key);
+  // False inside a value that is read but not kept.
+  bool Keeps() const;
 
   bool Put(Json value);
   bool Open(Json value);
@@ -97,13 +99,25 @@ class Builder final : public nlohmann::json_sax<Json> {
   std::vector<Frame> open_;  // outermost first
 };
 
+bool Builder::Keeps() const {
+  if (open_.empty()) return true;
+  const Frame& top = open_.back();
+  if (top.value == nullptr) return false;
+  // Among the first kEntryCount + 1 entries one is always wrong (a number
+  // twice, or none): load never looks at those after them.
+  const bool entries = open_.size() == 2 && open_[0].key == kEntriesKey && top.value->is_array();
+  return !entries || top.items <= static_cast<std::size_t>(kEntryCount);
+}
+
 bool Builder::Put(Json value) {
   if (open_.empty()) {
     root_ = std::move(value);
     return true;
   }
   Frame& top = open_.back();
-  if (top.value->is_array()) {
+  if (!Keeps()) {
+    ++top.items;
+  } else if (top.value->is_array()) {
     top.value->get_ref<Json::array_t&>().push_back(std::move(value));
     ++top.items;
   } else {
@@ -118,9 +132,10 @@ bool Builder::Open(Json value) {
     problem = "input: nested deeper than " + std::to_string(kMostDepth) + " levels";
     return false;
   }
+  const bool kept = Keeps();  // before Put counts the value
   Put(std::move(value));
-  Json* placed = &root_;
-  if (open_.size() > 0) {
+  Json* placed = kept ? &root_ : nullptr;  // nullptr: read, not kept
+  if (kept && !open_.empty()) {
     Json& parent = *open_.back().value;
     placed = parent.is_array() ? &parent.get_ref<Json::array_t&>().back()
                                : &parent.get_ref<Json::object_t&>().back().second;
@@ -137,7 +152,8 @@ bool Builder::Close() {
 std::string Builder::Where() const {
   if (open_.size() == 1 && open_[0].value->is_object()) return PrintableLine(open_[0].key);
   const bool in_entry = open_.size() == 3 && open_[0].key == kEntriesKey &&
-                        open_[1].value->is_array() && open_[2].value->is_object();
+                        open_[1].value->is_array() && open_[2].value != nullptr &&
+                        open_[2].value->is_object();
   if (!in_entry) return "input";
   const Json& entry = *open_[2].value;
   std::string name = std::string(kEntriesKey) + "[" + std::to_string(open_[1].items - 1) + "]";
@@ -167,7 +183,7 @@ bool Builder::IsNewKey(Frame& frame, const std::string& key) {
 bool Builder::key(string_t& key) {
   Frame& top = open_.back();
   top.key = key;
-  if (IsNewKey(top, key)) return true;
+  if (top.value == nullptr || IsNewKey(top, key)) return true;
   if (Where() == "input") {
     problem = "input: key \"" + PrintableLine(key) + "\" given twice in one object";
   } else {

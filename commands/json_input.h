@@ -33,6 +33,8 @@ bool IsJsonText(std::string_view bytes);
 // and anything but white space after the value included), nesting deeper
 // than kMostDepth, a number beyond any integer, a key given twice in one
 // object (named by where it stands: "KEY", "entry N: KEY" or "entries[I]: KEY").
+// Of the list of entries only the first 91 objects are kept (one of them is
+// always wrong); the rest are read to the end of the text, and not kept.
 std::string ParseInput(std::string_view text, Json& json);
 
 }  // namespace commands

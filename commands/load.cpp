@@ -122,8 +122,10 @@ std::string ApplyHex(const std::string& where, const Json& value, std::uint8_t* 
   if (!value.is_string()) return where + ": must be a string of hex digits, not " + Given(value);
   const std::string& hex = value.get_ref<const std::string&>();
   if (hex.size() != 2 * count) {
-    return where + ": " + std::to_string(hex.size()) + " hex digits, the field's hidden bytes "
-                                                         "need " + std::to_string(2 * count);
+    return where + ": " + std::to_string(hex.size()) +
+           " hex digits, the field's hidden bytes "
+           "need " +
+           std::to_string(2 * count);
   }
   for (std::size_t i = 0; i < count; ++i) {
     const int high = digit(hex[2 * i]);
@@ -138,8 +140,8 @@ std::string ApplyHex(const std::string& where, const Json& value, std::uint8_t* 
 // once the text itself is set; `where` comes before the key in a message.
 // Answers "" or the problem.
 template <std::size_t Max>
-std::string ApplyHiddenLength(const std::string& where, const std::string& key,
-                              const Json& object, text::BoundedText<Max>& text) {
+std::string ApplyHiddenLength(const std::string& where, const std::string& key, const Json& object,
+                              text::BoundedText<Max>& text) {
   const auto length = object.find(key + kLengthSuffix);
   if (length == object.end()) return {};
   int number = 0;
@@ -314,7 +316,8 @@ std::vector<std::string> MenuChanges(const MenuState& before, const MenuState& a
       }
     }
     for (const auto& [key, value] : old_object.items()) {
-      if (!new_object.contains(key)) lines.push_back(where + key + ": " + value.dump() + " -> null");
+      if (!new_object.contains(key))
+        lines.push_back(where + key + ": " + value.dump() + " -> null");
     }
   };
   Json old_top = old_json;

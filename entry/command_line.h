@@ -25,14 +25,14 @@ inline constexpr int kMostWaitSeconds = 86400;
 struct CommandLine {
   Command command = Command::kEdit;
   platform::PaletteMode palette = platform::PaletteMode::kVga;
-  std::string path;   // PATH as the user gave it; empty when none was given
-  std::string drive;  // check --drive=DIR; empty when not given
-  bool all = false;           // dump --all
-  bool dry_run = false;       // load --dry-run
-  int wait_seconds = 0;       // load --wait: how long to wait for another editor; 0: none
-  bool json = false;          // check --json
+  std::string path;             // PATH as the user gave it; empty when none was given
+  std::string drive;            // check --drive=DIR; empty when not given
+  bool all = false;             // dump --all
+  bool dry_run = false;         // load --dry-run
+  int wait_seconds = 0;         // load --wait: how long to wait for another editor; 0: none
+  bool json = false;            // check --json
   bool standard_input = false;  // dump or check with "-" as PATH
-  std::string error;  // a usage error in plain words; empty when the line is good
+  std::string error;            // a usage error in plain words; empty when the line is good
 };
 
 // Reads argv[1] to argv[argc - 1]. --help and --version win over anything else.

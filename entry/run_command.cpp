@@ -26,8 +26,7 @@ constexpr const char* kLoadExample = "tnvedit load [PATH] < menu.json";
 // Writes the one line of a refused load (or a refused input) on standard
 // error; the exit code 2.
 int Refuse(const DataFilePath& file, const std::string& words) {
-  std::fprintf(stderr, "tnvedit: %s: %s; nothing was written\n", file.shown.c_str(),
-               words.c_str());
+  std::fprintf(stderr, "tnvedit: %s: %s; nothing was written\n", file.shown.c_str(), words.c_str());
   return 2;
 }
 
@@ -72,8 +71,8 @@ constexpr auto kWaitStep = std::chrono::milliseconds(100);
 bool WaitAWhile() {
   const auto now = std::chrono::steady_clock::now();
   if (now >= wait_until) return false;
-  std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kWaitStep,
-                                                                            wait_until - now));
+  std::this_thread::sleep_for(
+      std::min<std::chrono::steady_clock::duration>(kWaitStep, wait_until - now));
   return true;
 }
 

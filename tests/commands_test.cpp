@@ -244,6 +244,10 @@ TEST_F(CommandsTest, LoadRefusesBadInputWithOneLineAndChangesNothing) {
   constexpr std::size_t kMostInput = commands::kMostInputBytes;
   std::string many_keys = "{\"k0\": 0";  // more keys than a look through the object takes
   for (int k = 1; k < 40; ++k) many_keys += ", \"k" + std::to_string(k) + "\": 0";
+  std::string all_entries = R"({"entries": [{"number": 1})";
+  for (int n = 2; n <= 90; ++n) all_entries += R"(, {"number": )" + std::to_string(n) + "}";
+  std::string many_objects = "{}";
+  for (int k = 0; k < 200; ++k) many_objects += ", {\"number\": [1, {\"x\": 1}]}";
   struct Row {
     std::string json;
     std::string error;  // the whole line, or its start for bad JSON
@@ -291,6 +295,13 @@ TEST_F(CommandsTest, LoadRefusesBadInputWithOneLineAndChangesNothing) {
        "entry 5: program_file: given twice"},
       {R"({"system_title": {"a": 1, "a": 2}})", "input: key \"a\" given twice in one object"},
       {many_keys + R"(, "k3": 0})", "k3: given twice"},
+      // Entries past the 91st are read to the end, though never looked at.
+      {all_entries + R"(, {"number": 7}, )" + many_objects + "]}",
+       "entry 7: given twice in entries"},
+      {all_entries + ", " + many_objects + R"(, {"number": }]})",
+       "input: bad JSON: parse error at line 1, column "},
+      {all_entries + ", " + many_objects + R"(, {"a": 1, "a": 2}]})",
+       "entries[90]: number: missing"},
       // Numbers beyond any whole number, and what may follow the object.
       {R"({"pages": 1e400})", "pages: 1e400 is out of range"},
       {R"({"pages": -1e400})", "pages: -1e400 is out of range"},
@@ -559,7 +570,8 @@ TEST_F(CheckTest, PathsAreCheckedWholeAfterADriveLetter) {
       {"z:\\", {"program path \"z:\\\\\" " + drive}, {"drive_letter"}},
       {"1:\\X", {"program path \"1:\\\\X\": \"1:\" is not a DOS 8.3 name"}, {"not_dos_name"}},
       {"APPS\\:X", {"program path \"APPS\\\\:X\": \":X\" is not a DOS 8.3 name"}, {"not_dos_name"}},
-      {"A\"B\\C", {"program path \"A\\\"B\\\\C\": \"A\\\"B\" is not a DOS 8.3 name"},
+      {"A\"B\\C",
+       {"program path \"A\\\"B\\\\C\": \"A\\\"B\" is not a DOS 8.3 name"},
        {"not_dos_name"}},
   };
   for (const Row& row : rows) {
@@ -615,7 +627,8 @@ namespace {
 Bytes OddHiddenBytesFile() {
   Bytes file = AllBytesFile();
   std::mt19937 random(17);
-  for (std::size_t at = 10; at < data::kRecordSize; ++at) file[at] = static_cast<std::uint8_t>(random());
+  for (std::size_t at = 10; at < data::kRecordSize; ++at)
+    file[at] = static_cast<std::uint8_t>(random());
   for (std::size_t at = kNumbersAt + 4; at < kNumbersAt + data::kRecordSize; ++at) {
     file[at] = static_cast<std::uint8_t>(random());
   }
@@ -673,7 +686,8 @@ TEST_F(CommandsTest, LoadRefusesBadHiddenBytes) {
     std::string error;
   };
   const std::vector<Row> rows = {
-      {R"({"record_1_rest": "00"})", "record_1_rest: 2 hex digits, the field's hidden bytes need 166"},
+      {R"({"record_1_rest": "00"})",
+       "record_1_rest: 2 hex digits, the field's hidden bytes need 166"},
       {R"({"record_3_rest": 5})", "record_3_rest: must be a string of hex digits, not 5"},
       {R"({"record_3_rest": ")" + std::string(178, 'g') + "\"}",
        "record_3_rest: not a string of hex digits"},

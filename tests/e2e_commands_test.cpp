@@ -562,13 +562,21 @@ TEST_F(CommandsEndToEndTest, CheckReadsEveryPathWhole) {
   EXPECT_EQ(check.out,
             "TNV_DATA.DAT: entry 1: program path " + c +
                 " has a drive letter (the menu shell adds the drive)\n"
-                "TNV_DATA.DAT: entry 1: program path " + c + ": \"A B\" is not a DOS 8.3 name\n"
-                "TNV_DATA.DAT: entry 1: program path " + c + " has an empty part\n"
-                "TNV_DATA.DAT: entry 2: program path " + root +
-                " starts with a backslash (the menu shell adds the root directory)\n"
-                "TNV_DATA.DAT: entry 2: program path " + root +
+                "TNV_DATA.DAT: entry 1: program path " +
+                c +
                 ": \"A B\" is not a DOS 8.3 name\n"
-                "TNV_DATA.DAT: entry 2: program path " + root + " has an empty part\n"
+                "TNV_DATA.DAT: entry 1: program path " +
+                c +
+                " has an empty part\n"
+                "TNV_DATA.DAT: entry 2: program path " +
+                root +
+                " starts with a backslash (the menu shell adds the root directory)\n"
+                "TNV_DATA.DAT: entry 2: program path " +
+                root +
+                ": \"A B\" is not a DOS 8.3 name\n"
+                "TNV_DATA.DAT: entry 2: program path " +
+                root +
+                " has an empty part\n"
                 "TNV_DATA.DAT: entry 3: program path \"1:\\\\X\": \"1:\" is not a DOS 8.3 name\n");
 }
 
@@ -584,9 +592,13 @@ TEST_F(CommandsEndToEndTest, CheckJsonIsOneListAParserReads) {
   EXPECT_EQ(check.err, "");
   const nlohmann::json list = nlohmann::json::parse(check.out);
   const nlohmann::json expected = {
-      {{"entry", 7}, {"field", "program_path"}, {"problem", "not_dos_name"},
+      {{"entry", 7},
+       {"field", "program_path"},
+       {"problem", "not_dos_name"},
        {"message", "entry 7: program path \"A\\\"B\\\\C\": \"A\\\"B\" is not a DOS 8.3 name"}},
-      {{"entry", nullptr}, {"field", nullptr}, {"problem", "bytes_after_records"},
+      {{"entry", nullptr},
+       {"field", nullptr},
+       {"problem", "bytes_after_records"},
        {"message", "after record 93: 1 more byte, which the editor's next save drops"}},
   };
   EXPECT_EQ(list, expected) << check.out;
@@ -624,8 +636,9 @@ TEST_F(CommandsEndToEndTest, ADashReadsTheDataFileFromStandardInput) {
   const e2e::PlainRun short_dump = Run({"dump", "-"}, file.substr(0, 500));
   EXPECT_EQ(short_dump.status, ExitStatus::Code(100));
   EXPECT_EQ(short_dump.out, "");
-  EXPECT_TRUE(short_dump.err.starts_with("Runtime error 100 at 0003:0006.\ntnvedit: standard "
-                                         "input could not be read at record 6 of 93"))
+  EXPECT_TRUE(
+      short_dump.err.starts_with("Runtime error 100 at 0003:0006.\ntnvedit: standard "
+                                 "input could not be read at record 6 of 93"))
       << short_dump.err;
   const e2e::PlainRun short_check = Run({"check", "-"}, file.substr(0, 500));
   EXPECT_EQ(short_check.status, ExitStatus::Code(1));
@@ -726,7 +739,8 @@ TEST_F(CommandsEndToEndTest, LoadWaitsForTheHolderUpToItsTime) {
 TEST_F(CommandsEndToEndTest, MessagesNameTheCause) {
   Put("ok.DAT", DefaultsFile());
   const e2e::PlainRun twice =
-      Run({"load", "ok.DAT"}, R"({"entries": [{"number": 4, "description": "a", "description": "b"}]})");
+      Run({"load", "ok.DAT"},
+          R"({"entries": [{"number": 4, "description": "a", "description": "b"}]})");
   EXPECT_EQ(twice.status, ExitStatus::Code(2));
   EXPECT_EQ(twice.err, "tnvedit: ok.DAT: entry 4: description: given twice; nothing was written\n");
 
@@ -784,8 +798,9 @@ TEST_F(CommandsEndToEndTest, AJsonFileIsNeverTakenForADataFile) {
   Put("m.json", dump);
   const e2e::PlainRun load = Run({"load", "m.json"}, dump);
   EXPECT_EQ(load.status, ExitStatus::Code(2));
-  EXPECT_EQ(load.err, "tnvedit: m.json: holds JSON text, not a data file; to set the fields it "
-                      "names: tnvedit load [PATH] < m.json; nothing was written\n");
+  EXPECT_EQ(load.err,
+            "tnvedit: m.json: holds JSON text, not a data file; to set the fields it "
+            "names: tnvedit load [PATH] < m.json; nothing was written\n");
   Put("short.json", "\xEF\xBB\xBF\n  [1, 2]\n");
   EXPECT_EQ(Run({"load", "short.json"}, "{}").status, ExitStatus::Code(2));
 

@@ -51,8 +51,6 @@ std::string AllBytesFile(bool capitals) {
   return bytes;
 }
 
-std::vector<std::uint8_t> AsBytes(const std::string& bytes) {
-  return {bytes.begin(), bytes.end()};
-}
+std::vector<std::uint8_t> AsBytes(const std::string& bytes) { return {bytes.begin(), bytes.end()}; }
 
 }  // namespace testdata
