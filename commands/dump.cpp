@@ -1,11 +1,49 @@
 #include "commands/dump.h"
 
 #include <cstdint>
-#include <nlohmann/json.hpp>
 
 #include "platform/core/cp437.h"
 
 namespace commands {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// The bytes of a record from `from` to its end.
+std::string_view RecordRest(const data::MenuRecord& record, std::size_t from) {
+  return {reinterpret_cast<const char*>(record.Bytes) + from, data::kRecordSize - from};
+}
+
+// Adds KEY_rest, the hex of `rest`, and for a length byte above the text's
+// maximum, KEY_length.
+template <std::size_t Max>
+void AddHiddenText(Json& object, const std::string& key, const text::BoundedText<Max>& text,
+                   std::string_view rest) {
+  object[key + kRestSuffix] = HexText(rest);
+  if (text.length > Max) object[key + kLengthSuffix] = text.length;
+}
+
+// The object of entry `n`, 1 to 90.
+Json EntryJson(const data::MenuTableType& table, int n, DumpExtent extent) {
+  const data::MenuEntry& entry = table.records[data::EntryRecord(n) - 1].Entry;
+  Json item;
+  item[kNumberKey] = n;
+  for (const EntryTextKey& text : kEntryTextKeys) {
+    item[text.key] = ShownText((entry.*text.field).View());
+  }
+  if (extent == DumpExtent::kAll) {
+    for (const EntryTextKey& text : kEntryTextKeys) {
+      const data::EntryText& field = entry.*text.field;
+      const auto* chars = reinterpret_cast<const char*>(field.chars);
+      AddHiddenText(item, text.key, field,
+                    {chars + field.Length(), data::EntryText::kMax - field.Length()});
+    }
+  }
+  return item;
+}
+
+}  // namespace
 
 std::string ShownText(std::string_view bytes) {
   std::string text;
@@ -16,27 +54,41 @@ std::string ShownText(std::string_view bytes) {
   return text;
 }
 
-std::string DumpMenuJson() {
-  const data::MenuSettingsType& settings = data::MenuSettings;
-  nlohmann::ordered_json dump;
-  dump[kBorderColorKey] = settings.BorderColor;
-  dump[kDescriptionColorKey] = settings.DescriptionColor;
-  dump[kNumberColorKey] = settings.NumberColor;
-  dump[kTitleColorKey] = settings.TitleColor;
-  dump[kStatusColorKey] = settings.StatusColor;
+std::string HexText(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : bytes) {
+    const auto code = static_cast<std::uint8_t>(c);
+    hex += kDigits[code >> 4];
+    hex += kDigits[code & 0xF];
+  }
+  return hex;
+}
+
+Json MenuJson(const data::MenuTableType& table, const data::MenuSettingsType& settings,
+              DumpExtent extent) {
+  const bool all = extent == DumpExtent::kAll;
+  const data::MenuRecord* records = table.records;  // record k is records[k - 1]
+  Json dump;
+  for (const ColourKey& colour : kColourKeys) dump[colour.key] = settings.*colour.setting;
+  if (all) dump[kRecord1RestKey] = HexText(RecordRest(records[0], kRecord1RestOffset));
   dump[kSystemTitleKey] = ShownText(settings.SystemTitle.View());
+  if (all) {
+    // The title's field runs on into the bytes record 2 carries after it.
+    const data::TitleText& stored = records[1].Title.SystemTitle;
+    AddHiddenText(dump, kSystemTitleKey, stored, RecordRest(records[1], 1 + stored.Length()));
+  }
   dump[kScreenDelayKey] = settings.ScreenDelay;
   dump[kPagesKey] = settings.LastPageIndex + 1;
-  nlohmann::ordered_json& entries = dump[kEntriesKey] = nlohmann::ordered_json::array();
-  for (int n = 1; n <= kEntryCount; ++n) {
-    const data::MenuEntry& entry = data::MenuTable[n + data::kFirstEntryRecord - 1].Entry;
-    nlohmann::ordered_json item;
-    item[kNumberKey] = n;
-    item[kDescriptionKey] = ShownText(entry.Description.View());
-    item[kProgramPathKey] = ShownText(entry.ProgramPath.View());
-    item[kProgramFileKey] = ShownText(entry.ProgramFile.View());
-    entries.push_back(std::move(item));
-  }
+  if (all) dump[kRecord3RestKey] = HexText(RecordRest(records[2], kRecord3RestOffset));
+  Json& entries = dump[kEntriesKey] = Json::array();
+  for (int n = 1; n <= kEntryCount; ++n) entries.push_back(EntryJson(table, n, extent));
+  return dump;
+}
+
+std::string DumpMenuJson(DumpExtent extent, std::uint64_t bytes_after_records) {
+  Json dump = MenuJson(data::MenuTable, data::MenuSettings, extent);
+  if (extent == DumpExtent::kAll) dump[kBytesAfterRecordsKey] = bytes_after_records;
   return dump.dump(2) + "\n";
 }
 

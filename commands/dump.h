@@ -2,39 +2,41 @@
 // load reads back.
 #pragma once
 
+#include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
+#include "commands/schema.h"
 #include "data/menu_data.h"
 
 namespace commands {
-
-using data::kEntryCount;
-
-// The keys of the JSON text, in the order dump writes them.
-inline constexpr const char* kBorderColorKey = "border_color";
-inline constexpr const char* kDescriptionColorKey = "description_color";
-inline constexpr const char* kNumberColorKey = "number_color";
-inline constexpr const char* kTitleColorKey = "title_color";
-inline constexpr const char* kStatusColorKey = "status_color";
-inline constexpr const char* kSystemTitleKey = "system_title";
-inline constexpr const char* kScreenDelayKey = "screen_delay";
-inline constexpr const char* kPagesKey = "pages";
-inline constexpr const char* kEntriesKey = "entries";
-// The keys of one entry object.
-inline constexpr const char* kNumberKey = "number";
-inline constexpr const char* kDescriptionKey = "description";
-inline constexpr const char* kProgramPathKey = "program_path";
-inline constexpr const char* kProgramFileKey = "program_file";
 
 // Text bytes as UTF-8, one character per byte: its code page 437 glyph, but
 // U+0000 for 00h (on screen a blank too), so that no two bytes look alike.
 std::string ShownText(std::string_view bytes);
 
+// `bytes` as lower-case hex digits, two a byte.
+std::string HexText(std::string_view bytes);
+
+// What dump writes besides the fields the editor shows.
+enum class DumpExtent {
+  kShown,  // the fields as the editor shows them
+  kAll,    // and every byte that hides behind them (schema.h: the _rest keys)
+};
+
 // MenuSettings and entries 1 to 90 of MenuTable as JSON: an object with the
-// keys above (pages is LastPageIndex + 1, every number as stored), entries a
-// list of 90 objects, texts as the editor shows them (at most 30 characters,
-// the title 60) in ShownText form; two-space indent and a final newline.
-std::string DumpMenuJson();
+// keys of schema.h (pages is LastPageIndex + 1, every number as stored),
+// entries a list of 90 objects, texts as the editor shows them (at most 30
+// characters, the title 60) in ShownText form; two-space indent and a final
+// newline. kAll adds the hidden bytes of each record after its shown keys
+// and, last, the count of bytes after record 93 (`bytes_after_records`).
+std::string DumpMenuJson(DumpExtent extent = DumpExtent::kShown,
+                         std::uint64_t bytes_after_records = 0);
+
+// The object DumpMenuJson writes, of `table` and `settings` (without
+// bytes_after_records). Records 1 to 3 of `table` give the hidden bytes.
+nlohmann::ordered_json MenuJson(const data::MenuTableType& table,
+                                const data::MenuSettingsType& settings, DumpExtent extent);
 
 }  // namespace commands

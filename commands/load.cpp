@@ -2,37 +2,20 @@
 
 #include <cstdint>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
-#include <vector>
 
 #include "commands/dump.h"
+#include "commands/json_input.h"
+#include "commands/schema.h"
 #include "data/menu_data.h"
+#include "platform/core/capitals.h"
 #include "platform/core/cp437.h"
+#include "platform/core/utf8.h"
 #include "text/bounded_text.h"
 
 namespace commands {
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-// The table and settings as this load changes them; they replace MenuTable
-// and MenuSettings only when the whole text was applied.
-struct Staged {
-  data::MenuTableType table;
-  data::MenuSettingsType settings;
-};
-
-// `text` with every byte outside printable ASCII as "?": safe on one line.
-std::string PrintableLine(std::string_view text) {
-  std::string line(text);
-  for (char& c : line) {
-    if (c < 32 || c > 126) c = '?';
-  }
-  return line;
-}
 
 // "U+20AC".
 std::string CodePointName(char32_t c) {
@@ -44,45 +27,13 @@ std::string CodePointName(char32_t c) {
   return "U+" + digits;
 }
 
-// Parses `text` into `json`. Answers "" or the problem: bad JSON (with its
-// line and column), or a key given twice in one object.
-std::string Parse(std::string_view text, Json& json) {
-  std::vector<std::set<std::string>> open_objects;  // the keys seen, innermost last
-  std::string twice;
-  const Json::parser_callback_t note_keys = [&](int, Json::parse_event_t event, Json& parsed) {
-    if (event == Json::parse_event_t::object_start) {
-      open_objects.emplace_back();
-    } else if (event == Json::parse_event_t::object_end) {
-      if (!open_objects.empty()) open_objects.pop_back();
-    } else if (event == Json::parse_event_t::key && !open_objects.empty() && twice.empty()) {
-      const std::string& key = parsed.get_ref<const std::string&>();
-      if (!open_objects.back().insert(key).second) {
-        twice = open_objects.size() == 1
-                    ? PrintableLine(key) + ": given twice"
-                    : "input: key \"" + PrintableLine(key) + "\" given twice in one object";
-      }
-    }
-    return true;
-  };
-  try {
-    json = Json::parse(text.begin(), text.end(), note_keys);
-  } catch (const Json::parse_error& error) {
-    // what() is "[json.exception.parse_error.101] parse error at line L, column C: ...".
-    std::string_view message = error.what();
-    const std::size_t start = message.find("] ");
-    if (start != std::string_view::npos) message.remove_prefix(start + 2);
-    return "input: bad JSON: " + PrintableLine(message);
-  }
-  return twice;
-}
-
 // How a wrong value is named in a message: numbers and literals as written,
 // "a string", "an object", "an array".
 std::string Given(const Json& value) {
   if (value.is_string()) return "a string";
   if (value.is_object()) return "an object";
   if (value.is_array()) return "an array";
-  return value.dump();
+  return PrintableLine(value.dump());
 }
 
 // The whole number `value` holds, held to the 64-bit range. False when it
@@ -109,40 +60,11 @@ std::string CheckNumber(const std::string& where, const Json& value, int lowest,
   std::int64_t given = 0;
   if (!WholeNumber(value, given)) return where + ": must be a whole number, not " + Given(value);
   if (given != shown && (given < lowest || given > highest)) {
-    return where + ": " + value.dump() + " is out of range (" + std::to_string(lowest) + " to " +
-           std::to_string(highest) + ")";
+    return where + ": " + PrintableLine(value.dump()) + " is out of range (" +
+           std::to_string(lowest) + " to " + std::to_string(highest) + ")";
   }
   number = static_cast<int>(given);
   return {};
-}
-
-// Reads the character at `at` of UTF-8 `text` into `c` and moves `at` past
-// it. False when the text is not well-formed there.
-bool NextCodePoint(std::string_view text, std::size_t& at, char32_t& c) {
-  const auto lead = static_cast<std::uint8_t>(text[at]);
-  std::size_t extra = 0;
-  if (lead < 0x80) {
-    c = lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1;
-    c = lead & 0x1Fu;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2;
-    c = lead & 0x0Fu;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3;
-    c = lead & 0x07u;
-  } else {
-    return false;
-  }
-  if (text.size() - at <= extra) return false;
-  for (std::size_t k = 1; k <= extra; ++k) {
-    const auto next = static_cast<std::uint8_t>(text[at + k]);
-    if ((next & 0xC0) != 0x80) return false;
-    c = c << 6 | (next & 0x3Fu);
-  }
-  at += extra + 1;
-  return true;
 }
 
 // The bytes that `text` (ShownText form) stands for, into `bytes`: at most
@@ -154,7 +76,7 @@ std::string StoredBytes(const std::string& where, std::string_view text, std::si
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t start = at;
     char32_t c = 0;
-    if (!NextCodePoint(text, at, c)) return where + ": not well-formed UTF-8";
+    if (!platform::NextUtf8(text, at, c)) return where + ": not well-formed UTF-8";
     ++characters;
     const std::optional<std::uint8_t> code = platform::UnicodeToCp437(c);
     if (code) {
@@ -173,7 +95,7 @@ std::string StoredBytes(const std::string& where, std::string_view text, std::si
   return {};
 }
 
-// Applies text `value` to `field` (see LoadMenuJson); `capitals` for path
+// Applies text `value` to `field` (see ApplyMenuJson); `capitals` for path
 // and file. Answers "" or the problem.
 template <std::size_t Max>
 std::string ApplyText(const std::string& where, const Json& value, bool capitals,
@@ -183,13 +105,72 @@ std::string ApplyText(const std::string& where, const Json& value, bool capitals
   const std::string problem = StoredBytes(where, value.get_ref<const std::string&>(), Max, bytes);
   if (!problem.empty()) return problem;
   if (bytes == field.View()) return {};  // as the file shows it: its bytes stay
-  if (capitals) {
-    for (char& c : bytes) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
-  }
+  if (capitals) platform::ToDosCapitals(bytes);
   field.Assign(bytes);
   return {};
+}
+
+// Sets the `count` bytes at `at` from the hex string `value` (dump --all's
+// KEY_rest). Answers "" or the problem.
+std::string ApplyHex(const std::string& where, const Json& value, std::uint8_t* at,
+                     std::size_t count) {
+  const auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  if (!value.is_string()) return where + ": must be a string of hex digits, not " + Given(value);
+  const std::string& hex = value.get_ref<const std::string&>();
+  if (hex.size() != 2 * count) {
+    return where + ": " + std::to_string(hex.size()) +
+           " hex digits, the field's hidden bytes "
+           "need " +
+           std::to_string(2 * count);
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const int high = digit(hex[2 * i]);
+    const int low = digit(hex[2 * i + 1]);
+    if (high < 0 || low < 0) return where + ": not a string of hex digits";
+    at[i] = static_cast<std::uint8_t>(high << 4 | low);
+  }
+  return {};
+}
+
+// Applies KEY_length of `object` (a length byte above the maximum) to `text`,
+// once the text itself is set; `where` comes before the key in a message.
+// Answers "" or the problem.
+template <std::size_t Max>
+std::string ApplyHiddenLength(const std::string& where, const std::string& key, const Json& object,
+                              text::BoundedText<Max>& text) {
+  const auto length = object.find(key + kLengthSuffix);
+  if (length == object.end()) return {};
+  int number = 0;
+  const std::string name = where + key + kLengthSuffix;
+  std::string problem = CheckNumber(name, *length, static_cast<int>(Max) + 1, 255, -1, number);
+  if (problem.empty() && text.Length() < Max) {
+    problem = name + ": given, but the text has fewer than " + std::to_string(Max) + " characters";
+  }
+  if (problem.empty()) text.length = static_cast<std::uint8_t>(number);
+  return problem;
+}
+
+// Applies KEY_rest and KEY_length of an entry's `object` to `text`, once the
+// text itself is set. Answers "" or the problem.
+std::string ApplyHiddenText(const std::string& where, const std::string& key, const Json& object,
+                            data::EntryText& text) {
+  const auto rest = object.find(key + kRestSuffix);
+  if (rest != object.end()) {
+    const std::string problem = ApplyHex(where + key + kRestSuffix, *rest,
+                                         text.chars + text.Length(), text.kMax - text.Length());
+    if (!problem.empty()) return problem;
+  }
+  return ApplyHiddenLength(where, key, object, text);
+}
+
+// True for the hidden keys of dump --all that follow `key` (KEY_rest, KEY_length).
+bool IsHiddenKeyOf(const std::string& hidden, const char* key) {
+  return hidden == std::string(key) + kRestSuffix || hidden == std::string(key) + kLengthSuffix;
 }
 
 // Applies one object of entries, the `index`th (from 0); `given` marks the
@@ -199,56 +180,57 @@ std::string ApplyEntry(const Json& item, std::size_t index, bool (&given)[kEntry
   const std::string at = std::string(kEntriesKey) + "[" + std::to_string(index) + "]";
   if (!item.is_object()) return at + ": must be an object, not " + Given(item);
   if (!item.contains(kNumberKey)) return at + ": " + kNumberKey + ": missing";
-  const Json& number_value = item.at(kNumberKey);
   int number = 0;
   const std::string problem =
-      CheckNumber(at + ": " + kNumberKey, number_value, 1, kEntryCount, 1, number);
+      CheckNumber(at + ": " + kNumberKey, item.at(kNumberKey), 1, kEntryCount, 1, number);
   if (!problem.empty()) return problem;
-  const std::string entry_name = "entry " + std::to_string(number);
-  if (given[number]) return entry_name + ": given twice in " + kEntriesKey;
+  const std::string entry_name = "entry " + std::to_string(number) + ": ";
+  if (given[number]) return entry_name + "given twice in " + kEntriesKey;
   given[number] = true;
-  data::MenuEntry& entry = table[number + data::kFirstEntryRecord - 1].Entry;
+  data::MenuEntry& entry = table[data::EntryRecord(number)].Entry;
   for (const auto& [key, value] : item.items()) {
-    const std::string where = entry_name + ": " + PrintableLine(key);
-    std::string answer;
-    if (key == kNumberKey) {
-      continue;
-    } else if (key == kDescriptionKey) {
-      answer = ApplyText(where, value, false, entry.Description);
-    } else if (key == kProgramPathKey) {
-      answer = ApplyText(where, value, true, entry.ProgramPath);
-    } else if (key == kProgramFileKey) {
-      answer = ApplyText(where, value, true, entry.ProgramFile);
-    } else {
-      answer = where + ": unknown key";
+    if (key == kNumberKey) continue;
+    std::string answer = entry_name + PrintableLine(key) + ": unknown key";
+    for (const EntryTextKey& text : kEntryTextKeys) {
+      if (key == text.key) {
+        answer = ApplyText(entry_name + key, value, text.capitals, entry.*text.field);
+      } else if (IsHiddenKeyOf(key, text.key)) {
+        answer.clear();
+      }
     }
+    if (!answer.empty()) return answer;
+  }
+  for (const EntryTextKey& text : kEntryTextKeys) {
+    const std::string answer = ApplyHiddenText(entry_name, text.key, item, entry.*text.field);
     if (!answer.empty()) return answer;
   }
   return {};
 }
 
-// Applies the value of one top-level key to `staged`. Answers "" or the problem.
-std::string ApplyKey(const std::string& key, const Json& value, Staged& staged) {
-  data::MenuSettingsType& settings = staged.settings;
+// Applies the list of entries. Answers "" or the problem.
+std::string ApplyEntries(const std::string& where, const Json& value, data::MenuTableType& table) {
+  if (!value.is_array()) return where + ": must be an array, not " + Given(value);
+  bool given[kEntryCount + 1] = {};
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const std::string problem = ApplyEntry(value[i], i, given, table);
+    if (!problem.empty()) return problem;
+  }
+  return {};
+}
+
+// Applies the value of one top-level key to `state` (hidden keys wait for
+// ApplyHiddenBytes). Answers "" or the problem.
+std::string ApplyKey(const std::string& key, const Json& value, MenuState& state) {
+  data::MenuSettingsType& settings = state.settings;
   const std::string where = PrintableLine(key);
-  struct Colour {
-    const char* key;
-    std::int16_t& setting;
-  };
-  const Colour colours[] = {
-      {kBorderColorKey, settings.BorderColor}, {kDescriptionColorKey, settings.DescriptionColor},
-      {kNumberColorKey, settings.NumberColor}, {kTitleColorKey, settings.TitleColor},
-      {kStatusColorKey, settings.StatusColor},
-  };
-  for (const Colour& colour : colours) {
+  int number = 0;
+  for (const ColourKey& colour : kColourKeys) {
     if (key != colour.key) continue;
-    int number = 0;
-    const std::string problem =
-        CheckNumber(where, value, 0, data::kLastColor, colour.setting, number);
-    if (problem.empty()) colour.setting = static_cast<std::int16_t>(number);
+    std::int16_t& setting = settings.*colour.setting;
+    const std::string problem = CheckNumber(where, value, 0, data::kLastColor, setting, number);
+    if (problem.empty()) setting = static_cast<std::int16_t>(number);
     return problem;
   }
-  int number = 0;
   if (key == kScreenDelayKey) {
     const std::string problem =
         CheckNumber(where, value, 0, data::kMostScreenDelay, settings.ScreenDelay, number);
@@ -262,33 +244,94 @@ std::string ApplyKey(const std::string& key, const Json& value, Staged& staged) 
     return problem;
   }
   if (key == kSystemTitleKey) return ApplyText(where, value, false, settings.SystemTitle);
-  if (key == kEntriesKey) {
-    if (!value.is_array()) return where + ": must be an array, not " + Given(value);
-    bool given[kEntryCount + 1] = {};
-    for (std::size_t i = 0; i < value.size(); ++i) {
-      const std::string problem = ApplyEntry(value[i], i, given, staged.table);
-      if (!problem.empty()) return problem;
-    }
+  if (key == kEntriesKey) return ApplyEntries(where, value, state.table);
+  if (key == kRecord1RestKey || key == kRecord3RestKey || IsHiddenKeyOf(key, kSystemTitleKey)) {
     return {};
+  }
+  if (key == kBytesAfterRecordsKey) {
+    std::int64_t count = 0;
+    if (WholeNumber(value, count) && count >= 0) return {};  // every save drops them
+    return where + ": must be a whole number from 0, not " + Given(value);
   }
   return where + ": unknown key";
 }
 
+// Applies the hidden bytes of records 1 to 3 (dump --all) once the settings
+// are set, and stores the settings into the records as the save will.
+std::string ApplyHiddenBytes(const Json& input, MenuState& state) {
+  const auto hex = [&](const char* key, data::MenuRecord& record, std::size_t from) {
+    const auto found = input.find(key);
+    if (found == input.end()) return std::string();
+    return ApplyHex(key, *found, record.Bytes + from, data::kRecordSize - from);
+  };
+  data::TitleText& title = state.settings.SystemTitle;
+  std::string problem = hex(kRecord1RestKey, state.table[1], kRecord1RestOffset);
+  if (problem.empty()) problem = ApplyHiddenLength("", kSystemTitleKey, input, title);
+  if (problem.empty()) {
+    // The title's rest runs on past its field into the bytes record 2 carries.
+    const std::string key = std::string(kSystemTitleKey) + kRestSuffix;
+    problem = hex(key.c_str(), state.table[2], 1 + title.Length());
+  }
+  if (problem.empty()) problem = hex(kRecord3RestKey, state.table[3], kRecord3RestOffset);
+  if (problem.empty()) data::StoreSettings(state.settings, state.table);
+  return problem;
+}
+
 }  // namespace
 
-std::string LoadMenuJson(std::string_view json_text) {
+std::string ApplyMenuJson(std::string_view json_text, MenuState& state) {
   Json input;
-  std::string problem = Parse(json_text, input);
+  std::string problem = ParseInput(json_text, input);
   if (!problem.empty()) return problem;
   if (!input.is_object()) return "input: must be one JSON object, as dump writes it";
-  Staged staged{data::MenuTable, data::MenuSettings};
   for (const auto& [key, value] : input.items()) {
-    problem = ApplyKey(key, value, staged);
+    problem = ApplyKey(key, value, state);
     if (!problem.empty()) return problem;
   }
+  return ApplyHiddenBytes(input, state);
+}
+
+std::string LoadMenuJson(std::string_view json_text) {
+  MenuState staged{data::MenuTable, data::MenuSettings};
+  std::string problem = ApplyMenuJson(json_text, staged);
+  if (!problem.empty()) return problem;
   data::MenuTable = staged.table;
   data::MenuSettings = staged.settings;
   return {};
+}
+
+std::vector<std::string> MenuChanges(const MenuState& before, const MenuState& after) {
+  const Json old_json = MenuJson(before.table, before.settings, DumpExtent::kAll);
+  const Json new_json = MenuJson(after.table, after.settings, DumpExtent::kAll);
+  std::vector<std::string> lines;
+  const auto compare = [&lines](const std::string& where, const Json& old_object,
+                                const Json& new_object) {
+    for (const auto& [key, value] : new_object.items()) {
+      const Json old_value = old_object.contains(key) ? old_object.at(key) : Json();
+      // A text's rest moves with its end: only a rest behind an unchanged text tells.
+      const bool rest = key.ends_with(kRestSuffix);
+      const std::string text = key.substr(0, key.size() - std::string_view(kRestSuffix).size());
+      if (rest && new_object.contains(text) && old_object.at(text) != new_object.at(text)) continue;
+      if (old_value != value) {
+        lines.push_back(where + key + ": " + old_value.dump() + " -> " + value.dump());
+      }
+    }
+    for (const auto& [key, value] : old_object.items()) {
+      if (!new_object.contains(key))
+        lines.push_back(where + key + ": " + value.dump() + " -> null");
+    }
+  };
+  Json old_top = old_json;
+  Json new_top = new_json;
+  old_top.erase(kEntriesKey);
+  new_top.erase(kEntriesKey);
+  compare("", old_top, new_top);
+  for (int n = 1; n <= kEntryCount; ++n) {
+    const auto i = static_cast<std::size_t>(n - 1);
+    compare("entry " + std::to_string(n) + ": ", old_json.at(kEntriesKey).at(i),
+            new_json.at(kEntriesKey).at(i));
+  }
+  return lines;
 }
 
 }  // namespace commands

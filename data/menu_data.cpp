@@ -86,7 +86,8 @@ std::string CauseWords(int number, const platform::ErrorDetail& detail) {
       return "the file or a directory on its path was not found";
     case platform::kPathNotFound:
       if (!words.empty()) return "the path was not found: " + words;
-      return "the path was not found (a directory on it is missing, or links loop)";
+      return "the path was not found (a directory on it is missing, a file stands where a "
+             "directory should be, or links loop)";
     case platform::kTooManyOpenFiles:
       return "too many files are open";
     case platform::kAccessDenied:
@@ -163,7 +164,11 @@ std::string FailureDetail(FileStep step, int number, int record,
              ". Nothing was changed. Make it a file you may read and write, or move it away to "
              "start with an empty one.";
     case FileStep::kOpenToRead:
-      return file + " could not be opened for reading: " + cause + ". Nothing was changed.";
+      return file + " could not be opened for reading: " +
+             (number == 5 && detail.system_words.empty()
+                  ? "access denied (the file may not be read, or a directory bears the name)"
+                  : cause) +
+             ". Nothing was changed.";
     case FileStep::kCreateAtLoad:
       return file + " does not exist and could not be created: " + cause +
              ". Nothing was changed." +
@@ -217,40 +222,32 @@ void CopyRecordsToSettings() {
   MenuSettings.LastPageIndex = GetWord(MenuTable[3], kLastPageIndexOffset);
 }
 
-// The working settings into records 1 to 3; the title as its length byte and
-// characters only, every other byte of the records kept.
-void CopySettingsToRecords() {
-  SetWord(MenuTable[1], kBorderColorOffset, MenuSettings.BorderColor);
-  SetWord(MenuTable[1], kDescriptionColorOffset, MenuSettings.DescriptionColor);
-  SetWord(MenuTable[1], kNumberColorOffset, MenuSettings.NumberColor);
-  SetWord(MenuTable[1], kTitleColorOffset, MenuSettings.TitleColor);
-  SetWord(MenuTable[1], kStatusColorOffset, MenuSettings.StatusColor);
-  MenuTable[2].Title.SystemTitle.Assign(MenuSettings.SystemTitle);
-  SetWord(MenuTable[3], kScreenDelayOffset, MenuSettings.ScreenDelay);
-  SetWord(MenuTable[3], kLastPageIndexOffset, MenuSettings.LastPageIndex);
+// The working settings into records 1 to 3 (StoreSettings).
+void CopySettingsToRecords() { StoreSettings(MenuSettings, MenuTable); }
+
+// Opens the data file as `mode` asks; another program's hold (32) is waited
+// out while DataFile.WaitForHolder says so. The DOS error number, 0 when open.
+int OpenDataFile(platform::OpenMode mode, platform::FileHandle& handle) {
+  platform::DosFiles& files = *platform::Pc().files;
+  for (;;) {
+    const int opened = files.OpenExisting(DataFile.Name, mode, handle);
+    if (opened != platform::kSharingViolation || DataFile.WaitForHolder == nullptr || !DataFile.WaitForHolder()) {
+      return opened;
+    }
+  }
 }
 
-}  // namespace
+// The table of a data file that does not exist yet: all zero, the settings
+// kept at their defaults; the save makes the file.
+void StartNewFile() {
+  MenuTable = {};
+  DataFile.Fresh = true;
+}
 
-void LoadMenuData(platform::OpenMode mode) {
+// Reads the 93 records of the open file into MenuTable, notes the bytes after
+// them and closes it; a failure ends the program.
+void ReadOpenFile(platform::FileHandle handle) {
   platform::DosFiles& files = *platform::Pc().files;
-  platform::FileHandle handle = 0;
-  const bool editing = mode == platform::OpenMode::kEdit;
-  const int opened = files.OpenExisting(DataFile.Name, mode, handle);
-  DataFile.BytesAfterRecords = 0;
-  if (opened == platform::kFileNotFound && editing) {
-    // No data file: the save makes it. Until then nothing is left on disk.
-    if (const int result = files.CheckReplace(DataFile.Name)) {
-      FileFailure(FileStep::kCreateAtLoad, result);
-    }
-    MenuTable = {};
-    return;
-  }
-  if (opened != 0) FileFailure(editing ? FileStep::kOpen : FileStep::kOpenToRead, opened);
-  if (const int result = editing ? files.CheckReplace(DataFile.Name) : 0) {
-    files.Abandon(handle);
-    FileFailure(FileStep::kCheckAtLoad, result);
-  }
   for (int k = 1; k <= kRecordCount; ++k) {
     if (const int result = files.ReadRecord(handle, MenuTable[k].Bytes)) {
       files.Abandon(handle);
@@ -265,6 +262,92 @@ void LoadMenuData(platform::OpenMode mode) {
   DataFile.BytesAfterRecords = size - std::min<std::uint64_t>(size, kFileSize);
   CopyRecordsToSettings();
   if (const int result = files.Close(handle)) FileFailure(FileStep::kCloseAtLoad, result);
+}
+
+}  // namespace
+
+void StoreSettings(const MenuSettingsType& settings, MenuTableType& table) {
+  SetWord(table[1], kBorderColorOffset, settings.BorderColor);
+  SetWord(table[1], kDescriptionColorOffset, settings.DescriptionColor);
+  SetWord(table[1], kNumberColorOffset, settings.NumberColor);
+  SetWord(table[1], kTitleColorOffset, settings.TitleColor);
+  SetWord(table[1], kStatusColorOffset, settings.StatusColor);
+  table[2].Title.SystemTitle.Assign(settings.SystemTitle);
+  // The length byte as the setting holds it: at most 60 once loaded, more
+  // only where a load gave the stored byte back on purpose.
+  table[2].Title.SystemTitle.length = settings.SystemTitle.length;
+  SetWord(table[3], kScreenDelayOffset, settings.ScreenDelay);
+  SetWord(table[3], kLastPageIndexOffset, settings.LastPageIndex);
+}
+
+void LoadMenuData(platform::OpenMode mode) {
+  platform::DosFiles& files = *platform::Pc().files;
+  platform::FileHandle handle = 0;
+  const bool editing = mode == platform::OpenMode::kEdit;
+  const int opened = OpenDataFile(mode, handle);
+  DataFile.BytesAfterRecords = 0;
+  DataFile.Fresh = false;
+  if (opened == platform::kFileNotFound && editing) {
+    // No data file: the save makes it. Until then nothing is left on disk.
+    if (const int result = files.CheckReplace(DataFile.Name)) {
+      FileFailure(FileStep::kCreateAtLoad, result);
+    }
+    StartNewFile();
+    return;
+  }
+  if (opened != 0) FileFailure(editing ? FileStep::kOpen : FileStep::kOpenToRead, opened);
+  if (const int result = editing ? files.CheckReplace(DataFile.Name) : 0) {
+    files.Abandon(handle);
+    FileFailure(FileStep::kCheckAtLoad, result);
+  }
+  ReadOpenFile(handle);
+}
+
+void PreviewMenuData() {
+  platform::FileHandle handle = 0;
+  const int opened = OpenDataFile(platform::OpenMode::kReadOnly, handle);
+  DataFile.BytesAfterRecords = 0;
+  DataFile.Fresh = false;
+  if (opened == platform::kFileNotFound) {
+    StartNewFile();
+    return;
+  }
+  if (opened != 0) FileFailure(FileStep::kOpenToRead, opened);
+  ReadOpenFile(handle);
+}
+
+bool LoadWholeMenuData(std::uint64_t& size) {
+  platform::DosFiles& files = *platform::Pc().files;
+  platform::FileHandle handle = 0;
+  DataFile.BytesAfterRecords = 0;
+  if (const int opened = OpenDataFile(platform::OpenMode::kReadOnly, handle)) {
+    FileFailure(FileStep::kOpenToRead, opened);
+  }
+  if (const int result = files.FileSize(handle, size)) {
+    files.Abandon(handle);
+    FileFailure(FileStep::kRead, result);
+  }
+  if (size < kFileSize) {
+    files.Abandon(handle);
+    return false;
+  }
+  ReadOpenFile(handle);
+  return true;
+}
+
+bool LoadMenuBytes(std::string_view first_bytes, std::uint64_t size) {
+  if (size < kFileSize || first_bytes.size() < kFileSize) return false;
+  for (int k = 1; k <= kRecordCount; ++k) {
+    const std::string_view record = first_bytes.substr((k - 1) * kRecordSize, kRecordSize);
+    std::copy(record.begin(), record.end(), MenuTable[k].Bytes);
+  }
+  DataFile.BytesAfterRecords = size - kFileSize;
+  CopyRecordsToSettings();
+  return true;
+}
+
+void FailShortFile(std::uint64_t size) {
+  FileFailure(FileStep::kRead, platform::kDiskReadError, static_cast<int>(size / kRecordSize) + 1);
 }
 
 void SaveMenuData() {

@@ -133,6 +133,10 @@ struct DataFileState {
   std::string Name = kDataFileName;  // as the DOS file services get it
   std::string ShownName;             // as the user gave it; empty: the default words
   std::uint64_t BytesAfterRecords = 0;  // of the file as loaded, past record 93
+  bool Fresh = false;                   // there was no file at the load: the save makes it
+  // Asked when another program holds the file (error 32) at the open: true
+  // to try again (after a pause of its own), false to fail. None: fail.
+  bool (*WaitForHolder)() = nullptr;
 };
 extern DataFileState DataFile;
 
@@ -141,15 +145,32 @@ void UseDataFile(std::string_view name, std::string_view shown_name);
 
 // Opens the data file for editing (held and locked until the program ends)
 // and reads it into MenuTable and MenuSettings, or, when there is no such
-// file, zeroes the table and keeps the defaults; the file is then made by the
-// save, and nothing before it. Either way it first checks that the save will
-// be able to write beside the file. Any failure ends the program with the
+// file, zeroes the table, keeps the default settings and sets DataFile.Fresh;
+// the file is then made by the save, and nothing before it. Either way it
+// first checks that the save will be able to write beside the file. Any failure ends the program with the
 // fatal report and leaves the file as it was.
 //
 // With platform::OpenMode::kReadOnly (dump and check) the file is only read:
 // no lock, no check of the save, and a missing file ends the program with
 // error 2 like any other failure of the open.
 void LoadMenuData(platform::OpenMode mode = platform::OpenMode::kEdit);
+// As LoadMenuData(kReadOnly), but a missing file starts an empty table as
+// LoadMenuData(kEdit) does: what a load would start from, without a lock.
+void PreviewMenuData();
+// As LoadMenuData(kReadOnly), but a file too short to hold the 93 records is
+// not fatal: answers false (MenuTable as it was). `size`: the file's bytes.
+bool LoadWholeMenuData(std::uint64_t& size);
+// Loads a data file from bytes already read: `first_bytes` holds its first
+// 8,649 bytes (or all of a shorter one), `size` counts them all. False for a
+// file too short to hold the 93 records (nothing changed).
+bool LoadMenuBytes(std::string_view first_bytes, std::uint64_t size);
+// Ends the program with the fatal report of a read that met the end of a file
+// of `size` bytes, as LoadMenuData does.
+[[noreturn]] void FailShortFile(std::uint64_t size);
+// The settings into records 1 to 3 of `table` as the save writes them: the
+// numbers, and the title as its length byte and characters only, every other
+// byte of the records kept.
+void StoreSettings(const MenuSettingsType& settings, MenuTableType& table);
 // Copies the settings into records 1 to 3 and writes all
 // 93 records to a new file that then replaces the file loaded. A failure ends
 // the program with the fatal report; the old file is then left as it was.

@@ -27,6 +27,67 @@ std::string_view Name(Command command) {
   }
 }
 
+// An option that only `command` takes: "" when `line` runs it, else the error.
+std::string OnlyFor(const CommandLine& line, std::string_view option, Command command) {
+  if (line.command == command) return {};
+  return std::string(option) + " is for " + std::string(Name(command)) + ", not for " +
+         std::string(Name(line.command));
+}
+
+// Reads "--wait" or "--wait=SECONDS" into `line`. "" or the error.
+std::string ReadWait(std::string_view arg, CommandLine& line) {
+  line.wait_seconds = kDefaultWaitSeconds;
+  if (arg == "--wait") return {};
+  const std::string_view value = arg.substr(7);
+  int seconds = 0;
+  bool digits = !value.empty() && value.size() <= 5;
+  for (const char c : value) {
+    digits = digits && c >= '0' && c <= '9';
+    if (digits) seconds = seconds * 10 + (c - '0');
+  }
+  if (!digits || seconds > kMostWaitSeconds) {
+    return "--wait takes a whole number of seconds, 0 to " + std::to_string(kMostWaitSeconds) +
+           ", not '" + std::string(value) + "'";
+  }
+  line.wait_seconds = seconds;
+  return {};
+}
+
+// Reads one option (--palette, --all, --dry-run, --wait, --json, --drive)
+// into `line`. False when `arg` is none of them; `error` says what is wrong.
+bool ReadCommandOption(std::string_view arg, CommandLine& line, std::string& error) {
+  if (arg == "--all") {
+    error = OnlyFor(line, arg, Command::kDump);
+    line.all = true;
+  } else if (arg == "--dry-run") {
+    error = OnlyFor(line, arg, Command::kLoad);
+    line.dry_run = true;
+  } else if (arg == "--wait" || arg.starts_with("--wait=")) {
+    error = OnlyFor(line, "--wait", Command::kLoad);
+    if (error.empty()) error = ReadWait(arg, line);
+  } else if (arg == "--json") {
+    error = OnlyFor(line, arg, Command::kCheck);
+    line.json = true;
+  } else if (arg.starts_with("--drive=")) {
+    error = OnlyFor(line, "--drive", Command::kCheck);
+    line.drive = arg.substr(8);
+    if (error.empty() && line.drive.empty()) error = "--drive needs a directory: --drive=DIR";
+  } else if (arg.starts_with("--palette=")) {
+    error = OnlyFor(line, "--palette", Command::kEdit);
+    const std::string_view value = arg.substr(10);
+    if (value == "vga") {
+      line.palette = platform::PaletteMode::kVga;
+    } else if (value == "terminal") {
+      line.palette = platform::PaletteMode::kTerminal;
+    } else if (error.empty()) {
+      error = "--palette takes vga or terminal, not '" + std::string(value) + "'";
+    }
+  } else {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -52,26 +113,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       line.error = std::move(words);
       return line;
     };
+    std::string option_error;
     if (!options_ended && arg == "--") {
       options_ended = true;
-    } else if (!options_ended && arg.starts_with("--palette=")) {
-      if (line.command != Command::kEdit) {
-        return fail("--palette is for the editor, not for " + std::string(Name(line.command)));
-      }
-      const std::string_view value = arg.substr(10);
-      if (value == "vga") {
-        line.palette = platform::PaletteMode::kVga;
-      } else if (value == "terminal") {
-        line.palette = platform::PaletteMode::kTerminal;
-      } else {
-        return fail("--palette takes vga or terminal, not '" + std::string(value) + "'");
-      }
-    } else if (!options_ended && arg.starts_with("--drive=")) {
-      if (line.command != Command::kCheck) {
-        return fail("--drive is for check, not for " + std::string(Name(line.command)));
-      }
-      line.drive = arg.substr(8);
-      if (line.drive.empty()) return fail("--drive needs a directory: --drive=DIR");
+    } else if (!options_ended && ReadCommandOption(arg, line, option_error)) {
+      if (!option_error.empty()) return fail(option_error);
     } else if (!options_ended && arg.size() > 1 && arg.front() == '-') {
       return fail("unknown argument '" + std::string(arg) + "'");
     } else if (have_path) {
@@ -81,6 +127,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     } else {
       line.path = arg;
       have_path = true;
+    }
+  }
+  if (line.path == "-") {
+    line.standard_input = true;
+    if (line.command != Command::kDump && line.command != Command::kCheck) {
+      line.error = "- (standard input) is a PATH for dump and check only; a file named - is ./-";
     }
   }
   return line;

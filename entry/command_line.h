@@ -1,11 +1,13 @@
 // The command line of tnvedit:
-//   tnvedit [--palette=vga|terminal] [PATH]    the full-screen editor
-//   tnvedit dump [PATH]                         the file as JSON on standard output
-//   tnvedit load [PATH] < menu.json             set the fields that the JSON names
-//   tnvedit check [--drive=DIR] [PATH]          list what is wrong with the file
+//   tnvedit [--palette=vga|terminal] [PATH]        the full-screen editor
+//   tnvedit dump [--all] [PATH|-]                  the file as JSON on standard output
+//   tnvedit load [--dry-run] [--wait[=SECONDS]] [PATH] < menu.json
+//                                                  set the fields that the JSON names
+//   tnvedit check [--json] [--drive=DIR] [PATH|-]  list what is wrong with the file
 //   tnvedit --help | --version
 // A command is named only by the first argument, so "./dump" is a file. "--"
-// ends the options: what follows is the PATH.
+// ends the options: what follows is the PATH. For dump and check, "-" as PATH
+// reads the data file from standard input (a file named "-" is "./-").
 #pragma once
 
 #include <string>
@@ -16,12 +18,21 @@ namespace entry {
 
 enum class Command { kEdit, kDump, kLoad, kCheck, kHelp, kVersion };
 
+// The default and the longest wait of load --wait, in seconds.
+inline constexpr int kDefaultWaitSeconds = 10;
+inline constexpr int kMostWaitSeconds = 86400;
+
 struct CommandLine {
   Command command = Command::kEdit;
   platform::PaletteMode palette = platform::PaletteMode::kVga;
-  std::string path;   // PATH as the user gave it; empty when none was given
-  std::string drive;  // check --drive=DIR; empty when not given
-  std::string error;  // a usage error in plain words; empty when the line is good
+  std::string path;             // PATH as the user gave it; empty when none was given
+  std::string drive;            // check --drive=DIR; empty when not given
+  bool all = false;             // dump --all
+  bool dry_run = false;         // load --dry-run
+  int wait_seconds = 0;         // load --wait: how long to wait for another editor; 0: none
+  bool json = false;            // check --json
+  bool standard_input = false;  // dump or check with "-" as PATH
+  std::string error;            // a usage error in plain words; empty when the line is good
 };
 
 // Reads argv[1] to argv[argc - 1]. --help and --version win over anything else.

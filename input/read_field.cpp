@@ -1,5 +1,6 @@
 #include "input/read_field.h"
 
+#include "platform/core/capitals.h"
 #include "screen/console.h"
 
 namespace input {
@@ -32,7 +33,9 @@ Text80 ReadField(int col, int row, int max_len, bool upper_case) {
       InputDone = true;
     } else if (LastKey >= 32 && LastKey <= 126 && InputPosition != max_len) {
       screen::GotoColumnRow(col + InputPosition, row);
-      if (upper_case && LastKey >= 'a' && LastKey <= 'z') LastKey = static_cast<std::uint8_t>(LastKey - 32);
+      if (upper_case) {
+        LastKey = static_cast<std::uint8_t>(platform::DosCapital(static_cast<char>(LastKey)));
+      }
       screen::WriteChar(LastKey);
       ++InputPosition;
       InputBuffer.Append(LastKey);

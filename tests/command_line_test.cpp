@@ -27,18 +27,33 @@ TEST(CommandLineTest, CommandsPathsAndOptions) {
   const Row rows[] = {
       {"nothing edits here", {}, Command::kEdit, "", "", vga},
       {"a path to edit", {"menus/A.DAT"}, Command::kEdit, "menus/A.DAT", "", vga},
-      {"palette and path", {"--palette=terminal", "d"}, Command::kEdit, "d", "",
+      {"palette and path",
+       {"--palette=terminal", "d"},
+       Command::kEdit,
+       "d",
+       "",
        platform::PaletteMode::kTerminal},
       {"dump", {"dump"}, Command::kDump, "", "", vga},
       {"load a path", {"load", "img/"}, Command::kLoad, "img/", "", vga},
-      {"check with a drive", {"check", "--drive=/mnt/c", "X.DAT"}, Command::kCheck, "X.DAT",
-       "/mnt/c", vga},
+      {"check with a drive",
+       {"check", "--drive=/mnt/c", "X.DAT"},
+       Command::kCheck,
+       "X.DAT",
+       "/mnt/c",
+       vga},
       {"./dump is a file", {"./dump"}, Command::kEdit, "./dump", "", vga},
-      {"a command word later is a path", {"--palette=vga", "dump"}, Command::kEdit, "dump", "", vga},
+      {"a command word later is a path",
+       {"--palette=vga", "dump"},
+       Command::kEdit,
+       "dump",
+       "",
+       vga},
       {"-- ends the options", {"dump", "--", "--odd"}, Command::kDump, "--odd", "", vga},
       {"help wins", {"check", "x", "--help"}, Command::kHelp, "", "", vga},
       {"version", {"--version"}, Command::kVersion, "", "", vga},
       {"help after -- is a path", {"--", "--help"}, Command::kEdit, "--help", "", vga},
+      {"- is standard input for dump", {"dump", "--all", "-"}, Command::kDump, "-", "", vga},
+      {"a file named -", {"check", "./-"}, Command::kCheck, "./-", "", vga},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -64,10 +79,54 @@ TEST(CommandLineTest, BadLinesSayWhatIsWrong) {
       {{"check", "--drive="}, "--drive needs a directory"},
       {{"a", "b"}, "one PATH only"},
       {{"load", ""}, "PATH is empty"},
+      {{"check", "--all"}, "--all is for dump, not for check"},
+      {{"dump", "--dry-run"}, "--dry-run is for load, not for dump"},
+      {{"--wait"}, "--wait is for load, not for the editor"},
+      {{"load", "--json"}, "--json is for check, not for load"},
+      {{"load", "--wait=x"}, "--wait takes a whole number of seconds, 0 to 86400, not 'x'"},
+      {{"load", "--wait="}, "--wait takes a whole number of seconds"},
+      {{"load", "--wait=-1"}, "--wait takes a whole number of seconds"},
+      {{"load", "--wait=86401"}, "--wait takes a whole number of seconds"},
+      {{"load", "-"}, "- (standard input) is a PATH for dump and check only"},
+      {{"-"}, "- (standard input) is a PATH for dump and check only"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.words);
     EXPECT_NE(Parse(row.args).error.find(row.words), std::string::npos) << Parse(row.args).error;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The options of the commands, each where it belongs.
+TEST(CommandLineTest, CommandOptions) {
+  struct Row {
+    const char* name;
+    std::vector<const char*> args;
+    bool all, dry_run, json, standard_input;
+    int wait_seconds;
+  };
+  const Row rows[] = {
+      {"none", {"load"}, false, false, false, false, 0},
+      {"dump --all -", {"dump", "--all", "-"}, true, false, false, true, 0},
+      {"load --dry-run", {"load", "--dry-run", "x"}, false, true, false, false, 0},
+      {"load --wait", {"load", "--wait"}, false, false, false, false, 10},
+      {"load --wait=2", {"load", "--wait=2", "x"}, false, false, false, false, 2},
+      {"load --wait=0", {"load", "--wait=0"}, false, false, false, false, 0},
+      {"check --json -", {"check", "--json", "--drive=c", "-"}, false, false, true, true, 0},
+      {"- after -- is still standard input", {"check", "--", "-"}, false, false, false, true, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const entry::CommandLine line = Parse(row.args);
+    EXPECT_EQ(line.error, "");
+    EXPECT_EQ(line.all, row.all);
+    EXPECT_EQ(line.dry_run, row.dry_run);
+    EXPECT_EQ(line.json, row.json);
+    EXPECT_EQ(line.standard_input, row.standard_input);
+    EXPECT_EQ(line.wait_seconds, row.wait_seconds);
   }
 }
 

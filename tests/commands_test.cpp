@@ -11,9 +11,11 @@
 
 #include "commands/check.h"
 #include "commands/dump.h"
+#include "commands/json_input.h"
 #include "commands/load.h"
 #include "data/menu_data.h"
 #include "tests/fakes.h"
+#include "tests/support/data_files.h"
 
 namespace {
 
@@ -51,67 +53,13 @@ std::string Chars(std::initializer_list<int> codes) {
 
 // A whole file of random bytes whose numbers lie in the dialogs' ranges and
 // whose length bytes lie within their fields.
-Bytes RandomFile(std::uint32_t seed) {
-  std::mt19937 random(seed);
-  const auto below = [&random](int n) {
-    return std::uniform_int_distribution<int>(0, n - 1)(random);
-  };
-  Bytes file(data::kFileSize);
-  for (std::uint8_t& b : file) b = static_cast<std::uint8_t>(below(256));
-  for (std::size_t at = 0; at < 10; at += 2) PutWord(file, at, below(16));
-  file[kTitleAt] = static_cast<std::uint8_t>(below(61));
-  PutWord(file, kNumbersAt, below(100));
-  PutWord(file, kNumbersAt + 2, below(3));
-  for (int n = 1; n <= 90; ++n) {
-    for (const std::size_t field : {std::size_t{0}, kPathOffset, kFileOffset}) {
-      file[EntryAt(n) + field] = static_cast<std::uint8_t>(below(31));
-    }
-  }
-  return file;
-}
+Bytes RandomFile(unsigned seed) { return testdata::AsBytes(testdata::LegalRandomFile(seed)); }
 
-// Every byte value in texts: entries 1 to 9 hold 00h to FFh (and on) in their
-// descriptions; paths (entries 10 to 18) and files (19 to 27) the same bytes;
-// the title every 7th code. Every path and file holds A to Z for a to z, as
-// the editor stores them.
-Bytes AllBytesFile() {
-  Bytes file = RandomFile(5);
-  for (int n = 1; n <= 90; ++n) {
-    for (const std::size_t field : {kPathOffset, kFileOffset}) {
-      for (std::size_t i = 1; i <= 30; ++i) {
-        std::uint8_t& c = file[EntryAt(n) + field + i];
-        if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 32);
-      }
-    }
-  }
-  std::string title;
-  for (int i = 0; i < 60; ++i) title += static_cast<char>(i * 7 % 256);
-  PutText(file, kTitleAt, title);
-  for (int k = 0; k < 9; ++k) {
-    std::string text;
-    std::string capitals;
-    for (int i = 0; i < 30; ++i) {
-      const int code = (k * 30 + i) % 256;
-      text += static_cast<char>(code);
-      capitals += static_cast<char>(code >= 'a' && code <= 'z' ? code - 32 : code);
-    }
-    PutText(file, EntryAt(k + 1), text);
-    PutText(file, EntryAt(k + 10) + kPathOffset, capitals);
-    PutText(file, EntryAt(k + 19) + kFileOffset, capitals);
-  }
-  return file;
-}
+// Every byte value in texts, paths and files in capitals (testdata).
+Bytes AllBytesFile() { return testdata::AsBytes(testdata::AllBytesFile(true)); }
 
 // The file a save writes when there was none and nothing was changed.
-Bytes DefaultFile() {
-  Bytes file(data::kFileSize, 0);
-  const int colours[] = {12, 11, 14, 15, 10};
-  for (std::size_t i = 0; i < 5; ++i) PutWord(file, 2 * i, colours[i]);
-  PutText(file, kTitleAt, "Welcome to the Tarnavo Menu system");
-  PutWord(file, kNumbersAt, 1);
-  PutWord(file, kNumbersAt + 2, 1);
-  return file;
-}
+Bytes DefaultFile() { return testdata::AsBytes(testdata::DefaultsFile()); }
 
 class CommandsTest : public fakes::SystemTest {
  protected:
@@ -293,6 +241,13 @@ Bytes LoadBase() {
 }
 
 TEST_F(CommandsTest, LoadRefusesBadInputWithOneLineAndChangesNothing) {
+  constexpr std::size_t kMostInput = commands::kMostInputBytes;
+  std::string many_keys = "{\"k0\": 0";  // more keys than a look through the object takes
+  for (int k = 1; k < 40; ++k) many_keys += ", \"k" + std::to_string(k) + "\": 0";
+  std::string all_entries = R"({"entries": [{"number": 1})";
+  for (int n = 2; n <= 90; ++n) all_entries += R"(, {"number": )" + std::to_string(n) + "}";
+  std::string many_objects = "{}";
+  for (int k = 0; k < 200; ++k) many_objects += ", {\"number\": [1, {\"x\": 1}]}";
   struct Row {
     std::string json;
     std::string error;  // the whole line, or its start for bad JSON
@@ -333,7 +288,38 @@ TEST_F(CommandsTest, LoadRefusesBadInputWithOneLineAndChangesNothing) {
       {R"({"entries": [{"number": 3}, {"number": 3}]})", "entry 3: given twice in entries"},
       {R"({"entries": [{"number": 1, "desc": "x"}]})", "entry 1: desc: unknown key"},
       {R"({"entries": [{"number": 1, "description": "x", "description": "y"}]})",
-       "input: key \"description\" given twice in one object"},
+       "entry 1: description: given twice"},
+      {R"({"entries": [{"description": "x", "description": "y", "number": 1}]})",
+       "entries[0]: description: given twice"},
+      {R"({"entries": [{"number": 1}, {"number": 5, "program_file": "A", "program_file": "B"}]})",
+       "entry 5: program_file: given twice"},
+      {R"({"system_title": {"a": 1, "a": 2}})", "input: key \"a\" given twice in one object"},
+      {many_keys + R"(, "k3": 0})", "k3: given twice"},
+      // Entries past the 91st are read to the end, though never looked at.
+      {all_entries + R"(, {"number": 7}, )" + many_objects + "]}",
+       "entry 7: given twice in entries"},
+      {all_entries + ", " + many_objects + R"(, {"number": }]})",
+       "input: bad JSON: parse error at line 1, column "},
+      {all_entries + ", " + many_objects + R"(, {"a": 1, "a": 2}]})",
+       "entries[90]: number: missing"},
+      // Numbers beyond any whole number, and what may follow the object.
+      {R"({"pages": 1e400})", "pages: 1e400 is out of range"},
+      {R"({"pages": -1e400})", "pages: -1e400 is out of range"},
+      {R"({"pages": 123456789012345678901234567890})",
+       "pages: 123456789012345678901234567890 is out of range"},
+      {"{\"pages\": " + std::string(5000, '9') + "}",
+       "pages: " + std::string(40, '9') + "... is out of range"},
+      {R"({"entries": [{"number": 1e400}]})", "entries[0]: number: 1e400 is out of range"},
+      {std::string("{\"pages\": 3}\0garbage", 20),
+       "input: bad JSON: parse error at line 1, column 13: a NUL byte"},
+      {std::string("{\"pages\":\n 3}\n\0", 15),
+       "input: bad JSON: parse error at line 3, column 1: a NUL byte"},
+      {R"({"pages": 3} x)", "input: bad JSON: parse error at line 1, column 14"},
+      // A key or value is quoted with at most 40 characters.
+      {"{\"" + std::string(5000, 'k') + "\": 1}", std::string(40, 'k') + "...: unknown key"},
+      {R"({"pages": )" + std::string(100, '[') + std::string(100, ']') + "}",
+       "input: nested deeper than 16 levels"},
+      {std::string(kMostInput + 1, ' '), "input: more than 1048576 bytes (1 MiB)"},
       {R"({"entries": [{"number": 1, "description": ")" + std::string(31, 'x') + "\"}]}",
        "entry 1: description: 31 characters, at most 30"},
       {R"({"entries": [{"number": 1, "program_file": ")" + std::string(31, 'x') + "\"}]}",
@@ -356,6 +342,7 @@ TEST_F(CommandsTest, LoadRefusesBadInputWithOneLineAndChangesNothing) {
     const std::string error = commands::LoadMenuJson(row.json);
     EXPECT_EQ(error.substr(0, row.error.size()), row.error) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_LT(error.size(), 200u) << error;
     EXPECT_EQ(Saved(), base);
   }
 }
@@ -528,16 +515,16 @@ TEST_F(CheckTest, ReportsEachProblemInRecordOrder) {
       "menus/TNV.DAT: entry 3: has a description but no program file",
       "menus/TNV.DAT: entry 4: program file \"WORDPROCESSOR.EXE\" is not a DOS 8.3 name",
       "menus/TNV.DAT: entry 5: program file \"WP\" has no .COM, .EXE or .BAT extension",
-      "menus/TNV.DAT: entry 6: program path \"C:\\WP\" has a drive letter (the menu shell adds "
-      "the drive)",
-      "menus/TNV.DAT: entry 7: program path \"\\WP\" starts with a backslash (the menu shell "
+      "menus/TNV.DAT: entry 6: program path \"C:\\\\WP\" has a drive letter (the menu shell "
+      "adds the drive)",
+      "menus/TNV.DAT: entry 7: program path \"\\\\WP\" starts with a backslash (the menu shell "
       "adds the root directory)",
-      "menus/TNV.DAT: entry 8: program path \"WP\\WORD PROC\": \"WORD PROC\" is not a DOS 8.3 "
-      "name",
+      "menus/TNV.DAT: entry 8: program path \"WP\\\\WORD PROC\": \"WORD PROC\" is not a DOS "
+      "8.3 name",
       "menus/TNV.DAT: entry 10: C:\\MISSING.COM not found under emu/c",
       "menus/TNV.DAT: entry 11: C:\\GAMES\\DOOM.EXE under emu/c is not a regular file",
       "menus/TNV.DAT: entry 12: program file \"A\\u0000.EXE\" is not a DOS 8.3 name",
-      "menus/TNV.DAT: entry 13: program path \"WP\\\" has an empty part",
+      "menus/TNV.DAT: entry 13: program path \"WP\\\\\" has an empty part",
       "menus/TNV.DAT: entry 14: C:\\LOCKED\\X.BAT under emu/c could not be looked up: a "
       "directory on its way may not be read",
       "menus/TNV.DAT: entry 31: holds text, but the menu shows only 1 page (entries 1 to 30)",
@@ -551,6 +538,238 @@ TEST_F(CheckTest, ReportsEachProblemInRecordOrder) {
   EXPECT_EQ(drive_.log,
             (std::vector<std::string>{"WP\\WP.EXE", "A.BAT", "wp\\wp.exe", "MISSING.COM",
                                       "GAMES\\DOOM.EXE", "LOCKED\\X.BAT"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A path is read whole: after a drive letter (A to Z, either case, and a
+// colon, with the root's backslash) its parts are checked as any other's;
+// any other colon is a character no DOS name holds.
+TEST_F(CheckTest, PathsAreCheckedWholeAfterADriveLetter) {
+  struct Row {
+    const char* path;
+    std::vector<std::string> lines;  // after "F: entry 1: "
+    std::vector<std::string> codes;
+  };
+  const std::string drive = "has a drive letter (the menu shell adds the drive)";
+  const std::string root = "starts with a backslash (the menu shell adds the root directory)";
+  const Row rows[] = {
+      {"C:\\A B\\\\X\\",
+       {"program path \"C:\\\\A B\\\\\\\\X\\\\\" " + drive,
+        "program path \"C:\\\\A B\\\\\\\\X\\\\\": \"A B\" is not a DOS 8.3 name",
+        "program path \"C:\\\\A B\\\\\\\\X\\\\\" has an empty part"},
+       {"drive_letter", "not_dos_name", "empty_part"}},
+      {"\\A B\\\\X\\",
+       {"program path \"\\\\A B\\\\\\\\X\\\\\" " + root,
+        "program path \"\\\\A B\\\\\\\\X\\\\\": \"A B\" is not a DOS 8.3 name",
+        "program path \"\\\\A B\\\\\\\\X\\\\\" has an empty part"},
+       {"leading_backslash", "not_dos_name", "empty_part"}},
+      {"c:APPS", {"program path \"c:APPS\" " + drive}, {"drive_letter"}},
+      {"z:\\", {"program path \"z:\\\\\" " + drive}, {"drive_letter"}},
+      {"1:\\X", {"program path \"1:\\\\X\": \"1:\" is not a DOS 8.3 name"}, {"not_dos_name"}},
+      {"APPS\\:X", {"program path \"APPS\\\\:X\": \":X\" is not a DOS 8.3 name"}, {"not_dos_name"}},
+      {"A\"B\\C",
+       {"program path \"A\\\"B\\\\C\": \"A\\\"B\" is not a DOS 8.3 name"},
+       {"not_dos_name"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.path);
+    Bytes file = SoundFile();
+    PutProgram(file, 1, row.path, "WP.EXE");
+    Load(file);
+    std::vector<std::string> expected;
+    for (const std::string& line : row.lines) expected.push_back("F: entry 1: " + line);
+    EXPECT_EQ(commands::CheckMenuData("F", 0, nullptr, ""), expected);
+    std::vector<std::string> codes;
+    for (const commands::Problem& problem : commands::FindProblems(0, nullptr, "")) {
+      EXPECT_EQ(problem.entry, 1);
+      EXPECT_EQ(problem.field, "program_path");
+      codes.push_back(problem.code);
+    }
+    EXPECT_EQ(codes, row.codes);
+  }
+}
+
+// check --json: the same problems as one list, each with its entry and field
+// (null where there is none), a short code and the message.
+TEST_F(CheckTest, JsonListsTheSameProblemsWithEntryFieldAndCode) {
+  Bytes file = SoundFile();
+  PutWord(file, kNumbersAt, 100);
+  PutProgram(file, 2, "", "Q\"\\.EXE");
+  Load(file);
+  const std::vector<commands::Problem> problems = commands::FindProblems(3, nullptr, "");
+  const nlohmann::json list = nlohmann::json::parse(commands::ProblemsJson(problems));
+  const nlohmann::json expected = nlohmann::json::parse(R"([
+    {"entry": null, "field": "screen_delay", "problem": "out_of_range",
+     "message": "screen_delay: 100 is outside 0 to 99"},
+    {"entry": 2, "field": "program_file", "problem": "not_dos_name",
+     "message": "entry 2: program file \"Q\\\"\\\\.EXE\" is not a DOS 8.3 name"},
+    {"entry": null, "field": null, "problem": "bytes_after_records",
+     "message": "after record 93: 3 more bytes, which the editor's next save drops"}
+  ])");
+  EXPECT_EQ(list, expected) << list.dump(2);
+  EXPECT_EQ(commands::ProblemLines("F", problems),
+            "F: screen_delay: 100 is outside 0 to 99\n"
+            "F: entry 2: program file \"Q\\\"\\\\.EXE\" is not a DOS 8.3 name\n"
+            "F: after record 93: 3 more bytes, which the editor's next save drops\n");
+  EXPECT_EQ(commands::ProblemsJson({}), "[]\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A file whose hidden bytes are all odd: random bytes behind every text,
+// length bytes above the maximum (title 200, entry texts 31 and 255), numbers
+// outside every range and random bytes after the numbers of records 1 and 3.
+Bytes OddHiddenBytesFile() {
+  Bytes file = AllBytesFile();
+  std::mt19937 random(17);
+  for (std::size_t at = 10; at < data::kRecordSize; ++at)
+    file[at] = static_cast<std::uint8_t>(random());
+  for (std::size_t at = kNumbersAt + 4; at < kNumbersAt + data::kRecordSize; ++at) {
+    file[at] = static_cast<std::uint8_t>(random());
+  }
+  PutWord(file, 0, 300);
+  PutWord(file, kNumbersAt + 2, -7);
+  file[kTitleAt] = 200;
+  file[EntryAt(1)] = 31;
+  file[EntryAt(90) + kFileOffset] = 255;
+  file[EntryAt(45) + kPathOffset] = 3;
+  return file;
+}
+
+// dump --all loaded onto a copy of its file gives the file back byte for byte:
+// no mend of a length byte, every hidden byte in place. Onto another file, or
+// where there is none, too, when its values are ones a load sets (numbers in
+// range, paths and files in capitals). Plain dump does not (so the test can
+// fail).
+TEST_F(CommandsTest, DumpAllLoadedGivesTheFileBackByteForByte) {
+  struct Row {
+    const char* name;
+    Bytes file;
+    bool onto_any;  // false: odd values that only a copy takes as they are
+  };
+  const Row rows[] = {
+      {"defaults", DefaultFile(), true},
+      {"all byte values, paths in capitals", AllBytesFile(), true},
+      {"random bytes, paths in small letters", RandomFile(8), false},
+      {"odd numbers and hidden bytes", OddHiddenBytesFile(), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Load(row.file);
+    const std::string all = commands::DumpMenuJson(commands::DumpExtent::kAll);
+    std::vector<std::optional<Bytes>> targets = {row.file};
+    if (row.onto_any) targets.insert(targets.end(), {std::nullopt, RandomFile(9)});
+    for (const std::optional<Bytes>& target : targets) {
+      SCOPED_TRACE(!target ? "no file" : *target == row.file ? "a copy" : "another file");
+      Load(target);
+      ASSERT_EQ(commands::LoadMenuJson(all), "");
+      EXPECT_EQ(commands::DumpMenuJson(commands::DumpExtent::kAll), all);
+      EXPECT_EQ(Saved(), row.file);
+    }
+  }
+  Load(AllBytesFile());
+  const std::string shown = commands::DumpMenuJson();
+  Load(RandomFile(9));
+  ASSERT_EQ(commands::LoadMenuJson(shown), "");
+  EXPECT_NE(Saved(), AllBytesFile());
+}
+
+// The hidden keys are refused as other keys are: one line, nothing changed.
+TEST_F(CommandsTest, LoadRefusesBadHiddenBytes) {
+  struct Row {
+    std::string json;
+    std::string error;
+  };
+  const std::vector<Row> rows = {
+      {R"({"record_1_rest": "00"})",
+       "record_1_rest: 2 hex digits, the field's hidden bytes need 166"},
+      {R"({"record_3_rest": 5})", "record_3_rest: must be a string of hex digits, not 5"},
+      {R"({"record_3_rest": ")" + std::string(178, 'g') + "\"}",
+       "record_3_rest: not a string of hex digits"},
+      {R"({"system_title": "abc", "system_title_rest": ""})",
+       "system_title_rest: 0 hex digits, the field's hidden bytes need 178"},
+      {R"({"system_title_length": 60})", "system_title_length: 60 is out of range (61 to 255)"},
+      {R"({"system_title": "short", "system_title_length": 61})",
+       "system_title_length: given, but the text has fewer than 60 characters"},
+      {R"({"entries": [{"number": 2, "description": "ab", "description_rest": "00"}]})",
+       "entry 2: description_rest: 2 hex digits, the field's hidden bytes need 56"},
+      {R"({"entries": [{"number": 2, "program_file_length": 256}]})",
+       "entry 2: program_file_length: 256 is out of range (31 to 255)"},
+      {R"({"entries": [{"number": 2, "number_rest": "00"}]})", "entry 2: number_rest: unknown key"},
+      {R"({"bytes_after_records": -1})",
+       "bytes_after_records: must be a whole number from 0, not -1"},
+  };
+  const Bytes base = LoadBase();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.json);
+    Load(base);
+    EXPECT_EQ(commands::LoadMenuJson(row.json), row.error);
+    EXPECT_EQ(Saved(), base);
+  }
+}
+
+// A dry run's lines: one for each field that would change, in file order,
+// values as dump writes them; none for a value the file already shows.
+TEST_F(CommandsTest, ChangesNameEachFieldThatWouldChangeInFileOrder) {
+  struct Row {
+    const char* name;
+    std::string json;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Row> rows = {
+      {"nothing", "{}", {}},
+      {"values as shown", R"({"pages": 2, "border_color": 300, "system_title": "Tarnavo"})", {}},
+      {"in file order",
+       R"({"entries": [{"number": 5, "description": "Word \"Perfect\""},)"
+       R"( {"number": 3, "program_path": "ABC"}], "pages": 3, "screen_delay": 7})",
+       {"screen_delay: 5 -> 7", "pages: 2 -> 3", "entry 3: program_path: \"abc\" -> \"ABC\"",
+        "entry 5: description: \"\" -> \"Word \\\"Perfect\\\"\""}},
+      {"a hidden byte",
+       R"({"entries": [{"number": 1, "program_file_length": 31}]})",
+       {"entry 1: program_file_length: null -> 31"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bytes file = LoadBase();
+    PutText(file, EntryAt(1) + kFileOffset, std::string(30, 'F'));
+    PutText(file, EntryAt(5), "");
+    Load(file);
+    const commands::MenuState before{data::MenuTable, data::MenuSettings};
+    commands::MenuState after = before;
+    ASSERT_EQ(commands::ApplyMenuJson(row.json, after), "");
+    EXPECT_EQ(commands::MenuChanges(before, after), row.lines);
+  }
+}
+
+// JSON text is told from a data file by its bytes.
+TEST(JsonTextTest, TextBeginningWithABraceOrBracketIsJson) {
+  struct Row {
+    const char* name;
+    std::string bytes;
+    bool json;
+  };
+  std::string data_file(data::kFileSize, 'x');
+  data_file[0] = '{';
+  data_file[100] = '\0';
+  const Row rows[] = {
+      {"an object", "{\"pages\": 2}\n", true},
+      {"a list after a byte order mark and white space", "\xEF\xBB\xBF \r\n\t[1]", true},
+      {"a dump's start", "{\n  \"border_color\": 12,", true},
+      {"other text", "pages: 2\n", false},
+      {"empty", "", false},
+      {"a brace, then a control byte", "{\x01}", false},
+      {"a data file that starts with a brace", data_file, false},
+      {"a NUL after JSON", std::string("{}\0", 3), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(commands::IsJsonText(row.bytes), row.json);
+  }
 }
 
 }  // namespace

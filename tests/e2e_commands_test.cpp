@@ -6,49 +6,28 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/e2e_fixture.h"
+#include "tests/support/data_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using e2e::ExitStatus;
 
-// Record offsets of an entry's three texts (entry n is record n + 3).
-constexpr int kDescription = 0;
-constexpr int kPath = 31;
-constexpr int kFile = 62;
-constexpr int EntryRecord(int n) { return n + 3; }
-
-// The file a save writes where there was none and nothing was changed.
-std::string DefaultsFile() {
-  std::string bytes(e2e::kDataFileSize, '\0');
-  const int colours[] = {12, 11, 14, 15, 10};
-  for (int i = 0; i < 5; ++i) e2e::PutWord(bytes, 1, 2 * i, colours[i]);
-  e2e::PutText(bytes, 2, 0, "Welcome to the Tarnavo Menu system");
-  e2e::PutWord(bytes, 3, 0, 1);
-  e2e::PutWord(bytes, 3, 2, 1);
-  return bytes;
-}
-
-// Random bytes whose numbers lie in the dialogs' ranges and whose length
-// bytes lie within their texts.
-std::string LegalRandomFile(unsigned seed) {
-  std::string bytes = e2e::VariedDataFile(seed);
-  for (int i = 0; i < 5; ++i) e2e::PutWord(bytes, 1, 2 * i, (i * 5 + static_cast<int>(seed)) % 16);
-  e2e::PutWord(bytes, 3, 0, static_cast<int>(seed % 100));
-  for (int n = 1; n <= 90; ++n) {
-    for (const int field : {kDescription, kPath, kFile}) {
-      char& length = bytes[e2e::At(EntryRecord(n), field)];
-      length = static_cast<char>(static_cast<unsigned char>(length) % 31);
-    }
-  }
-  return bytes;
-}
+using testdata::DefaultsFile;
+using testdata::EntryRecord;
+using testdata::kDescription;
+using testdata::kFile;
+using testdata::kPath;
+using testdata::LegalRandomFile;
 
 // Numbers outside every range, a title length byte of 200, text length bytes
 // above 30 and 7 bytes after record 93.
@@ -62,24 +41,6 @@ std::string OddFile() {
   bytes[e2e::At(EntryRecord(1), kDescription)] = 31;
   bytes[e2e::At(EntryRecord(90), kFile)] = static_cast<char>(255);
   return bytes + "TRAILER";
-}
-
-// Every byte value in the texts: the title every 7th code, the descriptions
-// of entries 1 to 9 codes 00h to FFh in turn, the paths of entries 10 to 18
-// and the files of entries 19 to 27 the same (small letters included).
-std::string AllBytesFile() {
-  std::string bytes = LegalRandomFile(3);
-  std::string title;
-  for (int i = 0; i < 60; ++i) title += static_cast<char>(i * 7 % 256);
-  e2e::PutText(bytes, 2, 0, title);
-  for (int k = 0; k < 9; ++k) {
-    std::string text;
-    for (int i = 0; i < 30; ++i) text += static_cast<char>((k * 30 + i) % 256);
-    e2e::PutText(bytes, EntryRecord(k + 1), kDescription, text);
-    e2e::PutText(bytes, EntryRecord(k + 10), kPath, text);
-    e2e::PutText(bytes, EntryRecord(k + 19), kFile, text);
-  }
-  return bytes;
 }
 
 // The number of lines of `text` (each ended by '\n').
@@ -127,7 +88,8 @@ TEST_F(CommandsEndToEndTest, DumpLoadedOntoACopyGivesTheFileBackByteForByte) {
       {"defaults", DefaultsFile(), DefaultsFile()},
       {"random bytes, legal lengths", LegalRandomFile(7), LegalRandomFile(7)},
       {"odd numbers and lengths, bytes after the records", OddFile(), odd_saved},
-      {"all 256 byte values in texts", AllBytesFile(), AllBytesFile()},
+      {"all 256 byte values in texts", testdata::AllBytesFile(false),
+       testdata::AllBytesFile(false)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -342,15 +304,15 @@ TEST_F(CommandsEndToEndTest, CheckListsEveryProblemAndLooksProgramsUpOnTheDrive)
       "system_title: length byte 61 is above its maximum of 60",
       "screen_delay: 100 is outside 0 to 99",
       "entry 3: program file \"WP\" has no .COM, .EXE or .BAT extension",
-      "entry 4: program path \"C:\\APPS\" has a drive letter (the menu shell adds the drive)",
-      "entry 5: program path \"\\APPS\" starts with a backslash (the menu shell adds the root "
-      "directory)",
-      "entry 6: program path \"APPS\\WORD PRO\": \"WORD PRO\" is not a DOS 8.3 name",
+      "entry 4: program path \"C:\\\\APPS\" has a drive letter (the menu shell adds the drive)",
+      "entry 5: program path \"\\\\APPS\" starts with a backslash (the menu shell adds the "
+      "root directory)",
+      "entry 6: program path \"APPS\\\\WORD PRO\": \"WORD PRO\" is not a DOS 8.3 name",
       "entry 7: program file \"WORDPROCESSOR.EXE\" is not a DOS 8.3 name",
       "entry 8: C:\\APPS\\MISSING.BAT not found under c",
       "entry 9: C:\\TOOLS.EXE under c is not a regular file",
       "entry 10: has a description but no program file",
-      "entry 11: program path \"APPS\\\" has an empty part",
+      "entry 11: program path \"APPS\\\\\" has an empty part",
       "entry 12: description length byte 40 is above its maximum of 30",
       "entry 61: holds text, but the menu shows only 2 pages (entries 1 to 60)",
       "after record 93: 2 more bytes, which the editor's next save drops",
@@ -371,9 +333,9 @@ TEST_F(CommandsEndToEndTest, CheckListsEveryProblemAndLooksProgramsUpOnTheDrive)
 
 // ---- all three: the file as the user named it ----
 
-// Every line names the file as PATH gave it: check's lines, a refused load,
-// and the report of a file that cannot be read (on standard error, standard
-// output empty, its DOS number as exit code).
+// Every line names the file as PATH gave it: check's lines (a short file's
+// too), a refused load, and the report of a file that cannot be read (on
+// standard error, standard output empty, its DOS number as exit code).
 TEST_F(CommandsEndToEndTest, MessagesNameTheFileAsTheUserGaveIt) {
   struct Row {
     const char* name;
@@ -407,7 +369,12 @@ TEST_F(CommandsEndToEndTest, MessagesNameTheFileAsTheUserGaveIt) {
                             ": pages: 9 is out of range (1 to 3); nothing was written\n");
 
     Put(row.file, file.substr(0, 100));
-    for (const char* command : {"dump", "check", "load"}) {
+    // check lists a short file as its problem, so a loop over files goes on.
+    const e2e::PlainRun short_check = Run(args("check"));
+    EXPECT_EQ(short_check.status, ExitStatus::Code(1));
+    EXPECT_EQ(short_check.out, row.shown + ": file: 100 bytes, a data file has 8,649\n");
+    EXPECT_EQ(short_check.err, "");
+    for (const char* command : {"dump", "load"}) {
       SCOPED_TRACE(command);
       const e2e::PlainRun run = Run(args(command), "{}");
       EXPECT_EQ(run.status, ExitStatus::Code(100));
@@ -488,6 +455,18 @@ TEST_F(CommandsEndToEndTest, DumpAndCheckReadAReadOnlyFileInAReadOnlyDirectory) 
   fs::permissions(dir_ / "menus", fs::perms(0755));
   EXPECT_EQ(e2e::ReadFile(dir_ / "menus" / "TNV_DATA.DAT"), file);
   EXPECT_EQ(Listing("menus"), std::vector<std::string>{"TNV_DATA.DAT"});
+
+  // A file that may not be read is named so, not as one that may not be written.
+  fs::permissions(dir_ / "menus" / "TNV_DATA.DAT", fs::perms::none);
+  for (const char* command : {"dump", "check"}) {
+    SCOPED_TRACE(command);
+    const e2e::PlainRun unreadable = run({command, "menus"}, std::nullopt);
+    EXPECT_EQ(unreadable.status, ExitStatus::Code(5));
+    EXPECT_NE(unreadable.err.find("could not be opened for reading: access denied"),
+              std::string::npos)
+        << unreadable.err;
+    EXPECT_EQ(unreadable.err.find("written"), std::string::npos) << unreadable.err;
+  }
 }
 
 // ---- the editor on a file named by PATH ----
@@ -537,6 +516,311 @@ TEST_F(CommandsEndToEndTest, EditorWithAPathSavesIntoThatFile) {
   EXPECT_EQ(term.WaitExit(), ExitStatus::Code(100));
   EXPECT_TRUE(term.ErrorOutput().starts_with("tnvedit: short.dat could not be read at record 2"))
       << term.ErrorOutput();
+}
+
+// ---- for scripts ----
+
+// The file a fresh editor saves where there was none, then a load onto it,
+// is byte for byte the file a load makes where there is none.
+TEST_F(CommandsEndToEndTest, ALoadWhereThereIsNoFileMakesTheEditorsFreshFile) {
+  const std::string json =
+      R"({"system_title": "Menu", "entries": [{"number": 3, "description": "Word"}]})";
+  fs::create_directories(dir_ / "edited");
+  e2e::PtyOptions options = Options();
+  options.args = {"edited"};
+  auto editor = StartAtMenu(options);
+  editor->Send("3\r");
+  ASSERT_EQ(editor->WaitExit(), ExitStatus::Code(0));
+  ASSERT_EQ(e2e::ReadFile(dir_ / "edited/TNV_DATA.DAT"), DefaultsFile());
+  ASSERT_EQ(Run({"load", "edited"}, json).status, ExitStatus::Code(0));
+  fs::create_directories(dir_ / "loaded");
+  ASSERT_EQ(Run({"load", "loaded"}, json).status, ExitStatus::Code(0));
+
+  const e2e::PlainRun cmp = e2e::RunWithoutTerminal(
+      "/usr/bin/cmp", {"edited/TNV_DATA.DAT", "loaded/TNV_DATA.DAT"}, dir_.string());
+  EXPECT_EQ(cmp.status, ExitStatus::Code(0)) << cmp.out;
+  std::string expected = DefaultsFile();
+  e2e::PutText(expected, 2, 0, "Menu");
+  e2e::PutText(expected, EntryRecord(3), kDescription, "Word");
+  EXPECT_EQ(e2e::DataFileDifferences(e2e::ReadFile(dir_ / "loaded/TNV_DATA.DAT"), expected), "");
+}
+
+// check reads a path whole after a drive letter, and only A to Z with a colon
+// is one; the lines quote names as JSON strings.
+TEST_F(CommandsEndToEndTest, CheckReadsEveryPathWhole) {
+  std::string file = DefaultsFile();
+  const char* paths[] = {"C:\\A B\\\\X\\", "\\A B\\\\X\\", "1:\\X"};
+  for (int n = 1; n <= 3; ++n) {
+    e2e::PutText(file, EntryRecord(n), kPath, paths[n - 1]);
+    e2e::PutText(file, EntryRecord(n), kFile, "A.EXE");
+  }
+  Put("TNV_DATA.DAT", file);
+  const e2e::PlainRun check = Run({"check"});
+  EXPECT_EQ(check.status, ExitStatus::Code(1));
+  const std::string c = R"("C:\\A B\\\\X\\")";
+  const std::string root = R"("\\A B\\\\X\\")";
+  EXPECT_EQ(check.out,
+            "TNV_DATA.DAT: entry 1: program path " + c +
+                " has a drive letter (the menu shell adds the drive)\n"
+                "TNV_DATA.DAT: entry 1: program path " +
+                c +
+                ": \"A B\" is not a DOS 8.3 name\n"
+                "TNV_DATA.DAT: entry 1: program path " +
+                c +
+                " has an empty part\n"
+                "TNV_DATA.DAT: entry 2: program path " +
+                root +
+                " starts with a backslash (the menu shell adds the root directory)\n"
+                "TNV_DATA.DAT: entry 2: program path " +
+                root +
+                ": \"A B\" is not a DOS 8.3 name\n"
+                "TNV_DATA.DAT: entry 2: program path " +
+                root +
+                " has an empty part\n"
+                "TNV_DATA.DAT: entry 3: program path \"1:\\\\X\": \"1:\" is not a DOS 8.3 name\n");
+}
+
+// check --json: the same problems, one JSON list that a JSON parser reads
+// whole, a name holding a quote and a backslash included; the same exit codes.
+TEST_F(CommandsEndToEndTest, CheckJsonIsOneListAParserReads) {
+  std::string file = DefaultsFile();
+  e2e::PutText(file, EntryRecord(7), kPath, "A\"B\\C");
+  e2e::PutText(file, EntryRecord(7), kFile, "X.EXE");
+  Put("TNV_DATA.DAT", file + "!");
+  const e2e::PlainRun check = Run({"check", "--json"});
+  EXPECT_EQ(check.status, ExitStatus::Code(1));
+  EXPECT_EQ(check.err, "");
+  const nlohmann::json list = nlohmann::json::parse(check.out);
+  const nlohmann::json expected = {
+      {{"entry", 7},
+       {"field", "program_path"},
+       {"problem", "not_dos_name"},
+       {"message", "entry 7: program path \"A\\\"B\\\\C\": \"A\\\"B\" is not a DOS 8.3 name"}},
+      {{"entry", nullptr},
+       {"field", nullptr},
+       {"problem", "bytes_after_records"},
+       {"message", "after record 93: 1 more byte, which the editor's next save drops"}},
+  };
+  EXPECT_EQ(list, expected) << check.out;
+  // A short file is a problem in the list too; a sound one an empty list.
+  Put("TNV_DATA.DAT", file.substr(0, 500));
+  const e2e::PlainRun short_file = Run({"check", "--json"});
+  EXPECT_EQ(short_file.status, ExitStatus::Code(1));
+  EXPECT_EQ(nlohmann::json::parse(short_file.out),
+            nlohmann::json::parse(R"([{"entry": null, "field": null, "problem": "short_file",)"
+                                  R"( "message": "file: 500 bytes, a data file has 8,649"}])"));
+  Put("TNV_DATA.DAT", DefaultsFile());
+  const e2e::PlainRun sound = Run({"check", "--json"});
+  EXPECT_EQ(sound.status, ExitStatus::Code(0));
+  EXPECT_EQ(sound.out, "[]\n");
+}
+
+// "-" reads the data file from standard input: dump and check give what they
+// give for the file; a short input is what a short file is to each; a file
+// named "-" is "./-".
+TEST_F(CommandsEndToEndTest, ADashReadsTheDataFileFromStandardInput) {
+  const std::string file = OddFile();
+  Put("menu.dat", file);
+  Put("-", DefaultsFile());
+  const e2e::PlainRun named = Run({"dump", "menu.dat"});
+  const e2e::PlainRun piped = Run({"dump", "-"}, file);
+  EXPECT_EQ(piped.status, ExitStatus::Code(0)) << piped.err;
+  EXPECT_EQ(piped.out, named.out);
+  EXPECT_EQ(Run({"dump", "--all", "-"}, file).out, Run({"dump", "--all", "menu.dat"}).out);
+  const e2e::PlainRun check = Run({"check", "-"}, file);
+  EXPECT_EQ(check.status, ExitStatus::Code(1));
+  EXPECT_TRUE(check.out.starts_with("standard input: border_color: 300 is outside 0 to 15\n"))
+      << check.out;
+  EXPECT_EQ(Run({"dump", "./-"}).out, Run({"dump", "-"}, DefaultsFile()).out);
+
+  const e2e::PlainRun short_dump = Run({"dump", "-"}, file.substr(0, 500));
+  EXPECT_EQ(short_dump.status, ExitStatus::Code(100));
+  EXPECT_EQ(short_dump.out, "");
+  EXPECT_TRUE(
+      short_dump.err.starts_with("Runtime error 100 at 0003:0006.\ntnvedit: standard "
+                                 "input could not be read at record 6 of 93"))
+      << short_dump.err;
+  const e2e::PlainRun short_check = Run({"check", "-"}, file.substr(0, 500));
+  EXPECT_EQ(short_check.status, ExitStatus::Code(1));
+  EXPECT_EQ(short_check.out, "standard input: file: 500 bytes, a data file has 8,649\n");
+  EXPECT_EQ(Listing("."), (std::vector<std::string>{"-", "menu.dat"}));
+  EXPECT_EQ(e2e::ReadFile(dir_ / "-"), DefaultsFile());
+}
+
+// dump --all loaded onto a copy of a file with odd hidden bytes gives it back
+// byte for byte (bytes after record 93 aside, which every save drops), where
+// plain dump mends the title's length byte.
+TEST_F(CommandsEndToEndTest, DumpAllLoadedOntoACopyGivesBackEveryHiddenByte) {
+  const std::string file = OddFile();
+  Put("original.dat", file);
+  Put("copy.dat", file);
+  const e2e::PlainRun all = Run({"dump", "--all", "original.dat"});
+  ASSERT_EQ(all.status, ExitStatus::Code(0)) << all.err;
+  EXPECT_NE(all.out.find("\"system_title_length\": 200,"), std::string::npos);
+  EXPECT_NE(all.out.find("\"bytes_after_records\": 7\n"), std::string::npos);
+  const e2e::PlainRun load = Run({"load", "copy.dat"}, all.out);
+  EXPECT_EQ(load.status, ExitStatus::Code(0)) << load.err;
+  EXPECT_EQ(e2e::DataFileDifferences(e2e::ReadFile(dir_ / "copy.dat"),
+                                     file.substr(0, e2e::kDataFileSize)),
+            "");
+  EXPECT_EQ(Run({"dump", "--all", "copy.dat"}).out,
+            all.out.substr(0, all.out.find("\"bytes_after_records\"")) +
+                "\"bytes_after_records\": 0\n}\n");
+}
+
+// load --dry-run: a line for each field that would change, in file order;
+// the file keeps its inode, bytes and times, and no lock is taken.
+TEST_F(CommandsEndToEndTest, DryRunListsTheChangesAndLeavesTheFileAlone) {
+  const std::string file = DefaultsFile();
+  Put("menus/TNV_DATA.DAT", file);
+  struct stat before {};
+  ASSERT_EQ(::stat((dir_ / "menus/TNV_DATA.DAT").c_str(), &before), 0);
+  e2e::PtyOptions options = Options();
+  options.args = {"menus"};
+  auto editor = StartAtMenu(options);  // holds the file: a dry run needs no lock
+  const std::string json = R"({"entries": [{"number": 5, "description": "Word Perfect",)"
+                           R"( "program_file": "wp.exe"}], "pages": 3, "system_title": "A \"B\""})";
+  const e2e::PlainRun dry = Run({"load", "--dry-run", "menus"}, json);
+  EXPECT_EQ(dry.status, ExitStatus::Code(0)) << dry.err;
+  EXPECT_EQ(dry.err, "");
+  EXPECT_EQ(dry.out,
+            "system_title: \"Welcome to the Tarnavo Menu system\" -> \"A \\\"B\\\"\"\n"
+            "pages: 2 -> 3\n"
+            "entry 5: description: \"\" -> \"Word Perfect\"\n"
+            "entry 5: program_file: \"\" -> \"WP.EXE\"\n");
+  EXPECT_EQ(Run({"load", "--dry-run", "menus"}, R"({"pages": 2})").out, "");
+  const e2e::PlainRun refused = Run({"load", "--dry-run", "menus"}, R"({"pages": 4})");
+  EXPECT_EQ(refused.status, ExitStatus::Code(2));
+  EXPECT_EQ(refused.out, "");
+  fs::create_directories(dir_ / "empty");
+  EXPECT_EQ(Run({"load", "--dry-run", "empty"}, R"({"pages": 3})").out, "pages: 2 -> 3\n");
+  EXPECT_EQ(Listing("empty"), std::vector<std::string>{});
+
+  struct stat after {};
+  ASSERT_EQ(::stat((dir_ / "menus/TNV_DATA.DAT").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+  EXPECT_EQ(e2e::ReadFile(dir_ / "menus/TNV_DATA.DAT"), file);
+  EXPECT_EQ(Listing("menus"), std::vector<std::string>{"TNV_DATA.DAT"});
+  editor->Send("3\r");
+  EXPECT_EQ(editor->WaitExit(), ExitStatus::Code(0));
+}
+
+// load --wait=SECONDS waits for an editor that holds the file: it goes
+// through once the editor lets go within the time, and ends with 32 when the
+// editor holds on past it.
+TEST_F(CommandsEndToEndTest, LoadWaitsForTheHolderUpToItsTime) {
+  Put("menus/TNV_DATA.DAT", DefaultsFile());
+  e2e::PtyOptions options = Options();
+  options.args = {"menus"};
+  auto editor = StartAtMenu(options);
+
+  const e2e::PlainRun gave_up = Run({"load", "--wait=1", "menus"}, R"({"pages": 3})");
+  EXPECT_EQ(gave_up.status, ExitStatus::Code(32));
+  EXPECT_TRUE(gave_up.err.starts_with("Runtime error 032 at 0001:0000.\n")) << gave_up.err;
+
+  e2e::PlainRun waited{ExitStatus::Code(-1), "", ""};
+  std::thread load([&] { waited = Run({"load", "--wait=5", "menus"}, R"({"pages": 3})"); });
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // the editor holds on a while
+  editor->Send("3\r");
+  EXPECT_EQ(editor->WaitExit(), ExitStatus::Code(0));
+  load.join();
+  EXPECT_EQ(waited.status, ExitStatus::Code(0)) << waited.err;
+  std::string expected = DefaultsFile();
+  e2e::PutWord(expected, 3, 2, 2);
+  EXPECT_EQ(e2e::DataFileDifferences(e2e::ReadFile(dir_ / "menus/TNV_DATA.DAT"), expected), "");
+}
+
+// Messages that name the cause: a key twice in an entry names the entry, a
+// file used as a directory says a file stands there, a closed standard input
+// is a refused load (one line, exit 2).
+TEST_F(CommandsEndToEndTest, MessagesNameTheCause) {
+  Put("ok.DAT", DefaultsFile());
+  const e2e::PlainRun twice =
+      Run({"load", "ok.DAT"},
+          R"({"entries": [{"number": 4, "description": "a", "description": "b"}]})");
+  EXPECT_EQ(twice.status, ExitStatus::Code(2));
+  EXPECT_EQ(twice.err, "tnvedit: ok.DAT: entry 4: description: given twice; nothing was written\n");
+
+  for (const char* command : {"dump", "check", "load"}) {
+    SCOPED_TRACE(command);
+    const e2e::PlainRun run = Run({command, "ok.DAT/"}, "{}");
+    EXPECT_EQ(run.status, ExitStatus::Code(3));
+    EXPECT_NE(run.err.find("a file stands where a directory should be"), std::string::npos)
+        << run.err;
+  }
+
+  const e2e::PlainRun closed = e2e::RunWithoutTerminal(
+      "/bin/sh", {"-c", R"("$0" load ok.DAT <&-)", TNVEDIT_BINARY}, dir_.string());
+  EXPECT_EQ(closed.status, ExitStatus::Code(2));
+  EXPECT_EQ(closed.err,
+            "tnvedit: ok.DAT: load reads JSON from standard input, which is closed: tnvedit load "
+            "[PATH] < menu.json; nothing was written\n");
+  EXPECT_EQ(e2e::ReadFile(dir_ / "ok.DAT"), DefaultsFile());
+}
+
+// Hostile input to load: numbers beyond any integer and a NUL after the
+// object are refused (exit 2, one line), and nothing is written.
+TEST_F(CommandsEndToEndTest, LoadRefusesNumbersBeyondAnyIntegerAndANul) {
+  const std::string file = LegalRandomFile(12);
+  Put("TNV_DATA.DAT", file);
+  struct Row {
+    std::string json;
+    std::string words;
+  };
+  const std::vector<Row> rows = {
+      {R"({"pages": 1e400})", "pages: 1e400 is out of range"},
+      {R"({"pages": -1e400})", "pages: -1e400 is out of range"},
+      {"{\"pages\": " + std::string(5000, '7') + "}", "pages: " + std::string(40, '7') + "..."},
+      {std::string("{\"pages\": 3}\0garbage", 20),
+       "input: bad JSON: parse error at line 1, column 13: a NUL byte"},
+      {std::string(1 << 20, ' ') + "{}", "input: more than 1048576 bytes (1 MiB)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.words);
+    const e2e::PlainRun load = Run({"load"}, row.json);
+    EXPECT_EQ(load.status, ExitStatus::Code(2));
+    EXPECT_TRUE(load.err.starts_with("tnvedit: TNV_DATA.DAT: " + row.words)) << load.err;
+    EXPECT_EQ(Lines(load.err), 1u);
+    EXPECT_LT(load.err.size(), 200u);
+  }
+  EXPECT_EQ(e2e::ReadFile(dir_ / "TNV_DATA.DAT"), file);
+}
+
+// A JSON file named as the data file is refused by load and the editor
+// (exit 2, naming the load that was meant) and left as it is; load with a
+// terminal as standard input refuses at once.
+TEST_F(CommandsEndToEndTest, AJsonFileIsNeverTakenForADataFile) {
+  Put("TNV_DATA.DAT", DefaultsFile());
+  const std::string dump = Run({"dump"}).out;
+  Put("m.json", dump);
+  const e2e::PlainRun load = Run({"load", "m.json"}, dump);
+  EXPECT_EQ(load.status, ExitStatus::Code(2));
+  EXPECT_EQ(load.err,
+            "tnvedit: m.json: holds JSON text, not a data file; to set the fields it "
+            "names: tnvedit load [PATH] < m.json; nothing was written\n");
+  Put("short.json", "\xEF\xBB\xBF\n  [1, 2]\n");
+  EXPECT_EQ(Run({"load", "short.json"}, "{}").status, ExitStatus::Code(2));
+
+  e2e::PtyOptions options = Options();
+  options.args = {"m.json"};
+  options.separate_stderr = true;
+  e2e::PtyTerminal editor(options);
+  EXPECT_EQ(editor.WaitExit(), ExitStatus::Code(2));
+  EXPECT_TRUE(editor.ErrorOutput().starts_with("tnvedit: m.json: holds JSON text, not a data file"))
+      << editor.ErrorOutput();
+  EXPECT_EQ(e2e::ReadFile(dir_ / "m.json"), dump);
+  EXPECT_EQ(e2e::ReadFile(dir_ / "short.json"), "\xEF\xBB\xBF\n  [1, 2]\n");
+
+  options.args = {"load"};
+  e2e::PtyTerminal terminal_input(options);
+  EXPECT_EQ(terminal_input.WaitExit(), ExitStatus::Code(2));
+  EXPECT_EQ(terminal_input.ErrorOutput(),
+            "tnvedit: TNV_DATA.DAT: load reads JSON from standard input, which is a terminal: "
+            "tnvedit load [PATH] < menu.json; nothing was written\n");
+  EXPECT_EQ(e2e::ReadFile(dir_ / "TNV_DATA.DAT"), DefaultsFile());
 }
 
 }  // namespace

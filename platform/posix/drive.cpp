@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/core/capitals.h"
 #include "platform/posix/descriptors.h"
 
 namespace platform {
@@ -21,13 +22,11 @@ bool IsPlainName(std::string_view name) {
          name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
 }
 
-char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
 // True when the two names differ at most in the case of A-Z.
 bool SameDosName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
+    if (DosCapital(a[i]) != DosCapital(b[i])) return false;
   }
   return true;
 }

@@ -103,13 +103,16 @@ int PendingStopSignal() { return stop_signal; }
 
 void HoldStopSignals() { HoldStopSignalsForGood(); }
 
-void OpenStandardDescriptors() {
+bool OpenStandardDescriptors() {
+  bool input_closed = false;
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     // The lowest free descriptor: `fd` itself, as those below it are open.
     const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (opened != fd) std::_Exit(kNoStandardDescriptors);
+    if (fd == STDIN_FILENO) input_closed = true;
   }
+  return input_closed;
 }
 
 void NoteOnExit(std::string line) { ExitNotes().push_back(std::move(line)); }

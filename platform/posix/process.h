@@ -42,9 +42,10 @@ void HoldStopSignals();
 // error that is closed is opened on /dev/null (input for reading, the others
 // for writing), so that no file the program opens takes its number and no
 // report lands in it. Where even that fails, the program ends at once with
-// exit code kNoStandardDescriptors, having opened nothing.
+// exit code kNoStandardDescriptors, having opened nothing. True when
+// standard input was closed (a load then refuses: it has nothing to read).
 inline constexpr int kNoStandardDescriptors = 2;
-void OpenStandardDescriptors();
+bool OpenStandardDescriptors();
 
 // Keeps `line` for standard error at the end of the run (after the terminal
 // is put back): what the file services did that the user should know of.

@@ -6,7 +6,10 @@
 //
 // With DUMP_DIR, the raw terminal output of each measured step of the first
 // run goes to files there, to see where the bytes go.
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -374,6 +377,93 @@ void Row(const std::string& figure, const std::string& ours, const std::string& 
 
 const char* YesNo(bool met) { return met ? "yes" : "no"; }
 
+// ---- load on hostile input ------------------------------------------------------
+
+// The worst of load's runs on hostile 1 MiB inputs: the slowest input's
+// median wall time and the largest peak resident memory of any run.
+struct HostileLoad {
+  double slowest_ms = 0;
+  std::string slowest_input;
+  long peak_kib = 0;
+};
+
+// Runs `binary` load DIR with standard input from `input`; its wall time in ms
+// and its peak resident memory (KiB) into `peak_kib`.
+double TimedLoad(const std::string& binary, const fs::path& dir, const fs::path& input,
+                 long& peak_kib) {
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    const int in = open(input.c_str(), O_RDONLY);
+    const int null = open("/dev/null", O_WRONLY);
+    if (in < 0 || null < 0) _exit(127);
+    dup2(in, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(binary.c_str(), binary.c_str(), "load", dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
+  const double ms = MillisecondsSince(start);
+  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 2)) {
+    throw std::runtime_error("load on " + input.filename().string() + " ended with status " +
+                             std::to_string(status));
+  }
+  peak_kib = usage.ru_maxrss;  // KiB on Linux
+  return ms;
+}
+
+// The hostile inputs, each 1 MiB at most: JSON that is costly to parse or to
+// check, by name.
+std::vector<std::pair<std::string, std::string>> HostileInputs() {
+  constexpr std::size_t kMost = std::size_t{1} << 20;
+  const auto fill = [kMost](std::string head, const std::string& item, const std::string& tail) {
+    while (head.size() + item.size() + tail.size() < kMost) head += item;
+    if (head.back() == ',') head.pop_back();
+    return head + tail;
+  };
+  std::string keys = "{";
+  for (int i = 0; keys.size() < kMost - 32; ++i) keys += "\"k" + std::to_string(i) + "\":0,";
+  keys.back() = '}';
+  return {
+      {"empty objects in entries", fill("{\"entries\":[", "{},", "]}")},
+      {"numbers in a list", fill("{\"entries\":[", "0,", "]}")},
+      {"empty strings in a list", fill("{\"entries\":[", "\"\",", "]}")},
+      {"unique keys in one object", keys},
+      {"one long string", "{\"system_title\":\"" + std::string(kMost - 32, 'x') + "\"}"},
+      {"deep nesting", std::string(kMost / 2, '[') + std::string(kMost / 2, ']')},
+      {"a valid load padded with blanks",
+       "{\"pages\": 3" + std::string(kMost - 32, ' ') + "}"},
+  };
+}
+
+// Runs load `runs` times on each hostile input against a data file of its own.
+HostileLoad RunHostileLoads(const std::string& binary, int runs) {
+  const fs::path dir = fs::temp_directory_path() / ("tnvedit-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  HostileLoad worst;
+  for (const auto& [name, json] : HostileInputs()) {
+    const fs::path input = dir / "input.json";
+    std::ofstream(input, std::ios::binary) << json;
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+      long peak = 0;
+      times.push_back(TimedLoad(binary, dir, input, peak));
+      worst.peak_kib = std::max(worst.peak_kib, peak);
+    }
+    const double median = Median(times);
+    if (median > worst.slowest_ms) {
+      worst.slowest_ms = median;
+      worst.slowest_input = name;
+    }
+  }
+  fs::remove_all(dir);
+  return worst;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -393,6 +483,7 @@ int main(int argc, char** argv) {
   std::vector<EditorRun> editor;
   std::vector<DialogRun> dialog;
   std::vector<WritesRun> writes;
+  HostileLoad hostile;
   try {
     for (int i = 0; i < runs; ++i) {
       std::fprintf(stderr, "\rrun %d of %d ...", i + 1, runs);
@@ -401,6 +492,7 @@ int main(int argc, char** argv) {
       if (have_dialog) dialog.push_back(RunDialog());
     }
     std::fprintf(stderr, "\n");
+    hostile = RunHostileLoads(binary, runs);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "\nbench failed: %s\n", e.what());
     return 1;
@@ -446,6 +538,11 @@ int main(int argc, char** argv) {
   const bool below_dialog = have_dialog && peak < MedianOf(dialog, &DialogRun::peak_kib);
   Row("peak resident memory, VmHWM (KiB)", Format(peak, 0), theirs(&DialogRun::peak_kib, 0),
       "below dialog", have_dialog ? YesNo(below_dialog) : "—");
+  Row("load of the worst 1 MiB input (ms; " + hostile.slowest_input + ")",
+      Format(hostile.slowest_ms, 1), "—", "< 500", YesNo(hostile.slowest_ms < 500));
+  Row("peak resident memory of load on 1 MiB inputs (KiB)",
+      Format(static_cast<double>(hostile.peak_kib), 0), "—", "< 65536",
+      YesNo(hostile.peak_kib < 65536));
   std::printf(
       "\nfloor = sum over the main menu's %zu texts of (text bytes + bytes of its cursor move "
       "\"ESC[r;cH\" + %d for a colour change \"ESC[38;5;NNNm\")\n",

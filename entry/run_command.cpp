@@ -1,0 +1,184 @@
+#include "entry/run_command.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "commands/check.h"
+#include "commands/dump.h"
+#include "commands/json_input.h"
+#include "commands/load.h"
+#include "data/menu_data.h"
+#include "platform/core/pc.h"
+
+namespace entry {
+
+namespace {
+
+constexpr const char* kLoadExample = "tnvedit load [PATH] < menu.json";
+
+// Writes the one line of a refused load (or a refused input) on standard
+// error; the exit code 2.
+int Refuse(const DataFilePath& file, const std::string& words) {
+  std::fprintf(stderr, "tnvedit: %s: %s; nothing was written\n", file.shown.c_str(), words.c_str());
+  return 2;
+}
+
+// Ends the program for a failed read or write of a standard stream.
+[[noreturn]] void StreamFailure(const CommandSystem& system, const char* what) {
+  const int error = errno;
+  std::fprintf(stderr, "tnvedit: %s: %s\n", what, std::strerror(error));
+  platform::EndProgram(system.dos_error_from_errno(error));
+}
+
+// Writes `text` to standard output; a failure ends the program with its DOS
+// number (101 for a full disk).
+void WriteAnswer(const CommandSystem& system, const std::string& text) {
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+    StreamFailure(system, "the answer could not be written to standard output");
+  }
+}
+
+// Reads standard input: its first `keep` bytes into `kept`; answers how many
+// bytes it held in all. A failure ends the program with its DOS number.
+std::uint64_t ReadInput(const CommandSystem& system, std::size_t keep, std::string& kept) {
+  std::uint64_t total = 0;
+  std::vector<char> block(4096);
+  for (;;) {
+    const std::size_t n = std::fread(block.data(), 1, block.size(), stdin);
+    if (kept.size() < keep) kept.append(block.data(), std::min(n, keep - kept.size()));
+    total += n;
+    if (n < block.size()) break;
+    if (kept.size() >= keep && keep > commands::kMostInputBytes) break;  // enough to refuse
+  }
+  if (std::ferror(stdin)) StreamFailure(system, "standard input could not be read");
+  return total;
+}
+
+// The end of load --wait, and the pause between two tries to open the file.
+std::chrono::steady_clock::time_point wait_until;
+constexpr auto kWaitStep = std::chrono::milliseconds(100);
+
+// DataFileState::WaitForHolder for load --wait: pauses and answers true
+// until the time is up.
+bool WaitAWhile() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now >= wait_until) return false;
+  std::this_thread::sleep_for(
+      std::min<std::chrono::steady_clock::duration>(kWaitStep, wait_until - now));
+  return true;
+}
+
+// Loads the data file of dump or check: from standard input with "-", else
+// as `load` reads a named one. False (with `size`) for a file too short.
+bool LoadForReading(const CommandLine& line, const CommandSystem& system, std::uint64_t& size,
+                    bool (*load)(std::uint64_t&)) {
+  if (!line.standard_input) return load(size);
+  std::string first;
+  size = ReadInput(system, data::kFileSize, first);
+  return data::LoadMenuBytes(first, size);
+}
+
+// dump: the file as JSON on standard output.
+int RunDump(const CommandLine& line, const CommandSystem& system) {
+  std::uint64_t size = 0;
+  const auto load_or_fail = [](std::uint64_t&) {
+    data::LoadMenuData(platform::OpenMode::kReadOnly);
+    return true;
+  };
+  if (!LoadForReading(line, system, size, load_or_fail)) data::FailShortFile(size);
+  const auto extent = line.all ? commands::DumpExtent::kAll : commands::DumpExtent::kShown;
+  WriteAnswer(system, commands::DumpMenuJson(extent, data::DataFile.BytesAfterRecords));
+  return 0;
+}
+
+// check: the file's problems on standard output; 1 when there are any.
+int RunCheck(const CommandLine& line, const DataFilePath& file, const CommandSystem& system) {
+  std::uint64_t size = 0;
+  std::vector<commands::Problem> problems;
+  if (LoadForReading(line, system, size, data::LoadWholeMenuData)) {
+    problems = commands::FindProblems(data::DataFile.BytesAfterRecords, system.drive, line.drive);
+  } else {
+    problems.push_back(commands::ShortFileProblem(size));
+  }
+  WriteAnswer(system, line.json ? commands::ProblemsJson(problems)
+                                : commands::ProblemLines(file.shown, problems));
+  return problems.empty() ? 0 : 1;
+}
+
+// load: the fields the JSON on standard input names, into the file (or, with
+// --dry-run, the lines of what would change).
+int RunLoad(const CommandLine& line, const DataFilePath& file, const CommandSystem& system) {
+  const std::string reads = std::string("load reads JSON from standard input, ");
+  if (system.input_closed) return Refuse(file, reads + "which is closed: " + kLoadExample);
+  if (system.input_terminal) return Refuse(file, reads + "which is a terminal: " + kLoadExample);
+  const std::string refusal = JsonFileRefusal(file);
+  if (!refusal.empty()) return Refuse(file, refusal);
+  std::string json;
+  ReadInput(system, commands::kMostInputBytes + 1, json);
+  if (line.dry_run) {
+    data::PreviewMenuData();
+  } else {
+    wait_until = std::chrono::steady_clock::now() + std::chrono::seconds(line.wait_seconds);
+    if (line.wait_seconds > 0) data::DataFile.WaitForHolder = WaitAWhile;
+    data::LoadMenuData(platform::OpenMode::kEdit);
+  }
+  // Where there is no file, the load starts from the file a fresh editor
+  // saves, so that a file made by a load is that file with the fields set.
+  if (data::DataFile.Fresh) data::StoreSettings(data::MenuSettings, data::MenuTable);
+  const commands::MenuState before{data::MenuTable, data::MenuSettings};
+  commands::MenuState after = before;
+  const std::string problem = commands::ApplyMenuJson(json, after);
+  if (!problem.empty()) return Refuse(file, problem);
+  if (line.dry_run) {
+    std::string lines;
+    for (const std::string& change : commands::MenuChanges(before, after)) lines += change + "\n";
+    WriteAnswer(system, lines);
+    return 0;
+  }
+  data::MenuTable = after.table;
+  data::MenuSettings = after.settings;
+  if (system.hold_stop_signals != nullptr) system.hold_stop_signals();
+  data::SaveMenuData();
+  return 0;
+}
+
+}  // namespace
+
+int CommandExitCode(const CommandLine& line, const DataFilePath& file,
+                    const CommandSystem& system) {
+  if (line.standard_input && system.input_closed) {
+    std::fprintf(stderr, "tnvedit: standard input is closed: - reads the data file from it\n");
+    return 2;
+  }
+  switch (line.command) {
+    case Command::kDump:
+      return RunDump(line, system);
+    case Command::kLoad:
+      return RunLoad(line, file, system);
+    case Command::kCheck:
+      return RunCheck(line, file, system);
+    default:
+      return 2;
+  }
+}
+
+std::string JsonFileRefusal(const DataFilePath& file) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file.name, error)) return {};
+  std::ifstream in(file.name, std::ios::binary);
+  std::string bytes(commands::kMostInputBytes, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (!commands::IsJsonText(bytes)) return {};
+  return "holds JSON text, not a data file; to set the fields it names: tnvedit load [PATH] < " +
+         file.shown;
+}
+
+}  // namespace entry

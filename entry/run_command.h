@@ -1,0 +1,39 @@
+// The commands without a screen (dump, load, check) run to their end. Knows
+// no POSIX: the program entry finds out what needs the system and hands it in.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "entry/command_line.h"
+#include "platform/core/drive.h"
+
+namespace entry {
+
+// Which file PATH names: `name` for the file services, `shown` for messages
+// (the path as the user gave it; for a directory, with TNV_DATA.DAT after it).
+struct DataFilePath {
+  std::string name;
+  std::string shown;
+};
+
+// What a command needs of the system beyond the installed PC.
+struct CommandSystem {
+  bool input_closed = false;                   // standard input was closed at start
+  bool input_terminal = false;                 // standard input is a terminal
+  platform::Drive* drive = nullptr;            // check --drive=DIR; nullptr without
+  int (*dos_error_from_errno)(int) = nullptr;  // the DOS number of a failed read or write
+  void (*hold_stop_signals)() = nullptr;       // before load's save, so it is not cut short
+};
+
+// Runs the command of `line` on `file` (the PC installed, the data file
+// named) to its end: its exit code. A failed file operation ends the program
+// with its fatal report instead.
+int CommandExitCode(const CommandLine& line, const DataFilePath& file, const CommandSystem& system);
+
+// The words that refuse `file` as a data file because it holds JSON text (a
+// dump given as PATH by mistake), naming the load that was probably meant;
+// "" for any other file, a missing one included.
+std::string JsonFileRefusal(const DataFilePath& file);
+
+}  // namespace entry
