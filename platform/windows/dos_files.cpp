@@ -1,0 +1,575 @@
+// rand_s, the system's random source, is declared only when asked for.
+#define _CRT_RAND_S
+#include "platform/windows/dos_files.h"
+
+#include <stdlib.h>
+
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+constexpr int kAccessDenied = 5;
+constexpr int kSharingViolation = 32;
+constexpr int kLockViolation = 33;
+constexpr int kShortRead = 100;
+constexpr int kShortWrite = 101;
+constexpr int kGeneralFailure = 162;
+constexpr int kNameAttempts = 100;  // fresh random names tried on a clash
+constexpr std::size_t kRandomChars = 12;
+// What a helper file's name adds to the stem of the file's own name:
+// ".STEM.<random>.new", "STEM.<random>.kept".
+constexpr std::size_t kHelperNameExtra = 6 + kRandomChars;
+constexpr std::size_t kNameLimit = 255;  // UTF-16 units in one name (NTFS, FAT, exFAT)
+constexpr const char* kReadOnlyWords = "the file is marked read-only";
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// ---- names ----
+
+// `kRandomChars` letters and digits from the system's random source.
+std::wstring RandomSuffix() {
+  static constexpr wchar_t kChars[] =
+      L"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  std::wstring suffix;
+  for (std::size_t i = 0; i < kRandomChars; ++i) {
+    unsigned int value = 0;
+    if (::rand_s(&value) != 0) value = ::GetTickCount() * 2654435761u + static_cast<unsigned>(i);
+    suffix += kChars[value % 62];
+  }
+  return suffix;
+}
+
+// What the names of the helper files of `base` start from: the name itself,
+// or, where a helper's name would pass the limit on a name, its first units
+// (never half a surrogate pair).
+std::wstring NameStem(const std::wstring& base) {
+  const std::size_t room = kNameLimit - kHelperNameExtra;
+  if (base.size() <= room) return base;
+  std::size_t cut = room;
+  if (base[cut] >= 0xDC00 && base[cut] <= 0xDFFF) --cut;
+  return base.substr(0, cut);
+}
+
+std::wstring NewCopyName(const std::wstring& stem) {
+  return L"." + stem + L"." + RandomSuffix() + L".new";
+}
+std::wstring KeptName(const std::wstring& stem) { return stem + L"." + RandomSuffix() + L".kept"; }
+
+// Whether `name` is one of the new copies of the file whose name has the
+// stem `stem` (".STEM.<letters and digits>.new"), matched as Windows matches.
+bool IsNewCopyName(std::wstring_view name, const std::wstring& stem) {
+  const std::wstring prefix = L"." + stem + L".";
+  constexpr std::wstring_view kSuffix = L".new";
+  if (name.size() <= prefix.size() + kSuffix.size()) return false;
+  if (!SamePath(name.substr(0, prefix.size()), prefix) ||
+      !SamePath(name.substr(name.size() - kSuffix.size()), kSuffix)) {
+    return false;
+  }
+  const std::wstring_view middle =
+      name.substr(prefix.size(), name.size() - prefix.size() - kSuffix.size());
+  if (middle.size() > 32) return false;
+  for (const wchar_t c : middle) {
+    const bool alnum =
+        (c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+// Creates a new private file (opened by nobody else, never over an existing
+// name) in `directory` under a fresh name from `make_name`; `path` is set.
+// `flags` may add FILE_FLAG_DELETE_ON_CLOSE. Invalid with GetLastError() set.
+template <typename MakeName>
+UniqueHandle CreatePrivate(const std::wstring& directory, MakeName make_name, std::wstring& path,
+                           DWORD flags = 0) {
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    path = directory + L"\\" + make_name();
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr,
+                                    CREATE_NEW, FILE_ATTRIBUTE_NORMAL | flags, nullptr));
+    const DWORD error = ::GetLastError();
+    if (file.Valid() || (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)) {
+      ::SetLastError(error);
+      return file;
+    }
+  }
+  ::SetLastError(ERROR_FILE_EXISTS);
+  return UniqueHandle();
+}
+
+// Removes, in `directory`, the new copies (of the file whose name has the
+// stem `stem`) that saves which died before their replace left behind: plain
+// files that nobody has open. Directories and links are left alone.
+void RemoveAbandonedCopies(const std::wstring& directory, const std::wstring& stem) {
+  const std::wstring pattern = directory + L"\\." + stem + L".*.new";
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  std::vector<std::wstring> names;
+  do {
+    const DWORD skip = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if ((found.dwFileAttributes & skip) == 0 && IsNewCopyName(found.cFileName, stem)) {
+      names.emplace_back(found.cFileName);
+    }
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  for (const std::wstring& name : names) ::DeleteFileW((directory + L"\\" + name).c_str());
+}
+
+// ---- file contents ----
+
+// Reads up to `size` bytes at `offset`; the count read, or -1 with
+// GetLastError() set. 0 at the end of the file.
+long long ReadAt(HANDLE file, void* bytes, std::size_t size, std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (!::ReadFile(file, bytes, static_cast<DWORD>(size), &got, &at)) {
+    if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+    return -1;
+  }
+  return got;
+}
+
+// Writes all of `bytes` at the file's position. 0, or the Windows error
+// (ERROR_DISK_FULL for a write that wrote nothing).
+unsigned long WriteAll(HANDLE file, const char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    DWORD wrote = 0;
+    if (!::WriteFile(file, bytes + done, static_cast<DWORD>(size - done), &wrote, nullptr)) {
+      return ::GetLastError();
+    }
+    if (wrote == 0) return ERROR_DISK_FULL;
+    done += wrote;
+  }
+  return 0;
+}
+
+// The first `size` bytes of `file` are `bytes`. False with `error` set when
+// they could not be read.
+bool SameBytes(HANDLE file, const std::string& bytes, unsigned long& error) {
+  std::string now(bytes.size(), '\0');
+  std::size_t done = 0;
+  while (done < now.size()) {
+    const long long n = ReadAt(file, now.data() + done, now.size() - done, done);
+    if (n < 0) error = ::GetLastError();
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return now == bytes;
+}
+
+// ---- what a file is ----
+
+bool SameFileId(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+bool SameContentsStamp(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.nFileSizeHigh == b.nFileSizeHigh && a.nFileSizeLow == b.nFileSizeLow &&
+         a.ftLastWriteTime.dwLowDateTime == b.ftLastWriteTime.dwLowDateTime &&
+         a.ftLastWriteTime.dwHighDateTime == b.ftLastWriteTime.dwHighDateTime;
+}
+
+// Opens whatever `path` leads to (a directory too) only to look at it:
+// it keeps nobody out.
+UniqueHandle OpenToLook(const std::wstring& path) {
+  return UniqueHandle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// The Windows errors that say only that a name leads nowhere.
+bool LeadsNowhere(unsigned long error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_BAD_PATHNAME || error == ERROR_DIRECTORY;
+}
+
+// What lies at a name that is no plain file, in a few words; null when it
+// is a plain file.
+const char* KindWords(HANDLE file) {
+  if (::GetFileType(file) != FILE_TYPE_DISK) return "a device has its name";
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(file, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return "a directory has its name";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int WindowsDosFiles::Fail(unsigned long error) {
+  const int dos = DosErrorFromWindows(error);
+  // A general failure says what it was, as does a number that stands for
+  // more than one of Windows' own; the others say it themselves.
+  if (dos == kGeneralFailure || (dos == 3 && error != ERROR_PATH_NOT_FOUND) ||
+      (dos == kAccessDenied && error != ERROR_ACCESS_DENIED)) {
+    detail_.system_words = SystemWords(error);
+  }
+  if (error == ERROR_FILENAME_EXCED_RANGE) detail_.system_words = "a name on it is too long";
+  if (error == ERROR_SHARING_VIOLATION)
+    detail_.system_words = "the file is in use by another program";
+  return dos;
+}
+
+FileHandle WindowsDosFiles::Add(OpenFile file) {
+  const FileHandle handle = next_handle_++;
+  open_[handle] = std::move(file);
+  return handle;
+}
+
+int WindowsDosFiles::OpenHeld(std::string_view name, Held& held) {
+  const std::wstring path = SystemPath(name);
+  if (path.empty()) return Fail(name.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
+  if (NameTooLong(path)) return Fail(ERROR_FILENAME_EXCED_RANGE);
+  UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ACCESS_DENIED && PathNamesDirectory(name)) {
+      detail_.system_words = "a directory has its name";
+      return kAccessDenied;
+    }
+    if (error != ERROR_FILE_NOT_FOUND) return Fail(error);
+    held.path = path;  // no file: its place is held
+  } else {
+    if (const char* words = KindWords(file.Get())) {
+      detail_.system_words = words;
+      return kAccessDenied;
+    }
+    if (!::GetFileInformationByHandle(file.Get(), &held.loaded)) return Fail(::GetLastError());
+    // Windows refuses to open such a file for writing; wine, run by root, lets it.
+    if ((held.loaded.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      detail_.system_words = kReadOnlyWords;
+      return kAccessDenied;
+    }
+    held.path = FinalPath(file.Get());
+    if (held.path.empty()) held.path = path;
+  }
+  const std::size_t base = BaseStart(held.path);
+  held.directory = held.path.substr(0, base > 0 ? base - 1 : 0);
+  held.stem = NameStem(held.path.substr(base));
+  held.place = OpenToLook(held.directory + L"\\");
+  if (!held.place.Valid()) return Fail(::GetLastError());
+  // Messages name the helper files by the directory the user gave, where
+  // that is where they lie (no link led elsewhere).
+  const std::string name_text(name);
+  const std::size_t cut = name_text.find_last_of("/\\");
+  const std::size_t given_base = BaseStart(path);
+  if (SamePath(path.substr(0, given_base > 0 ? given_base - 1 : 0), held.directory)) {
+    held.shown_directory = cut == std::string::npos ? "" : name_text.substr(0, cut + 1);
+  } else {
+    held.shown_directory = ShownPath(held.directory) + "\\";
+  }
+  held.file = std::move(file);
+  return held.file.Valid() ? 0 : 2;
+}
+
+WindowsDosFiles::Held* WindowsDosFiles::HeldFor(std::string_view name, int& error) {
+  error = 0;
+  const auto found = held_.find(std::string(name));
+  if (found != held_.end()) return &found->second;
+  Held held;
+  error = OpenHeld(name, held);
+  if (error != 0 && error != 2) return nullptr;
+  error = 0;
+  return &(held_[std::string(name)] = std::move(held));
+}
+
+int WindowsDosFiles::OpenExisting(std::string_view name, OpenMode mode, FileHandle& handle) {
+  detail_ = {};
+  if (mode == OpenMode::kReadOnly) {
+    const std::wstring path = SystemPath(name);
+    if (path.empty()) return Fail(name.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
+    if (NameTooLong(path)) return Fail(ERROR_FILENAME_EXCED_RANGE);
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_ACCESS_DENIED && PathNamesDirectory(name)) {
+        detail_.system_words = "a directory has its name";
+        return kAccessDenied;
+      }
+      return Fail(error);
+    }
+    if (const char* words = KindWords(file.Get())) {
+      detail_.system_words = words;
+      return kAccessDenied;
+    }
+    OpenFile open;
+    open.own = std::move(file);
+    handle = Add(std::move(open));
+    return 0;
+  }
+  // Opening again for editing replaces what was held for the name.
+  held_.erase(std::string(name));
+  Held held;
+  const int result = OpenHeld(name, held);
+  if (result != 0 && result != 2) return result;
+  held_[std::string(name)] = std::move(held);
+  if (result == 2) return 2;
+  OpenFile open;
+  open.kind = Kind::kHeldReading;
+  open.held_name = std::string(name);
+  handle = Add(std::move(open));
+  return 0;
+}
+
+int WindowsDosFiles::CheckReplace(std::string_view name) {
+  detail_ = {};
+  int error = 0;
+  const Held* held = HeldFor(name, error);
+  if (held == nullptr) return error;
+  // A new copy that goes with its handle.
+  std::wstring probe;
+  const UniqueHandle file = CreatePrivate(
+      held->directory, [&] { return NewCopyName(held->stem); }, probe, FILE_FLAG_DELETE_ON_CLOSE);
+  return file.Valid() ? 0 : Fail(::GetLastError());
+}
+
+bool WindowsDosFiles::StillTheFile(std::string_view name, const Held& held, unsigned long& error) {
+  error = 0;
+  const std::wstring path = SystemPath(name);
+  const UniqueHandle now = OpenToLook(path);
+  if (!now.Valid()) {
+    const DWORD look = ::GetLastError();
+    if (!LeadsNowhere(look)) {
+      error = look;
+      return false;
+    }
+    if (held.file.Valid()) return false;  // gone
+    // There was no file and there is none: is its place still the directory held?
+    const UniqueHandle directory = OpenToLook(held.directory + L"\\");
+    BY_HANDLE_FILE_INFORMATION then{};
+    BY_HANDLE_FILE_INFORMATION there{};
+    return directory.Valid() && ::GetFileInformationByHandle(held.place.Get(), &then) &&
+           ::GetFileInformationByHandle(directory.Get(), &there) && SameFileId(then, there) &&
+           SamePath(held.path, path);
+  }
+  if (!held.file.Valid()) return false;  // one has appeared
+  BY_HANDLE_FILE_INFORMATION at{};
+  BY_HANDLE_FILE_INFORMATION open{};
+  if (!::GetFileInformationByHandle(now.Get(), &at) ||
+      !::GetFileInformationByHandle(held.file.Get(), &open)) {
+    error = ::GetLastError();
+    return false;
+  }
+  if (!SameFileId(at, held.loaded) || !SameContentsStamp(open, held.loaded)) return false;
+  // Where the held file lies now: moved with its directory, it is no longer
+  // at its place. (Where the system cannot say, the file ID above stands.)
+  const std::wstring where = FinalPath(held.file.Get());
+  if (!where.empty() && !SamePath(where, held.path)) return false;
+  return SameBytes(held.file.Get(), held.loaded_bytes, error);
+}
+
+int WindowsDosFiles::KeepRecords(const Held& held, const std::string& records) {
+  // Where the held directory is now (it may have been moved during the run).
+  std::wstring directory = FinalPath(held.place.Get());
+  while (!directory.empty() && directory.back() == L'\\') directory.pop_back();
+  if (directory.empty()) directory = held.directory;
+  std::wstring path;
+  UniqueHandle file = CreatePrivate(
+      directory, [&] { return KeptName(held.stem); }, path);
+  if (!file.Valid()) return Fail(::GetLastError());
+  unsigned long error = WriteAll(file.Get(), records.data(), records.size());
+  if (error == 0 && !::FlushFileBuffers(file.Get())) error = ::GetLastError();
+  file.Reset();
+  if (error != 0) {
+    ::DeleteFileW(path.c_str());
+    return Fail(error);
+  }
+  const std::wstring base = path.substr(BaseStart(path));
+  detail_.records_kept = SamePath(directory, held.directory)
+                             ? held.shown_directory + Utf8FromWide(base)
+                             : ShownPath(path);
+  detail_.system_words = "the file was changed by another program";
+  return kLockViolation;
+}
+
+void WindowsDosFiles::HoldAgain(Held& held) {
+  held.file =
+      UniqueHandle(::CreateFileW(held.path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+int WindowsDosFiles::BeginReplace(std::string_view name, FileHandle& handle) {
+  detail_ = {};
+  int error = 0;
+  Held* held = HeldFor(name, error);
+  if (held == nullptr) return error;
+  if (held->file.Valid()) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(held->file.Get(), &info)) return Fail(::GetLastError());
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      detail_.system_words = kReadOnlyWords;
+      return kAccessDenied;
+    }
+  }
+  OpenFile file;
+  file.held_name = std::string(name);
+  unsigned long look = 0;
+  if (!StillTheFile(name, *held, look)) {
+    if (look != 0) return Fail(look);
+    // Not the file loaded: nothing there is touched; the records get a file
+    // of their own at the close.
+    file.kind = Kind::kKept;
+    handle = Add(std::move(file));
+    return 0;
+  }
+  RemoveAbandonedCopies(held->directory, held->stem);
+  file.own = CreatePrivate(
+      held->directory, [&] { return NewCopyName(held->stem); }, file.copy_path);
+  if (!file.own.Valid()) return Fail(::GetLastError());
+  file.kind = Kind::kNewCopy;
+  handle = Add(std::move(file));
+  return 0;
+}
+
+int WindowsDosFiles::ReadRecord(FileHandle handle, std::uint8_t* record) {
+  detail_ = {};
+  const auto found = open_.find(handle);
+  if (found == open_.end()) return 6;
+  OpenFile& file = found->second;
+  Held* held = file.kind == Kind::kHeldReading ? &held_.at(file.held_name) : nullptr;
+  std::size_t done = 0;
+  while (done < kRecordBytes) {
+    long long n = 0;
+    if (held != nullptr) {
+      n = ReadAt(held->file.Get(), record + done, kRecordBytes - done,
+                 held->loaded_bytes.size() + done);
+    } else {
+      DWORD got = 0;
+      n = ::ReadFile(file.own.Get(), record + done, static_cast<DWORD>(kRecordBytes - done), &got,
+                     nullptr)
+              ? static_cast<long long>(got)
+              : -1;
+    }
+    if (n < 0) return Fail(::GetLastError());
+    if (n == 0) return kShortRead;
+    done += static_cast<std::size_t>(n);
+  }
+  if (held != nullptr)
+    held->loaded_bytes.append(reinterpret_cast<const char*>(record), kRecordBytes);
+  return 0;
+}
+
+int WindowsDosFiles::FileSize(FileHandle handle, std::uint64_t& bytes) {
+  detail_ = {};
+  const auto found = open_.find(handle);
+  if (found == open_.end()) return 6;
+  const OpenFile& file = found->second;
+  const HANDLE system_handle =
+      file.kind == Kind::kHeldReading ? held_.at(file.held_name).file.Get() : file.own.Get();
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(system_handle, &size)) return Fail(::GetLastError());
+  bytes = static_cast<std::uint64_t>(size.QuadPart);
+  return 0;
+}
+
+int WindowsDosFiles::WriteRecord(FileHandle handle, const std::uint8_t* record) {
+  detail_ = {};
+  const auto found = open_.find(handle);
+  if (found == open_.end()) return 6;
+  OpenFile& file = found->second;
+  file.records.append(reinterpret_cast<const char*>(record), kRecordBytes);
+  if (file.kind != Kind::kNewCopy) return 0;  // written whole at the close
+  const unsigned long error =
+      WriteAll(file.own.Get(), reinterpret_cast<const char*>(record), kRecordBytes);
+  return error == 0 ? 0 : Fail(error);
+}
+
+int WindowsDosFiles::Close(FileHandle handle) {
+  detail_ = {};
+  const auto found = open_.find(handle);
+  if (found == open_.end()) return 6;
+  OpenFile file = std::move(found->second);
+  open_.erase(found);
+  if (file.kind == Kind::kHeldReading) return 0;  // held to the end
+  if (file.kind == Kind::kReading) {
+    return ::CloseHandle(file.own.Release()) ? 0 : Fail(::GetLastError());
+  }
+  Held& held = held_.at(file.held_name);
+  if (file.kind == Kind::kKept) return KeepRecords(held, file.records);
+
+  // A new copy: flushed, checked against the file once more, then put in its place.
+  unsigned long error = 0;
+  if (!::FlushFileBuffers(file.own.Get())) error = ::GetLastError();
+  if (!::CloseHandle(file.own.Release()) && error == 0) error = ::GetLastError();
+  if (error == 0 && !StillTheFile(file.held_name, held, error) && error == 0) {
+    ::DeleteFileW(file.copy_path.c_str());
+    return KeepRecords(held, file.records);
+  }
+  if (error != 0) {
+    ::DeleteFileW(file.copy_path.c_str());
+    return Fail(error);
+  }
+  return PutInPlace(held, file);
+}
+
+int WindowsDosFiles::PutInPlace(Held& held, OpenFile& file) {
+  const wchar_t* copy = file.copy_path.c_str();
+  unsigned long error = 0;
+  if (!held.file.Valid()) {
+    // No file was there: the copy takes the name only while it is free.
+    if (!::MoveFileExW(copy, held.path.c_str(), MOVEFILE_WRITE_THROUGH)) error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+      ::DeleteFileW(copy);
+      return KeepRecords(held, file.records);
+    }
+  } else {
+    BY_HANDLE_FILE_INFORMATION old{};
+    ::GetFileInformationByHandle(held.file.Get(), &old);
+    held.file.Reset();  // the replace must open the old file for deleting
+    if (!::ReplaceFileW(held.path.c_str(), copy, nullptr, 0, nullptr, nullptr)) {
+      error = ::GetLastError();
+    }
+    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+        error == ERROR_INVALID_PARAMETER || error == ERROR_CALL_NOT_IMPLEMENTED) {
+      // A file system that cannot replace so: the attributes given by hand.
+      constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+      ::SetFileAttributesW(copy, (old.dwFileAttributes & kKept) | FILE_ATTRIBUTE_NORMAL);
+      error =
+          ::MoveFileExW(copy, held.path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+              ? 0
+              : ::GetLastError();
+    } else if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+      // The old file was removed but the copy not moved: it takes the free name.
+      error = ::MoveFileExW(copy, held.path.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : ::GetLastError();
+      if (error != 0) {
+        held.file.Reset();
+        const int dos = KeepRecords(held, file.records);
+        ::DeleteFileW(copy);
+        return dos;
+      }
+    }
+  }
+  if (error != 0) {
+    ::DeleteFileW(copy);
+    if (held.loaded.nFileIndexLow != 0 || held.loaded.nFileIndexHigh != 0) HoldAgain(held);
+    return Fail(error);
+  }
+  HoldAgain(held);
+  BY_HANDLE_FILE_INFORMATION now{};
+  if (held.file.Valid() && ::GetFileInformationByHandle(held.file.Get(), &now)) held.loaded = now;
+  held.loaded_bytes = file.records;
+  held.path = held.file.Valid() && !FinalPath(held.file.Get()).empty() ? FinalPath(held.file.Get())
+                                                                       : held.path;
+  return 0;
+}
+
+void WindowsDosFiles::Abandon(FileHandle handle) {
+  const auto found = open_.find(handle);
+  if (found == open_.end()) return;
+  OpenFile file = std::move(found->second);
+  open_.erase(found);
+  if (file.kind == Kind::kNewCopy) {
+    file.own.Reset();
+    ::DeleteFileW(file.copy_path.c_str());
+  }
+}
+
+}  // namespace platform
