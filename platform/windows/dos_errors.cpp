@@ -1,8 +1,11 @@
 #include "platform/windows/dos_errors.h"
 
 #include <windows.h>
+// restartmanager.h builds on windows.h.
+#include <restartmanager.h>
 
 #include <cerrno>
+#include <vector>
 
 #include "platform/windows/paths.h"
 
@@ -16,6 +19,13 @@ constexpr int kGeneralFailure = 162;
 // Windows errors that mingw-w64's headers do not name.
 constexpr unsigned long kErrorVirusInfected = 225;
 constexpr unsigned long kErrorDiskQuotaExceeded = 1295;
+
+// The function `name` of `library` as the type it has (through the one
+// function type that any other may be cast from without a warning).
+template <typename Function>
+Function Procedure(HMODULE library, const char* name) {
+  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(::GetProcAddress(library, name)));
+}
 
 }  // namespace
 
@@ -103,6 +113,42 @@ std::string SystemWords(unsigned long error) {
   }
   if (words.empty()) return "Windows error " + std::to_string(error);
   return Utf8FromWide(words);
+}
+
+long ProcessHolding(const std::wstring& system_path) {
+  // Loaded when needed: the Restart Manager ships with Windows, its import
+  // library not with every toolchain.
+  const HMODULE library = ::LoadLibraryW(L"rstrtmgr.dll");
+  if (library == nullptr) return 0;
+  using Start = DWORD(WINAPI*)(DWORD*, DWORD, WCHAR*);
+  using Register = DWORD(WINAPI*)(DWORD, UINT, LPCWSTR*, UINT, RM_UNIQUE_PROCESS*, UINT, LPCWSTR*);
+  using List = DWORD(WINAPI*)(DWORD, UINT*, UINT*, RM_PROCESS_INFO*, DWORD*);
+  using End = DWORD(WINAPI*)(DWORD);
+  const auto start = Procedure<Start>(library, "RmStartSession");
+  const auto enrol = Procedure<Register>(library, "RmRegisterResources");
+  const auto list = Procedure<List>(library, "RmGetList");
+  const auto end = Procedure<End>(library, "RmEndSession");
+  long holder = 0;
+  DWORD session = 0;
+  WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
+  if (start != nullptr && enrol != nullptr && list != nullptr && end != nullptr &&
+      start(&session, 0, key) == ERROR_SUCCESS) {
+    LPCWSTR names[] = {system_path.c_str()};
+    std::vector<RM_PROCESS_INFO> found(8);
+    UINT needed = 0;
+    UINT count = static_cast<UINT>(found.size());
+    DWORD reasons = 0;
+    if (enrol(session, 1, names, 0, nullptr, 0, nullptr) == ERROR_SUCCESS &&
+        list(session, &needed, &count, found.data(), &reasons) == ERROR_SUCCESS) {
+      for (UINT i = 0; i < count && i < found.size(); ++i) {
+        const DWORD id = found[i].Process.dwProcessId;
+        if (id != ::GetCurrentProcessId() && holder == 0) holder = static_cast<long>(id);
+      }
+    }
+    end(session);
+  }
+  ::FreeLibrary(library);
+  return holder;
 }
 
 }  // namespace platform

@@ -22,4 +22,8 @@ int DosErrorFromErrno(int error_number);
 // without the line end or the full stop.
 std::string SystemWords(unsigned long error);
 
+// The process id of another program that has the file at `system_path`
+// open (asked of the Restart Manager), or 0 when none is known.
+long ProcessHolding(const std::wstring& system_path);
+
 }  // namespace platform

@@ -233,6 +233,7 @@ int WindowsDosFiles::OpenHeld(std::string_view name, Held& held) {
       detail_.system_words = "a directory has its name";
       return kAccessDenied;
     }
+    if (error == ERROR_SHARING_VIOLATION) detail_.holder = ProcessHolding(path);
     if (error != ERROR_FILE_NOT_FOUND) return Fail(error);
     held.path = path;  // no file: its place is held
   } else {
