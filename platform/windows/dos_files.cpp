@@ -233,6 +233,12 @@ int WindowsDosFiles::OpenHeld(std::string_view name, Held& held) {
       detail_.system_words = "a directory has its name";
       return kAccessDenied;
     }
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      detail_.system_words = kReadOnlyWords;
+      return kAccessDenied;
+    }
     if (error == ERROR_SHARING_VIOLATION) detail_.holder = ProcessHolding(path);
     if (error != ERROR_FILE_NOT_FOUND) return Fail(error);
     held.path = path;  // no file: its place is held
@@ -258,7 +264,7 @@ int WindowsDosFiles::OpenHeld(std::string_view name, Held& held) {
   // Messages name the helper files by the directory the user gave, where
   // that is where they lie (no link led elsewhere).
   const std::string name_text(name);
-  const std::size_t cut = name_text.find_last_of("/\\");
+  const std::size_t cut = name_text.find_last_of("/\\:");
   const std::size_t given_base = BaseStart(path);
   if (SamePath(path.substr(0, given_base > 0 ? given_base - 1 : 0), held.directory)) {
     held.shown_directory = cut == std::string::npos ? "" : name_text.substr(0, cut + 1);
@@ -513,7 +519,8 @@ int WindowsDosFiles::Close(FileHandle handle) {
 int WindowsDosFiles::PutInPlace(Held& held, OpenFile& file) {
   const wchar_t* copy = file.copy_path.c_str();
   unsigned long error = 0;
-  if (!held.file.Valid()) {
+  const bool had_file = held.file.Valid();
+  if (!had_file) {
     // No file was there: the copy takes the name only while it is free.
     if (!::MoveFileExW(copy, held.path.c_str(), MOVEFILE_WRITE_THROUGH)) error = ::GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
@@ -541,7 +548,6 @@ int WindowsDosFiles::PutInPlace(Held& held, OpenFile& file) {
       // The old file was removed but the copy not moved: it takes the free name.
       error = ::MoveFileExW(copy, held.path.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : ::GetLastError();
       if (error != 0) {
-        held.file.Reset();
         const int dos = KeepRecords(held, file.records);
         ::DeleteFileW(copy);
         return dos;
@@ -550,7 +556,7 @@ int WindowsDosFiles::PutInPlace(Held& held, OpenFile& file) {
   }
   if (error != 0) {
     ::DeleteFileW(copy);
-    if (held.loaded.nFileIndexLow != 0 || held.loaded.nFileIndexHigh != 0) HoldAgain(held);
+    if (had_file) HoldAgain(held);  // the old file, as it was
     return Fail(error);
   }
   HoldAgain(held);
