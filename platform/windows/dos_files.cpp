@@ -174,6 +174,15 @@ bool SameContentsStamp(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE
          a.ftLastWriteTime.dwHighDateTime == b.ftLastWriteTime.dwHighDateTime;
 }
 
+// Gives the file at `path` those of `attributes` that a data file keeps
+// through a save: hidden, system, archive, not content indexed.
+void GiveAttributes(const wchar_t* path, DWORD attributes) {
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD given = attributes & kKept;
+  ::SetFileAttributesW(path, given != 0 ? given : FILE_ATTRIBUTE_NORMAL);
+}
+
 // Opens whatever `path` leads to (a directory too) only to look at it:
 // it keeps nobody out.
 UniqueHandle OpenToLook(const std::wstring& path) {
@@ -531,15 +540,15 @@ int WindowsDosFiles::PutInPlace(Held& held, OpenFile& file) {
     BY_HANDLE_FILE_INFORMATION old{};
     ::GetFileInformationByHandle(held.file.Get(), &old);
     held.file.Reset();  // the replace must open the old file for deleting
+    // The replace gives the copy the old file's attributes; given here too,
+    // for a file system (or wine) whose replace cannot.
+    GiveAttributes(copy, old.dwFileAttributes);
     if (!::ReplaceFileW(held.path.c_str(), copy, nullptr, 0, nullptr, nullptr)) {
       error = ::GetLastError();
     }
     if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
         error == ERROR_INVALID_PARAMETER || error == ERROR_CALL_NOT_IMPLEMENTED) {
-      // A file system that cannot replace so: the attributes given by hand.
-      constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                              FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-      ::SetFileAttributesW(copy, (old.dwFileAttributes & kKept) | FILE_ATTRIBUTE_NORMAL);
+      // A file system that cannot replace so.
       error =
           ::MoveFileExW(copy, held.path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
               ? 0

@@ -335,6 +335,26 @@ TEST_F(WindowsFilesTest, AFileChangedUnderTheSaveIsLeftAndTheRecordsKept) {
   }
 }
 
+// The file's attributes are the file's: a hidden data file stays hidden.
+TEST_F(WindowsFilesTest, ASaveKeepsTheFilesAttributes) {
+  constexpr DWORD kLooked = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  const DWORD rows[] = {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+                        FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_NORMAL};
+  for (const DWORD attributes : rows) {
+    SCOPED_TRACE(attributes);
+    ::SetFileAttributesW(L"TNV_DATA.DAT", FILE_ATTRIBUTE_NORMAL);
+    WriteBytes(kDataFile, VariedBytes(kFileBytes, 14));
+    ASSERT_TRUE(::SetFileAttributesW(L"TNV_DATA.DAT", attributes));
+    const DWORD before = ::GetFileAttributesW(L"TNV_DATA.DAT") & kLooked;
+    const std::string bytes = VariedBytes(kFileBytes, 15);
+    WindowsDosFiles files;
+    ASSERT_EQ(Load(files, kDataFile), 0);
+    ASSERT_EQ(Save(files, kDataFile, bytes), 0);
+    EXPECT_EQ(::GetFileAttributesW(L"TNV_DATA.DAT") & kLooked, before);
+    EXPECT_EQ(ReadBytes(kDataFile), bytes);
+  }
+}
+
 // A save removes the new copies that earlier saves left when they died,
 // never one that a live save has open.
 TEST_F(WindowsFilesTest, ASaveRemovesDeadSavesCopiesOnly) {
