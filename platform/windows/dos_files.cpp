@@ -183,6 +183,31 @@ void GiveAttributes(const wchar_t* path, DWORD attributes) {
   ::SetFileAttributesW(path, given != 0 ? given : FILE_ATTRIBUTE_NORMAL);
 }
 
+// Puts the file `copy` in the place of the file `path` (ReplaceFileW), again
+// for a while where another program has the old file open without sharing
+// its deletion (a virus scanner, an indexer, a backup): 0 or the Windows
+// error. Whether the old file may be removed is asked first, so that a
+// replace that would fail (and leave its own temporary files, as wine's
+// does) is not begun.
+unsigned long Replace(const std::wstring& path, const wchar_t* copy) {
+  constexpr int kAttempts = 10;
+  constexpr DWORD kPauseMs = 100;
+  for (int attempt = 1;; ++attempt) {
+    UniqueHandle old(::CreateFileW(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    DWORD error = old.Valid() ? 0 : ::GetLastError();
+    old.Reset();
+    if (error == 0) {
+      if (::ReplaceFileW(path.c_str(), copy, nullptr, 0, nullptr, nullptr)) return 0;
+      error = ::GetLastError();
+    }
+    const bool in_use =
+        error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_SHARING_VIOLATION;
+    if (!in_use || attempt == kAttempts) return in_use ? ERROR_SHARING_VIOLATION : error;
+    ::Sleep(kPauseMs);
+  }
+}
+
 // Opens whatever `path` leads to (a directory too) only to look at it:
 // it keeps nobody out.
 UniqueHandle OpenToLook(const std::wstring& path) {
@@ -212,15 +237,18 @@ const char* KindWords(HANDLE file) {
 
 int WindowsDosFiles::Fail(unsigned long error) {
   const int dos = DosErrorFromWindows(error);
-  // A general failure says what it was, as does a number that stands for
-  // more than one of Windows' own; the others say it themselves.
-  if (dos == kGeneralFailure || (dos == 3 && error != ERROR_PATH_NOT_FOUND) ||
+  // A general failure says what it was, as do a number that stands for more
+  // than one of Windows' own and the network's numbers (50 to 88); the
+  // others say it themselves.
+  const bool network = dos >= 50 && dos <= 88 && dos != 80;
+  if (dos == kGeneralFailure || network || (dos == 3 && error != ERROR_PATH_NOT_FOUND) ||
       (dos == kAccessDenied && error != ERROR_ACCESS_DENIED)) {
     detail_.system_words = SystemWords(error);
   }
   if (error == ERROR_FILENAME_EXCED_RANGE) detail_.system_words = "a name on it is too long";
-  if (error == ERROR_SHARING_VIOLATION)
+  if (error == ERROR_SHARING_VIOLATION) {
     detail_.system_words = "the file is in use by another program";
+  }
   return dos;
 }
 
@@ -301,8 +329,9 @@ int WindowsDosFiles::OpenExisting(std::string_view name, OpenMode mode, FileHand
     const std::wstring path = SystemPath(name);
     if (path.empty()) return Fail(name.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
     if (NameTooLong(path)) return Fail(ERROR_FILENAME_EXCED_RANGE);
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Sharing deleting too, so that an editor's save may replace it meanwhile.
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) {
       const DWORD error = ::GetLastError();
       if (error == ERROR_ACCESS_DENIED && PathNamesDirectory(name)) {
@@ -543,9 +572,7 @@ int WindowsDosFiles::PutInPlace(Held& held, OpenFile& file) {
     // The replace gives the copy the old file's attributes; given here too,
     // for a file system (or wine) whose replace cannot.
     GiveAttributes(copy, old.dwFileAttributes);
-    if (!::ReplaceFileW(held.path.c_str(), copy, nullptr, 0, nullptr, nullptr)) {
-      error = ::GetLastError();
-    }
+    error = Replace(held.path, copy);
     if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
         error == ERROR_INVALID_PARAMETER || error == ERROR_CALL_NOT_IMPLEMENTED) {
       // A file system that cannot replace so.

@@ -236,6 +236,38 @@ TEST_F(WindowsFilesTest, AHeldFileGives32ToASecondEditorAndLetsReadersIn) {
   EXPECT_EQ(second.OpenExisting(kDataFile, OpenMode::kReadOnly, after), 0);
 }
 
+// A reader (dump, check) does not keep the save from replacing the file;
+// a program that has it open without sharing its deletion does: the save
+// then fails and leaves the old file whole, held again, and nothing beside it.
+TEST_F(WindowsFilesTest, ASaveThatCannotReplaceLeavesTheOldFileWhole) {
+  const std::string old_bytes = VariedBytes(kFileBytes, 16);
+  const std::string new_bytes = VariedBytes(kFileBytes, 17);
+  WriteBytes(kDataFile, old_bytes);
+  WindowsDosFiles editor;
+  ASSERT_EQ(Load(editor, kDataFile), 0);
+  WindowsDosFiles dump;
+  FileHandle reading = 0;
+  ASSERT_EQ(dump.OpenExisting(kDataFile, OpenMode::kReadOnly, reading), 0);
+  ASSERT_EQ(Save(editor, kDataFile, new_bytes), 0);
+  EXPECT_EQ(ReadBytes(kDataFile), new_bytes);
+  dump.Abandon(reading);
+
+  const HANDLE scanner =
+      ::CreateFileW(L"TNV_DATA.DAT", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(scanner, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Save(editor, kDataFile, old_bytes), 32);
+  EXPECT_EQ(editor.ExtendedError().system_words, "the file is in use by another program");
+  ::CloseHandle(scanner);
+  EXPECT_EQ(ReadBytes(kDataFile), new_bytes);
+  EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
+  WindowsDosFiles second;
+  FileHandle handle = 0;
+  EXPECT_EQ(second.OpenExisting(kDataFile, OpenMode::kEdit, handle), 32) << "held again";
+  ASSERT_EQ(Save(editor, kDataFile, old_bytes), 0);
+  EXPECT_EQ(ReadBytes(kDataFile), old_bytes);
+}
+
 // A file marked read-only is refused with 5 before anything is written,
 // whether it was so at the load or became so during the run.
 TEST_F(WindowsFilesTest, AReadOnlyFileGives5AndIsLeftAsItWas) {
