@@ -130,6 +130,8 @@ TEST_F(WindowsFilesTest, SaveReplacesTheFileByteForByteWhateverTheName) {
       {"longer than 260 characters",
        absolute + "\\" + long_dir + "\\" + long_dir + "\\TNV_DATA.DAT",
        fs::path(long_dir) / long_dir / kDataFile},
+      {"a name as long as a name may be (its helper files' names cut)",
+       std::string(251, 'N') + ".DAT", std::string(251, 'N') + ".DAT"},
       {"a name out of code page 437", "M\xc3\xa9nu \xe2\x82\xac/TNV_DATA.DAT",
        fs::path(L"M\u00e9nu \u20ac") / kDataFile},
   };
