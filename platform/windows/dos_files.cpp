@@ -125,7 +125,9 @@ bool LeadsNowhere(unsigned long error) {
 // What lies at a name that is no plain file, in a few words; null when it
 // is a plain file.
 const char* KindWords(HANDLE file) {
-  if (::GetFileType(file) != FILE_TYPE_DISK) return "a device has its name";
+  const DWORD type = ::GetFileType(file);
+  if (type == FILE_TYPE_PIPE) return "a named pipe has its name";
+  if (type != FILE_TYPE_DISK) return "a device has its name";
   BY_HANDLE_FILE_INFORMATION info{};
   if (::GetFileInformationByHandle(file, &info) &&
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {

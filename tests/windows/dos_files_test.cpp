@@ -418,11 +418,18 @@ TEST_F(WindowsFilesTest, WhatIsNoDataFileGivesItsDosError) {
     const char* words;
   };
   fs::create_directory("ADIR");
+  HANDLE pipes[2];  // one for each open below
+  for (HANDLE& pipe : pipes) {
+    pipe = ::CreateNamedPipeW(L"\\\\.\\pipe\\tnvedit-test-pipe", PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE,
+                              PIPE_UNLIMITED_INSTANCES, 512, 512, 0, nullptr);
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  }
   const std::vector<Row> rows = {
       {"no such file", "NONE.DAT", 2, 2, ""},
       {"no such directory on the way", "nodir\\TNV_DATA.DAT", 3, 3, ""},
       {"a directory by the name", "ADIR", 5, 5, "a directory has its name"},
       {"a device", "\\\\.\\NUL", 5, 5, "a device has its name"},
+      {"a named pipe", "\\\\.\\pipe\\tnvedit-test-pipe", 5, 5, "a named pipe has its name"},
       {"a name past any limit", std::string(300, 'N'), 3, 3, "a name on it is too long"},
       {"a path past any limit", std::string(40000, 'N'), 3, 3, "a name on it is too long"},
   };
@@ -435,6 +442,7 @@ TEST_F(WindowsFilesTest, WhatIsNoDataFileGivesItsDosError) {
         << files.ExtendedError().system_words;
     EXPECT_EQ(files.OpenExisting(row.path, OpenMode::kReadOnly, handle), row.read_only);
   }
+  for (const HANDLE pipe : pipes) ::CloseHandle(pipe);
   EXPECT_EQ(Names("."), std::vector<std::string>{"ADIR"});
 }
 
