@@ -85,9 +85,8 @@ DriveLookup Kind(const std::wstring& path) {
 }  // namespace
 
 WindowsDrive::WindowsDrive(const std::string& root) : root_(SystemPath(root)) {
-  while (root_.size() > 1 && root_.back() == L'\\' && root_[root_.size() - 2] != L':')
-    root_.pop_back();
-  if (!root_.empty() && root_.back() == L'\\') root_.pop_back();  // "C:\" listed as "C:\*"
+  // Without the backslash at its end: "C:\" is listed as "C:\*".
+  while (!root_.empty() && root_.back() == L'\\') root_.pop_back();
 }
 
 DriveLookup WindowsDrive::Find(const std::vector<std::string>& names) {

@@ -71,6 +71,16 @@ TEST_F(WindowsDriveTest, FindsNamesWithoutRegardToCaseAndNeverLeavesTheDrive) {
   }
 }
 
+TEST_F(WindowsDriveTest, AWholeDriveMayStandForTheShellsDrive) {
+  const fs::path file = fs::absolute(root_ / "README.TXT");
+  std::vector<std::string> names;
+  for (const fs::path& part : file.relative_path()) names.push_back(part.string());
+  for (const std::string& root : {file.root_path().string(), file.root_name().string() + "/"}) {
+    SCOPED_TRACE(root);
+    EXPECT_EQ(platform::WindowsDrive(root).Find(names), DriveLookup::kRegularFile);
+  }
+}
+
 TEST_F(WindowsDriveTest, ARootThatIsNoDirectoryHoldsNothing) {
   EXPECT_EQ(platform::WindowsDrive((top_ / "none").string()).Find({"README.TXT"}),
             DriveLookup::kMissing);
