@@ -7,8 +7,8 @@
 // second editor or a load meets a sharing violation, 32. The file is held by
 // its own path, links resolved, and what it was is kept: its file ID (volume
 // serial number and file index), size, last write time and the bytes read.
-// dump and check open it for reading only, sharing reading and writing, so
-// they work while an editor holds it.
+// dump and check open it for reading only, sharing everything, so they work
+// while an editor holds it and never keep its save from replacing it.
 //
 // The save (BeginReplace, WriteRecord, Close) first checks that the name
 // still leads to the held file (the same file ID at the same place) and that
@@ -21,11 +21,14 @@
 // the file (created only where no file has that name, opened by nobody
 // else). Close flushes it to disk, checks the file once more, lets go of the
 // held file and puts the copy in its place with ReplaceFileW, which keeps the
-// old file's security descriptor, attributes and streams, then holds the new
-// file as it held the old. Where the file system cannot replace a file so,
-// MoveFileExW replaces it (write-through), the attributes given first. Where
-// there was no file, the copy takes the name only if it is still free. A
-// save cut short leaves the old file whole, or the new one.
+// old file's security descriptor, attributes and streams (the attributes are
+// given to the copy first as well, for a replace that cannot), then holds the
+// new file as it held the old. Where another program has the old file open
+// without sharing its removal (a virus scanner), the replace is tried again
+// for a second, then fails with 32, the old file held again. Where the file
+// system cannot replace a file so, MoveFileExW replaces it (write-through).
+// Where there was no file, the copy takes the name only if it is still free.
+// A save cut short leaves the old file whole, or the new one.
 //
 // A save first removes the new copies of earlier saves that died before
 // their replace: plain files by that name pattern that nobody has open (a
