@@ -1,5 +1,6 @@
 #include "platform/windows/dos_files.h"
 
+#include <cstring>
 #include <vector>
 
 #include "platform/windows/helper_files.h"
@@ -107,6 +108,29 @@ unsigned long Replace(const std::wstring& path, const wchar_t* copy) {
     if (!in_use || attempt == kAttempts) return in_use ? ERROR_SHARING_VIOLATION : error;
     ::Sleep(kPauseMs);
   }
+}
+
+// The Windows errors of a file system (or a system) that cannot do what
+// was asked in that way.
+bool CannotDoThat(unsigned long error) {
+  return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+         error == ERROR_INVALID_PARAMETER || error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// Gives the open file `file` (opened with DELETE access) the name `path`,
+// only while no file has it: 0 or the Windows error (ERROR_ALREADY_EXISTS
+// when the name is taken).
+unsigned long TakeFreeName(HANDLE file, const std::wstring& path) {
+  const std::size_t name_bytes = path.size() * sizeof(wchar_t);
+  std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::memcpy(info->FileName, path.data(), name_bytes);
+  return ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))
+             ? 0
+             : ::GetLastError();
 }
 
 // Opens whatever `path` leads to (a directory too) only to look at it:
@@ -442,17 +466,14 @@ int WindowsDosFiles::Close(FileHandle handle) {
   Held& held = held_.at(file.held_name);
   if (file.kind == Kind::kKept) return KeepRecords(held, file.records);
 
-  // A new copy: flushed, checked against the file once more, then put in its place.
-  unsigned long error = 0;
-  if (!::FlushFileBuffers(file.own.Get())) error = ::GetLastError();
-  if (!::CloseHandle(file.own.Release()) && error == 0) error = ::GetLastError();
-  if (error == 0 && !StillTheFile(file.held_name, held, error) && error == 0) {
+  // A new copy: flushed, checked against the file once more, then put in its
+  // place (still open where there was no file: see PutInPlace).
+  unsigned long error = ::FlushFileBuffers(file.own.Get()) ? 0 : ::GetLastError();
+  const bool still = error == 0 && StillTheFile(file.held_name, held, error);
+  if (!still) {
+    file.own.Reset();
     ::DeleteFileW(file.copy_path.c_str());
-    return KeepRecords(held, file.records);
-  }
-  if (error != 0) {
-    ::DeleteFileW(file.copy_path.c_str());
-    return Fail(error);
+    return error != 0 ? Fail(error) : KeepRecords(held, file.records);
   }
   return PutInPlace(held, file);
 }
@@ -462,8 +483,14 @@ int WindowsDosFiles::PutInPlace(Held& held, OpenFile& file) {
   unsigned long error = 0;
   const bool had_file = held.file.Valid();
   if (!had_file) {
-    // No file was there: the copy takes the name only while it is free.
-    if (!::MoveFileExW(copy, held.path.c_str(), MOVEFILE_WRITE_THROUGH)) error = ::GetLastError();
+    // No file was there: the copy takes the name only while it is free,
+    // renamed through its own handle, so that no other save's clearing up
+    // can take it away first.
+    error = TakeFreeName(file.own.Get(), held.path);
+    file.own.Reset();
+    if (CannotDoThat(error)) {
+      error = ::MoveFileExW(copy, held.path.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : ::GetLastError();
+    }
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
       ::DeleteFileW(copy);
       return KeepRecords(held, file.records);
@@ -471,13 +498,13 @@ int WindowsDosFiles::PutInPlace(Held& held, OpenFile& file) {
   } else {
     BY_HANDLE_FILE_INFORMATION old{};
     ::GetFileInformationByHandle(held.file.Get(), &old);
+    file.own.Reset();
     held.file.Reset();  // the replace must open the old file for deleting
     // The replace gives the copy the old file's attributes; given here too,
     // for a file system (or wine) whose replace cannot.
     GiveAttributes(copy, old.dwFileAttributes);
     error = Replace(held.path, copy);
-    if (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
-        error == ERROR_INVALID_PARAMETER || error == ERROR_CALL_NOT_IMPLEMENTED) {
+    if (CannotDoThat(error)) {
       // A file system that cannot replace so.
       error =
           ::MoveFileExW(copy, held.path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
