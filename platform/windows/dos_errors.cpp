@@ -133,7 +133,9 @@ long ProcessHolding(const std::wstring& system_path) {
   WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
   if (start != nullptr && enrol != nullptr && list != nullptr && end != nullptr &&
       start(&session, 0, key) == ERROR_SUCCESS) {
-    LPCWSTR names[] = {system_path.c_str()};
+    // Named as users name files: without the long path prefix.
+    const std::wstring plain = WideFromUtf8(ShownPath(system_path));
+    LPCWSTR names[] = {plain.c_str()};
     std::vector<RM_PROCESS_INFO> found(8);
     UINT needed = 0;
     UINT count = static_cast<UINT>(found.size());
