@@ -15,7 +15,6 @@ constexpr int kLockViolation = 33;
 constexpr int kShortRead = 100;
 constexpr int kShortWrite = 101;
 constexpr int kGeneralFailure = 162;
-constexpr const char* kReadOnlyWords = "the file is marked read-only";
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // ---- file contents ----
@@ -197,12 +196,6 @@ int WindowsDosFiles::OpenHeld(std::string_view name, Held& held) {
       detail_.system_words = "a directory has its name";
       return kAccessDenied;
     }
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      detail_.system_words = kReadOnlyWords;
-      return kAccessDenied;
-    }
     if (error == ERROR_SHARING_VIOLATION) detail_.holder = ProcessHolding(path);
     if (error != ERROR_FILE_NOT_FOUND) return Fail(error);
     held.path = path;  // no file: its place is held
@@ -212,11 +205,9 @@ int WindowsDosFiles::OpenHeld(std::string_view name, Held& held) {
       return kAccessDenied;
     }
     if (!::GetFileInformationByHandle(file.Get(), &held.loaded)) return Fail(::GetLastError());
-    // Windows refuses to open such a file for writing; wine, run by root, lets it.
-    if ((held.loaded.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      detail_.system_words = kReadOnlyWords;
-      return kAccessDenied;
-    }
+    // Windows refuses to open such a file for writing (5, in the plain words
+    // of a file that may not be written, as on POSIX); wine, run by root, lets it.
+    if ((held.loaded.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return kAccessDenied;
     held.path = FinalPath(file.Get());
     if (held.path.empty()) held.path = path;
   }
@@ -375,10 +366,7 @@ int WindowsDosFiles::BeginReplace(std::string_view name, FileHandle& handle) {
   if (held->file.Valid()) {
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(held->file.Get(), &info)) return Fail(::GetLastError());
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      detail_.system_words = kReadOnlyWords;
-      return kAccessDenied;
-    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return kAccessDenied;
   }
   OpenFile file;
   file.held_name = std::string(name);

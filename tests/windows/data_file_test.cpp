@@ -116,14 +116,16 @@ TEST_F(WindowsDataFileTest, FailuresGiveTheirDosReportAndKeepTheFile) {
          WriteBytes(kDataFile, file);
          ::SetFileAttributesW(L"TNV_DATA.DAT", FILE_ATTRIBUTE_READONLY);
        },
-       nullptr, "Runtime error 005 at 0001:0000.", "access denied: the file is marked read-only"},
+       nullptr, "Runtime error 005 at 0001:0000.",
+       "access denied (the file or its directory may not be written"},
       {"a directory by the name", [] { fs::create_directory(kDataFile); }, nullptr,
        "Runtime error 005 at 0001:0000.", "access denied: a directory has its name"},
       {"too short", [&] { WriteBytes(kDataFile, file.substr(0, data::kFileSize - 1)); }, nullptr,
        "Runtime error 100 at 0003:005D.", "record 93 of 93"},
       {"made read-only during the run", [&] { WriteBytes(kDataFile, file); },
        [] { ::SetFileAttributesW(L"TNV_DATA.DAT", FILE_ATTRIBUTE_READONLY); },
-       "Runtime error 005 at 0002:0000.", "access denied: the file is marked read-only"},
+       "Runtime error 005 at 0002:0000.",
+       "access denied (the file or its directory may not be written"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -287,7 +287,8 @@ TEST_F(WindowsFilesTest, AReadOnlyFileGives5AndIsLeftAsItWas) {
       ASSERT_TRUE(::SetFileAttributesW(L"TNV_DATA.DAT", FILE_ATTRIBUTE_READONLY));
       EXPECT_EQ(Save(files, kDataFile, VariedBytes(kFileBytes, 8)), 5);
     }
-    EXPECT_EQ(files.ExtendedError().system_words, "the file is marked read-only");
+    EXPECT_EQ(files.ExtendedError().system_words, "")
+        << "the words of a file that may not be written";
     EXPECT_EQ(ReadBytes(kDataFile), bytes);
     EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
   }
