@@ -390,6 +390,35 @@ TEST_F(WindowsFilesTest, ASaveKeepsTheFilesAttributes) {
   }
 }
 
+// A run that dies in the middle of its save (here: ends without closing it)
+// leaves the old file whole; the next save puts its own in place and removes
+// the dead one's copy.
+TEST_F(WindowsFilesTest, ASaveCutShortLeavesTheOldFileWhole) {
+  const std::string old_bytes = VariedBytes(kFileBytes, 18);
+  WriteBytes(kDataFile, old_bytes);
+  {
+    WindowsDosFiles dying;
+    ASSERT_EQ(Load(dying, kDataFile), 0);
+    FileHandle handle = 0;
+    ASSERT_EQ(dying.BeginReplace(kDataFile, handle), 0);
+    const std::string half = VariedBytes(kFileBytes / 2, 19);
+    for (std::size_t at = 0; at + platform::kRecordBytes <= half.size();
+         at += platform::kRecordBytes) {
+      ASSERT_EQ(dying.WriteRecord(handle, reinterpret_cast<const std::uint8_t*>(half.data() + at)),
+                0);
+    }
+  }
+  EXPECT_EQ(ReadBytes(kDataFile), old_bytes);
+  ASSERT_EQ(Names(".").size(), 2u) << "the dead save's copy";
+
+  const std::string new_bytes = VariedBytes(kFileBytes, 20);
+  WindowsDosFiles next;
+  ASSERT_EQ(Load(next, kDataFile), 0);
+  ASSERT_EQ(Save(next, kDataFile, new_bytes), 0);
+  EXPECT_EQ(ReadBytes(kDataFile), new_bytes);
+  EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
+}
+
 // A save removes the new copies that earlier saves left when they died,
 // never one that a live save has open.
 TEST_F(WindowsFilesTest, ASaveRemovesDeadSavesCopiesOnly) {
