@@ -10,10 +10,8 @@ namespace platform {
 namespace {
 
 constexpr int kAccessDenied = 5;
-constexpr int kSharingViolation = 32;
 constexpr int kLockViolation = 33;
 constexpr int kShortRead = 100;
-constexpr int kShortWrite = 101;
 constexpr int kGeneralFailure = 162;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
