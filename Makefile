@@ -5,6 +5,7 @@
 #   make bench      whole-process figures in a pseudo-terminal (RUNS=15 runs each)
 #   make fuzz       long fuzzing runs (libFuzzer, clang)
 #   make install    PREFIX=/usr/local DESTDIR=
+#   make windows    build build/windows/tnvedit.exe (mingw-w64 cross build)
 
 PREFIX ?= /usr/local
 DIR ?= .
@@ -12,11 +13,14 @@ RUNS ?= 15
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 RUN_PACKAGES  := cmake make g++ pkg-config libncurses-dev nlohmann-json3-dev
-TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev acl locales ncurses-bin
+TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev acl locales ncurses-bin \
+                 googletest g++-mingw-w64-x86-64 wine64
 BENCH_PACKAGES := $(TEST_PACKAGES) dialog
 FUZZ_PACKAGES := $(RUN_PACKAGES) libgtest-dev clang libclang-rt-dev
+# The Windows build: the cross compiler, and wine to run its tests.
+WINDOWS_PACKAGES := cmake make nlohmann-json3-dev g++-mingw-w64-x86-64 wine64
 
-.PHONY: all build run test bench fuzz install clean deps-run deps-test
+.PHONY: all build run test bench fuzz install clean deps-run deps-test windows
 
 all: build
 
@@ -59,6 +63,15 @@ install: deps-run
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build build -j $(JOBS) --target tnvedit
 	DESTDIR=$(DESTDIR) cmake --install build
+
+build/windows/CMakeCache.txt:
+	cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release
+
+windows:
+	@tools/ensure-packages $(WINDOWS_PACKAGES)
+	@$(MAKE) --no-print-directory build/windows/CMakeCache.txt
+	cmake --build build/windows -j $(JOBS) --target tnvedit
 
 clean:
 	rm -rf build

@@ -1,12 +1,11 @@
 // tnvedit: the program entry. Reads the command line, starts the process
 // (locale, signals, and the terminal for the editor), installs the PC
 // stand-in and runs the editor or one of the commands without a screen.
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +15,8 @@
 #include "commands/load.h"
 #include "data/menu_data.h"
 #include "entry/command_line.h"
+#include "platform/host.h"
 #include "platform/pc.h"
-#include "platform/posix/dos_files.h"
-#include "platform/posix/drive.h"
-#include "platform/posix/process.h"
-#include "platform/posix/terminal.h"
 #include "shell/main_menu.h"
 
 namespace {
@@ -70,10 +66,9 @@ struct DataFilePath {
 // made in the directory's place.
 DataFilePath ResolvePath(const std::string& path) {
   if (path.empty()) return {std::string(kDataFileName), std::string(kDataFileName)};
-  struct stat info {};
-  if (path.back() == '/' || (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+  if (platform::EndsInSeparator(path) || platform::PathNamesDirectory(path)) {
     const std::string joined =
-        path + (path.back() == '/' ? "" : "/") + std::string(kDataFileName);
+        path + (platform::EndsInSeparator(path) ? "" : "/") + std::string(kDataFileName);
     return {joined, joined};
   }
   return {path, path};
@@ -87,14 +82,7 @@ DataFilePath ResolvePath(const std::string& path) {
 
 // Installs the PC of a command: no terminal, no keyboard, reports on
 // standard error.
-void InstallCommandPc() {
-  static platform::TerminalBios bios;
-  static platform::TerminalHardware hardware;
-  static platform::PosixDosFiles files;
-  static platform::ProcessTermination termination(
-      platform::ProcessTermination::ReportTo::kStandardError);
-  platform::Install({&bios, &hardware, nullptr, &files, &termination});
-}
+void InstallCommandPc() { platform::InstallCommandMachine(); }
 
 // Writes `text` to standard output; a failure ends the program with its DOS
 // number (101 for a full disk).
@@ -146,10 +134,10 @@ int CommandExitCode(const entry::CommandLine& line, const DataFilePath& file) {
     }
     case entry::Command::kCheck: {
       data::LoadMenuData(platform::OpenMode::kReadOnly);
-      platform::PosixDrive drive(line.drive);
+      const std::unique_ptr<platform::Drive> drive = platform::HostDrive(line.drive);
       const std::vector<std::string> problems =
           commands::CheckMenuData(file.shown, data::DataFile.BytesAfterRecords,
-                                  line.drive.empty() ? nullptr : &drive, line.drive);
+                                  line.drive.empty() ? nullptr : drive.get(), line.drive);
       std::string text;
       for (const std::string& problem : problems) text += problem + "\n";
       WriteAnswer(text);
@@ -162,7 +150,7 @@ int CommandExitCode(const entry::CommandLine& line, const DataFilePath& file) {
 
 [[noreturn]] void RunCommand(const entry::CommandLine& line, const DataFilePath& file) {
   std::string error;
-  if (!platform::StartProcess({.terminal = false}, error)) UsageError(error);
+  if (!platform::StartHost(false, line.palette, error)) UsageError(error);
   InstallCommandPc();
   data::UseDataFile(file.name, file.shown);
   const int code = CommandExitCode(line, file);
@@ -173,7 +161,11 @@ int CommandExitCode(const entry::CommandLine& line, const DataFilePath& file) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const entry::CommandLine line = entry::ParseCommandLine(argc, argv);
+  const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+  std::vector<const char*> words{"tnvedit"};
+  for (const std::string& argument : arguments) words.push_back(argument.c_str());
+  const entry::CommandLine line =
+      entry::ParseCommandLine(static_cast<int>(words.size()), words.data());
   if (!line.error.empty()) UsageError(line.error);
   if (line.command == entry::Command::kHelp) {
     std::fputs(kUsage, stdout);
@@ -184,8 +176,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!line.drive.empty()) {
-    struct stat info {};
-    if (::stat(line.drive.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (!platform::PathNamesDirectory(line.drive)) {
       UsageError("--drive=" + line.drive + ": no such directory");
     }
   }
@@ -193,16 +184,11 @@ int main(int argc, char** argv) {
   if (line.command != entry::Command::kEdit) RunCommand(line, file);
 
   std::string error;
-  if (!platform::StartProcess({.terminal = true, .palette = line.palette}, error)) {
+  if (!platform::StartHost(true, line.palette, error)) {
     std::fprintf(stderr, "tnvedit: %s\n", error.c_str());
     return 2;
   }
-  static platform::TerminalBios bios;
-  static platform::TerminalHardware hardware;
-  static platform::TerminalKeyboard keyboard;
-  static platform::PosixDosFiles files;
-  static platform::ProcessTermination termination;
-  platform::Install({&bios, &hardware, &keyboard, &files, &termination});
+  platform::InstallEditorMachine();
   if (!line.path.empty()) data::UseDataFile(file.name, file.shown);
   shell::RunEditor();
 }
