@@ -6,11 +6,13 @@
 #   make fuzz       long fuzzing runs (libFuzzer, clang)
 #   make install    PREFIX=/usr/local DESTDIR=
 #   make windows    build build/windows/tnvedit.exe (mingw-w64 cross build)
+#   make dist       build/dist: the Linux tarball and the Windows zip
 
 PREFIX ?= /usr/local
 DIR ?= .
 RUNS ?= 15
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+VERSION := $(shell grep -m1 -o 'tnvedit VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
 RUN_PACKAGES  := cmake make g++ pkg-config libncurses-dev nlohmann-json3-dev
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev acl locales ncurses-bin \
@@ -20,7 +22,7 @@ FUZZ_PACKAGES := $(RUN_PACKAGES) libgtest-dev clang libclang-rt-dev
 # The Windows build: the cross compiler, and wine to run its tests.
 WINDOWS_PACKAGES := cmake make nlohmann-json3-dev g++-mingw-w64-x86-64 wine64
 
-.PHONY: all build run test bench fuzz install clean deps-run deps-test windows
+.PHONY: all build run test bench fuzz install clean deps-run deps-test windows dist
 
 all: build
 
@@ -72,6 +74,22 @@ windows:
 	@tools/ensure-packages $(WINDOWS_PACKAGES)
 	@$(MAKE) --no-print-directory build/windows/CMakeCache.txt
 	cmake --build build/windows -j $(JOBS) --target tnvedit
+
+# The release archives: tnvedit-VERSION-linux-x86_64.tar.gz (the program,
+# README, licence, man page) and tnvedit-VERSION-windows-x86_64.zip (the
+# program, README, licence).
+dist: windows
+	@tools/ensure-packages $(RUN_PACKAGES)
+	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
+	cmake --build build/release -j $(JOBS) --target tnvedit
+	rm -rf build/dist && mkdir -p build/dist/tnvedit-$(VERSION)-linux-x86_64 \
+	  build/dist/tnvedit-$(VERSION)-windows-x86_64
+	cp build/release/tnvedit README.md LICENSE doc/tnvedit.1 build/dist/tnvedit-$(VERSION)-linux-x86_64/
+	cp build/windows/tnvedit.exe README.md LICENSE build/dist/tnvedit-$(VERSION)-windows-x86_64/
+	cd build/dist && tar czf tnvedit-$(VERSION)-linux-x86_64.tar.gz tnvedit-$(VERSION)-linux-x86_64
+	cd build/dist && cmake -E tar cf tnvedit-$(VERSION)-windows-x86_64.zip --format=zip \
+	  tnvedit-$(VERSION)-windows-x86_64
+	@ls -l build/dist/*.tar.gz build/dist/*.zip
 
 clean:
 	rm -rf build

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,51 @@ TEST_F(WineEndToEndTest, SmallConsoleShowsTheSizeNotice) {
   EXPECT_TRUE(
       term.WaitForText("tnvedit needs an 80 x 25 terminal; this one is 80 x 24.", kFirstScreen))
       << term.ScreenText();
+}
+
+// The commands under wine answer as the POSIX build does on the same file:
+// the same standard output byte for byte (no CRLF made of a line end), the
+// same exit code, and a load that leaves the same bytes. A name beyond ASCII
+// reaches the file through the wide command line.
+TEST_F(WineEndToEndTest, CommandsAnswerAsThePosixBuild) {
+  const std::string original = e2e::VariedDataFile(7);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<std::string> input;
+    bool writes;  // the file changes
+  };
+  const Case cases[] = {
+      {"dump", {"dump"}, std::nullopt, false},
+      {"dump of a name beyond ASCII", {"dump", "men\u00fc \u00e9t\u00e9.dat"}, std::nullopt, false},
+      {"check", {"check"}, std::nullopt, false},
+      {"dump of a file that is not there", {"dump", "none.dat"}, std::nullopt, false},
+      {"load", {"load"}, std::string("{\"border_color\": 3, \"system_title\": \"Caf\u00e9\"}"),
+       true},
+      {"load refused", {"load"}, std::string("{\"border_color\": 99}"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    e2e::PlainRun runs[2];
+    std::string files[2];
+    for (int run = 0; run < 2; ++run) {
+      e2e::WriteFile(DataFile(), original);
+      e2e::WriteFile(dir_ / "men\u00fc \u00e9t\u00e9.dat", original);
+      if (run == 0) {
+        runs[run] = e2e::RunWithoutTerminal(TNVEDIT_BINARY, c.args, dir_.string(), c.input);
+      } else {
+        std::vector<std::string> args = {TNV_WINE_PREFIX, TNVEDIT_EXE};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        runs[run] = e2e::RunWithoutTerminal(TNV_WINE_RUN, args, dir_.string(), c.input,
+                                            kFirstScreen);
+      }
+      files[run] = e2e::ReadFile(DataFile());
+    }
+    EXPECT_EQ(runs[1].status, runs[0].status) << runs[1].err;
+    EXPECT_EQ(runs[1].out, runs[0].out);
+    EXPECT_EQ(e2e::DataFileDifferences(files[1], files[0]), "");
+    EXPECT_EQ(files[0] != original, c.writes);
+  }
 }
 
 }  // namespace
