@@ -61,15 +61,19 @@ bool ConsoleSession::Open(std::string& error) {
   // Ctrl+C taken by the console, no mouse, no selection by mouse.
   SetConsoleMode(input, ENABLE_WINDOW_INPUT | ENABLE_EXTENDED_FLAGS);
   SetConsoleActiveScreenBuffer(buffer);
-  // As large as the window and no larger: no scroll bars beside the screen.
+  // As large as the window (no scroll bars beside the screen), and never
+  // smaller than the screen, so that a window too small can grow to it.
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (GetConsoleScreenBufferInfo(buffer, &info)) {
-    const SHORT columns = static_cast<SHORT>(info.srWindow.Right - info.srWindow.Left + 1);
-    const SHORT rows = static_cast<SHORT>(info.srWindow.Bottom - info.srWindow.Top + 1);
-    SetConsoleScreenBufferSize(buffer, COORD{columns, rows});
+    const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+    const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+    SetConsoleScreenBufferSize(
+        buffer, COORD{static_cast<SHORT>(columns > kScreenColumns ? columns : kScreenColumns),
+                      static_cast<SHORT>(rows > kScreenRows ? rows : kScreenRows)});
   }
   SetConsoleTitleW(L"tnvedit");
   drawn_ = false;
+  cursor_shown_ = false;
   return true;
 }
 
@@ -124,12 +128,20 @@ void ConsoleSession::ShowSizeNotice(int columns, int rows) {
                                &done);
   CONSOLE_CURSOR_INFO hidden{default_cursor_size_, FALSE};
   SetConsoleCursorInfo(buffer_, &hidden);
+  cursor_shown_ = false;
   notice_shown_ = true;
   notice_columns_ = columns;
   notice_rows_ = rows;
 }
 
 void ConsoleSession::ApplyCursor() {
+  // Sent only when it changed: an idle editor sends nothing at all.
+  if (cursor_shown_ && shown_cursor_.row == Cursor.row && shown_cursor_.column == Cursor.column &&
+      shown_cursor_.start_line == Cursor.start_line && shown_cursor_.end_line == Cursor.end_line) {
+    return;
+  }
+  shown_cursor_ = Cursor;
+  cursor_shown_ = true;
   CONSOLE_CURSOR_INFO cursor{default_cursor_size_, FALSE};
   if (Cursor.start_line >= 0) cursor.dwSize = CursorPercent(Cursor.start_line, Cursor.end_line);
   if (OnScreen(Cursor.row, Cursor.column)) {
@@ -188,7 +200,10 @@ void ConsoleSession::ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms, v
   while (GetNumberOfConsoleInputEvents(input_, &waiting) && waiting > 0 &&
          ReadConsoleInputW(input_, records, kMaxEvents, &read) && read > 0) {
     for (DWORD i = 0; i < read; ++i) {
-      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) drawn_ = false;
+      if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) {
+        drawn_ = false;  // drawn again, in full, where the window now lies
+        cursor_shown_ = false;
+      }
       if (records[i].EventType != KEY_EVENT) continue;  // mouse, focus, menu: ignored
       const KEY_EVENT_RECORD& key = records[i].Event.KeyEvent;
       const ConsoleKeyEvent event{key.bKeyDown != FALSE, key.wRepeatCount, key.wVirtualKeyCode,

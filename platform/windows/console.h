@@ -49,6 +49,8 @@ class ConsoleSession {
   int notice_columns_ = 0;
   int notice_rows_ = 0;
   unsigned long default_cursor_size_ = 25;
+  bool cursor_shown_ = false;   // shown_cursor_ is what the console shows
+  CursorState shown_cursor_;
 };
 
 // The console session of this run, for the stand-ins below.

@@ -114,13 +114,30 @@ TEST_F(WineEndToEndTest, KeysReachTheFieldAsOnThePcAndTheSaveIsThePosixBuilds) {
     ASSERT_TRUE(term->WaitForText("Tarnavo Menu Options")) << term->ScreenText();
     term->Send("2\r");
     ASSERT_TRUE(term->WaitForText("Old system title:")) << term->ScreenText();
+    // One key at a time, as typed, each sent once the field shows the one
+    // before (Escape and a key apart are two keys).
+    std::string typed;
     for (const Key& key : keys) {
+      SCOPED_TRACE(key.name);
       term->Send(key.bytes);
-      // One key at a time, as typed: Escape and a key apart are two keys.
-      term->WaitFor([&] { return term->InputTaken(); });
+      typed += key.typed;
+      EXPECT_TRUE(term->WaitForText(">" + typed)) << term->ScreenText();
     }
-    EXPECT_TRUE(term->WaitForText(title)) << term->ScreenText();
-    term->Send("\r5\r");
+    // Ctrl+C types nothing and ends nothing. Wine takes it for an interrupt
+    // as well and drops the keys it has not yet handed on: Enter is sent
+    // again until the options menu is back (an empty answer there is asked
+    // again).
+    term->Send("\x03");
+    bool back = false;
+    for (int attempt = 0; attempt < 10 && !back; ++attempt) {
+      term->Send("\r");
+      back = term->WaitFor(
+          [&] { return term->ScreenText().find("Old system title:") == std::string::npos; },
+          e2e::Duration{1000});
+    }
+    ASSERT_TRUE(back) << term->ScreenText();
+    ASSERT_TRUE(term->WaitForText("Your Choice:")) << term->ScreenText();
+    term->Send("5\r");
     ASSERT_TRUE(term->WaitFor([&] { return term->ScreenText() == e2e::MenuPicture(); }))
         << term->ScreenText();
     term->Send("3\r");
@@ -133,14 +150,26 @@ TEST_F(WineEndToEndTest, KeysReachTheFieldAsOnThePcAndTheSaveIsThePosixBuilds) {
   EXPECT_EQ(e2e::DataFileDifferences(saved[1], saved[0]), "") << "under wine";
 }
 
-// A console smaller than 80 x 25 shows the size notice instead of a screen.
-TEST_F(WineEndToEndTest, SmallConsoleShowsTheSizeNotice) {
+// A console smaller than 80 x 25 shows the size notice instead of a screen,
+// and keys typed under it are dropped. (Wine 8 passes no resize of the
+// terminal on to the console: the enlarged window is a real Windows' test.)
+TEST_F(WineEndToEndTest, SmallConsoleShowsTheSizeNoticeAndDropsKeys) {
   e2e::PtyOptions options = WineOptions();
   options.rows = 24;
   PtyTerminal term(options);
-  EXPECT_TRUE(
-      term.WaitForText("tnvedit needs an 80 x 25 terminal; this one is 80 x 24.", kFirstScreen))
+  ASSERT_TRUE(term.WaitFor(
+      [&] {
+        return term.RowText(1).find(
+                   "tnvedit needs an 80 x 25 terminal; this one is 80 x 24.") == 0 &&
+               !term.LineModeCooked();
+      },
+      kFirstScreen))
       << term.ScreenText();
+  term.Send("3\r");
+  ASSERT_TRUE(term.WaitFor([&] { return term.InputTaken(); })) << "keys read under the notice";
+  // 3 and Enter taken by the main menu would end the editor at once.
+  EXPECT_FALSE(term.WaitExit(e2e::Duration{3000}).has_value()) << term.ScreenText();
+  EXPECT_EQ(term.RowText(1).find("tnvedit needs an 80 x 25 terminal"), 0u) << term.ScreenText();
 }
 
 // The commands under wine answer as the POSIX build does on the same file:
