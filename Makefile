@@ -51,7 +51,7 @@ test: deps-test build/test/CMakeCache.txt
 
 bench:
 	@tools/ensure-packages $(BENCH_PACKAGES)
-	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTNV_TESTS=ON
+	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTNV_TESTS=ON -DTNV_WINDOWS_TESTS=OFF
 	cmake --build build/bench -j $(JOBS) --target tnvedit tnvedit_bench
 	build/bench/tests/tnvedit_bench build/bench/tnvedit $(RUNS)
 
