@@ -1,23 +1,20 @@
 // tnvedit: the program entry. Reads the command line, starts the process
-// (locale, signals, and the terminal for the editor), installs the PC
-// stand-in and runs the editor or one of the commands without a screen.
-#include <unistd.h>
-
-#include <cerrno>
+// (locale, signals, and the terminal or console for the editor), installs the
+// PC stand-in and runs the editor or one of the commands without a screen.
+// What it asks of the host goes through platform/core/host.h, so the same
+// entry serves every platform the build can choose.
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "data/menu_data.h"
 #include "entry/command_line.h"
 #include "entry/run_command.h"
 #include "platform/core/host.h"
 #include "platform/core/pc.h"
-#include "platform/posix/dos_files.h"
-#include "platform/posix/drive.h"
-#include "platform/posix/process.h"
-#include "platform/posix/terminal.h"
 #include "shell/main_menu.h"
 
 namespace {
@@ -66,14 +63,16 @@ constexpr const char* kUsage =
 
 constexpr std::string_view kDataFileName = data::kDataFileName;
 
-// A PATH that ends in "/" names a directory even where there is none (or a
-// file bears its name): its TNV_DATA.DAT is then not found, and no file is
-// made in the directory's place.
+// A PATH that ends in a separator names a directory even where there is none
+// (or a file bears its name): its TNV_DATA.DAT is then not found, and no file
+// is made in the directory's place.
 entry::DataFilePath ResolvePath(const std::string& path) {
   if (path.empty()) return {std::string(kDataFileName), std::string(kDataFileName)};
-  if (path.back() == '/' || platform::IsDirectory(path)) {
-    const std::string joined =
-        path + (path.back() == '/' ? "" : "/") + std::string(kDataFileName);
+  const bool separated = platform::EndsInSeparator(path);
+  if (separated || platform::PathNamesDirectory(path)) {
+    std::string joined = path;
+    if (!separated) joined += platform::DirectorySeparator();
+    joined += kDataFileName;
     return {joined, joined};
   }
   return {path, path};
@@ -85,40 +84,34 @@ entry::DataFilePath ResolvePath(const std::string& path) {
   std::exit(2);
 }
 
-// Installs the PC of a command: no terminal, no keyboard, reports on
-// standard error.
-void InstallCommandPc() {
-  static platform::TerminalBios bios;
-  static platform::TerminalHardware hardware;
-  static platform::PosixDosFiles files;
-  static platform::ProcessTermination termination(
-      platform::ProcessTermination::ReportTo::kStandardError);
-  platform::Install({&bios, &hardware, nullptr, &files, &termination});
-}
-
-// Standard input was closed when the program started (it now reads /dev/null).
+// Standard input was closed when the program started (it now reads the null
+// device).
 bool input_was_closed = false;
 
 [[noreturn]] void RunCommand(const entry::CommandLine& line, const entry::DataFilePath& file) {
   entry::CommandSystem system;
   system.input_closed = input_was_closed;
-  system.input_terminal = !system.input_closed && ::isatty(0) == 1;
+  system.input_terminal = !system.input_closed && platform::StandardInputIsTerminal();
   system.dos_error_from_errno = platform::DosErrorFromErrno;
   system.hold_stop_signals = platform::HoldStopSignals;
   std::string error;
-  if (!platform::StartProcess({.terminal = false}, error)) UsageError(error);
-  InstallCommandPc();
+  if (!platform::StartHost(false, line.palette, error)) UsageError(error);
+  platform::InstallCommandMachine();
   data::UseDataFile(file.name, file.shown);
-  platform::PosixDrive drive(line.drive);
-  if (!line.drive.empty()) system.drive = &drive;
+  const std::unique_ptr<platform::Drive> drive = platform::HostDrive(line.drive);
+  if (!line.drive.empty()) system.drive = drive.get();
   platform::EndProgram(entry::CommandExitCode(line, file, system));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  input_was_closed = platform::OpenStandardDescriptors();  // before anything opens a file
-  const entry::CommandLine line = entry::ParseCommandLine(argc, argv);
+  input_was_closed = platform::OpenStandardStreams();  // before anything opens a file
+  const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+  std::vector<const char*> words{"tnvedit"};
+  for (const std::string& argument : arguments) words.push_back(argument.c_str());
+  const entry::CommandLine line =
+      entry::ParseCommandLine(static_cast<int>(words.size()), words.data());
   if (!line.error.empty()) UsageError(line.error);
   if (line.command == entry::Command::kHelp) {
     std::fputs(kUsage, stdout);
@@ -128,7 +121,7 @@ int main(int argc, char** argv) {
     std::printf("tnvedit %s\n", TNV_VERSION);
     return 0;
   }
-  if (!line.drive.empty() && !platform::IsDirectory(line.drive)) {
+  if (!line.drive.empty() && !platform::PathNamesDirectory(line.drive)) {
     UsageError("--drive=" + line.drive + ": no such directory");
   }
   const entry::DataFilePath file =
@@ -141,16 +134,11 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  if (!platform::StartProcess({.terminal = true, .palette = line.palette}, error)) {
+  if (!platform::StartHost(true, line.palette, error)) {
     std::fprintf(stderr, "tnvedit: %s\n", error.c_str());
     return 2;
   }
-  static platform::TerminalBios bios;
-  static platform::TerminalHardware hardware;
-  static platform::TerminalKeyboard keyboard;
-  static platform::PosixDosFiles files;
-  static platform::ProcessTermination termination;
-  platform::Install({&bios, &hardware, &keyboard, &files, &termination});
+  platform::InstallEditorMachine();
   if (!line.path.empty()) data::UseDataFile(file.name, file.shown);
   shell::RunEditor();
 }

@@ -1,13 +1,58 @@
-// What the program entry needs of the host system besides the installed PC,
-// declared without the system's headers; each platform implements it
-// (platform/posix/host.cpp).
+// The host system as the program entry sees it, whichever the build chose:
+// a POSIX terminal (platform/posix/host.cpp) or the Windows console
+// (platform/windows/host.cpp). Each implements every function here, without
+// the system's headers showing through.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/drive.h"
+#include "platform/core/palette.h"
 
 namespace platform {
 
-// Whether `path` names a directory (symbolic links followed).
-bool IsDirectory(const std::string& path);
+// Before anything else opens a file: each standard stream that is closed is
+// opened on the null device, so that no file the program opens takes its
+// place and no report lands in it. True when standard input was closed.
+bool OpenStandardStreams();
+
+// Whether standard input is a terminal (a console), where nobody types JSON.
+bool StandardInputIsTerminal();
+
+// The arguments after the program's name, in UTF-8 (Windows: read from the
+// wide command line). Also sets the standard streams up for the program:
+// on Windows standard input and output in binary (no CRLF turned on or off).
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Starts the process: for the editor with its full screen in `palette`,
+// else for a command without one. On failure returns false with `error` set.
+bool StartHost(bool full_screen, PaletteMode palette, std::string& error);
+
+// Installs the real PC of the editor: screen, keyboard, files, termination.
+void InstallEditorMachine();
+// Installs the PC of a command: no screen, no keyboard, reports on standard
+// error.
+void InstallCommandMachine();
+
+// From now until the process ends, a stop (a signal, Ctrl+Break, the
+// console closed) waits: a command's save is never cut short.
+void HoldStopSignals();
+
+// The DOS error number of a C library errno value.
+int DosErrorFromErrno(int error_number);
+
+// True when `name` (UTF-8) leads to a directory, links followed.
+bool PathNamesDirectory(std::string_view name);
+// True when `name` ends in a directory separator ("/"; on Windows "\\" too):
+// a directory whether or not one is there.
+bool EndsInSeparator(std::string_view name);
+// The separator put between a directory and a name: "/" ("\\" on Windows).
+char DirectorySeparator();
+
+// The menu shell's drive as the host directory `root` (UTF-8).
+std::unique_ptr<Drive> HostDrive(const std::string& root);
 
 }  // namespace platform

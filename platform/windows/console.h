@@ -1,0 +1,88 @@
+// The real PC on the Windows console: the presenter that copies the video
+// buffer into a console screen buffer of the editor's own, the keyboard, the
+// BIOS answers and the status port. Only this folder knows about Windows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/core/pc.h"
+
+namespace platform {
+
+// Owns every change made to the console and undoes it, once, on every exit:
+// the screen buffer shown, the input mode, the title and the cursor.
+class ConsoleSession {
+ public:
+  // Makes a screen buffer of the editor's own and shows it; sets the input
+  // to raw key events. On failure returns false and sets `error`.
+  bool Open(std::string& error);
+  // Shows the user's screen buffer again, as it was, and puts the modes and
+  // title back; safe to call twice.
+  void Restore();
+
+  // Copies what changed in the video buffer, and the cursor, to the console.
+  void Present();
+  // Reads every key event waiting into `codes`, waiting up to `timeout_ms`
+  // for the first; `stop` (an event handle) cuts the wait short. Keys typed
+  // while the size notice shows are read and dropped.
+  void ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms, void* stop);
+
+ private:
+  // The size of the console window, in cells.
+  void WindowSize(int& columns, int& rows) const;
+  bool FitsScreen() const;
+  void ShowSizeNotice(int columns, int rows);
+  void ApplyCursor();
+
+  bool open_ = false;
+  void* input_ = nullptr;       // HANDLE of the console input
+  void* user_buffer_ = nullptr; // the screen buffer shown before the start
+  void* buffer_ = nullptr;      // the editor's own
+  unsigned long input_mode_ = 0;
+  std::wstring title_;
+  bool drawn_ = false;          // cells_ is what the console shows
+  std::array<std::uint8_t, kVideoBytes> cells_{};
+  bool notice_shown_ = false;
+  int notice_columns_ = 0;
+  int notice_rows_ = 0;
+  unsigned long default_cursor_size_ = 25;
+  bool cursor_shown_ = false;   // shown_cursor_ is what the console shows
+  CursorState shown_cursor_;
+};
+
+// The console session of this run, for the stand-ins below.
+ConsoleSession& Console();
+
+// BIOS video service: mode 3 on a VGA; service 01h sets the cursor's shape.
+class ConsoleBios final : public Bios {
+ public:
+  void VideoService(Registers& regs) override;
+};
+
+// Port 3DAh alternates its retrace bits; interrupt masking does nothing.
+class ConsoleHardware final : public Hardware {
+ public:
+  std::uint8_t ReadStatusPort() override;
+  void DisableInterrupts() override {}
+  void EnableInterrupts() override {}
+
+ private:
+  std::uint8_t next_ = 0;
+};
+
+// Keys from the console. KeyWaiting presents the screen, then sleeps on the
+// console input a while; a stop (Ctrl+Break, the window closed, logoff,
+// shutdown) ends the program through the installed Termination, unsaved.
+class ConsoleKeyboard final : public Keyboard {
+ public:
+  bool KeyWaiting() override;
+  std::uint8_t ReadKeyCode() override;
+
+ private:
+  std::deque<std::uint8_t> codes_;
+};
+
+}  // namespace platform

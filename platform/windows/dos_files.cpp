@@ -1,0 +1,534 @@
+#include "platform/windows/dos_files.h"
+
+#include <cstring>
+#include <vector>
+
+#include "platform/windows/helper_files.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kAccessDenied = 5;
+constexpr int kLockViolation = 33;
+constexpr int kShortRead = 100;
+constexpr int kGeneralFailure = 162;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// ---- file contents ----
+
+// Reads up to `size` bytes at `offset`; the count read, or -1 with
+// GetLastError() set. 0 at the end of the file.
+long long ReadAt(HANDLE file, void* bytes, std::size_t size, std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (!::ReadFile(file, bytes, static_cast<DWORD>(size), &got, &at)) {
+    if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
+    return -1;
+  }
+  return got;
+}
+
+// Writes all of `bytes` at the file's position. 0, or the Windows error
+// (ERROR_DISK_FULL for a write that wrote nothing).
+unsigned long WriteAll(HANDLE file, const char* bytes, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    DWORD wrote = 0;
+    if (!::WriteFile(file, bytes + done, static_cast<DWORD>(size - done), &wrote, nullptr)) {
+      return ::GetLastError();
+    }
+    if (wrote == 0) return ERROR_DISK_FULL;
+    done += wrote;
+  }
+  return 0;
+}
+
+// The first `size` bytes of `file` are `bytes`. False with `error` set when
+// they could not be read.
+bool SameBytes(HANDLE file, const std::string& bytes, unsigned long& error) {
+  std::string now(bytes.size(), '\0');
+  std::size_t done = 0;
+  while (done < now.size()) {
+    const long long n = ReadAt(file, now.data() + done, now.size() - done, done);
+    if (n < 0) error = ::GetLastError();
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return now == bytes;
+}
+
+// ---- what a file is ----
+
+bool SameFileId(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+bool SameContentsStamp(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.nFileSizeHigh == b.nFileSizeHigh && a.nFileSizeLow == b.nFileSizeLow &&
+         a.ftLastWriteTime.dwLowDateTime == b.ftLastWriteTime.dwLowDateTime &&
+         a.ftLastWriteTime.dwHighDateTime == b.ftLastWriteTime.dwHighDateTime;
+}
+
+// Gives the file at `path` those of `attributes` that a data file keeps
+// through a save: hidden, system, archive, not content indexed.
+void GiveAttributes(const wchar_t* path, DWORD attributes) {
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  const DWORD given = attributes & kKept;
+  ::SetFileAttributesW(path, given != 0 ? given : FILE_ATTRIBUTE_NORMAL);
+}
+
+// Puts the file `copy` in the place of the file `path` (ReplaceFileW), again
+// for a while where another program has the old file open without sharing
+// its deletion (a virus scanner, an indexer, a backup): 0 or the Windows
+// error. Whether the old file may be removed is asked first, so that a
+// replace that would fail (and leave its own temporary files, as wine's
+// does) is not begun.
+unsigned long Replace(const std::wstring& path, const wchar_t* copy) {
+  constexpr int kAttempts = 10;
+  constexpr DWORD kPauseMs = 100;
+  for (int attempt = 1;; ++attempt) {
+    UniqueHandle old(::CreateFileW(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    DWORD error = old.Valid() ? 0 : ::GetLastError();
+    old.Reset();
+    if (error == 0) {
+      if (::ReplaceFileW(path.c_str(), copy, nullptr, 0, nullptr, nullptr)) return 0;
+      error = ::GetLastError();
+    }
+    const bool in_use =
+        error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_SHARING_VIOLATION;
+    if (!in_use || attempt == kAttempts) return in_use ? ERROR_SHARING_VIOLATION : error;
+    ::Sleep(kPauseMs);
+  }
+}
+
+// The Windows errors of a file system (or a system) that cannot do what
+// was asked in that way.
+bool CannotDoThat(unsigned long error) {
+  return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
+         error == ERROR_INVALID_PARAMETER || error == ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// Gives the open file `file` (opened with DELETE access) the name `path`,
+// only while no file has it: 0 or the Windows error (ERROR_ALREADY_EXISTS
+// when the name is taken).
+unsigned long TakeFreeName(HANDLE file, const std::wstring& path) {
+  const std::size_t name_bytes = path.size() * sizeof(wchar_t);
+  std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::memcpy(info->FileName, path.data(), name_bytes);
+  return ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))
+             ? 0
+             : ::GetLastError();
+}
+
+// Opens whatever `path` leads to (a directory too) only to look at it:
+// it keeps nobody out.
+UniqueHandle OpenToLook(const std::wstring& path) {
+  return UniqueHandle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// The Windows errors that say only that a name leads nowhere.
+bool LeadsNowhere(unsigned long error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+         error == ERROR_BAD_PATHNAME || error == ERROR_DIRECTORY;
+}
+
+// What lies at a name that is no plain file, in a few words; null when it
+// is a plain file.
+const char* KindWords(HANDLE file) {
+  const DWORD type = ::GetFileType(file);
+  if (type == FILE_TYPE_PIPE) return "a named pipe has its name";
+  if (type != FILE_TYPE_DISK) return "a device has its name";
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(file, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return "a directory has its name";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int WindowsDosFiles::Fail(unsigned long error) {
+  const int dos = DosErrorFromWindows(error);
+  // A general failure says what it was, as do a number that stands for more
+  // than one of Windows' own and the network's numbers (50 to 88); the
+  // others say it themselves.
+  const bool network = dos >= 50 && dos <= 88 && dos != 80;
+  if (dos == kGeneralFailure || network || (dos == 3 && error != ERROR_PATH_NOT_FOUND) ||
+      (dos == kAccessDenied && error != ERROR_ACCESS_DENIED)) {
+    detail_.system_words = SystemWords(error);
+  }
+  if (error == ERROR_FILENAME_EXCED_RANGE) detail_.system_words = "a name on it is too long";
+  if (error == ERROR_SHARING_VIOLATION) {
+    detail_.system_words = "the file is in use by another program";
+  }
+  return dos;
+}
+
+FileHandle WindowsDosFiles::Add(OpenFile file) {
+  const FileHandle handle = next_handle_++;
+  open_[handle] = std::move(file);
+  return handle;
+}
+
+int WindowsDosFiles::OpenHeld(std::string_view name, Held& held) {
+  const std::wstring path = SystemPath(name);
+  if (path.empty()) return Fail(name.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
+  if (NameTooLong(path)) return Fail(ERROR_FILENAME_EXCED_RANGE);
+  UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ACCESS_DENIED && PathNamesDirectory(name)) {
+      detail_.system_words = "a directory has its name";
+      return kAccessDenied;
+    }
+    if (error == ERROR_SHARING_VIOLATION) detail_.holder = ProcessHolding(path);
+    if (error != ERROR_FILE_NOT_FOUND) return Fail(error);
+    held.path = path;  // no file: its place is held
+  } else {
+    if (const char* words = KindWords(file.Get())) {
+      detail_.system_words = words;
+      return kAccessDenied;
+    }
+    if (!::GetFileInformationByHandle(file.Get(), &held.loaded)) return Fail(::GetLastError());
+    // Windows refuses to open such a file for writing (5, in the plain words
+    // of a file that may not be written, as on POSIX); wine, run by root, lets it.
+    if ((held.loaded.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return kAccessDenied;
+    held.path = FinalPath(file.Get());
+    if (held.path.empty()) held.path = path;
+  }
+  const std::size_t base = BaseStart(held.path);
+  held.directory = held.path.substr(0, base > 0 ? base - 1 : 0);
+  held.stem = NameStem(held.path.substr(base));
+  held.place = OpenToLook(held.directory + L"\\");
+  if (!held.place.Valid()) return Fail(::GetLastError());
+  // Messages name the helper files by the directory the user gave, where
+  // that is where they lie (no link led elsewhere).
+  const std::string name_text(name);
+  const std::size_t cut = name_text.find_last_of("/\\:");
+  const std::size_t given_base = BaseStart(path);
+  if (SamePath(path.substr(0, given_base > 0 ? given_base - 1 : 0), held.directory)) {
+    held.shown_directory = cut == std::string::npos ? "" : name_text.substr(0, cut + 1);
+  } else {
+    held.shown_directory = ShownPath(held.directory) + "\\";
+  }
+  held.file = std::move(file);
+  return held.file.Valid() ? 0 : 2;
+}
+
+WindowsDosFiles::Held* WindowsDosFiles::HeldFor(std::string_view name, int& error) {
+  error = 0;
+  const auto found = held_.find(std::string(name));
+  if (found != held_.end()) return &found->second;
+  Held held;
+  error = OpenHeld(name, held);
+  if (error != 0 && error != 2) return nullptr;
+  error = 0;
+  return &(held_[std::string(name)] = std::move(held));
+}
+
+int WindowsDosFiles::OpenExisting(std::string_view name, OpenMode mode, FileHandle& handle) {
+  detail_ = {};
+  if (mode == OpenMode::kReadOnly) {
+    const std::wstring path = SystemPath(name);
+    if (path.empty()) return Fail(name.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
+    if (NameTooLong(path)) return Fail(ERROR_FILENAME_EXCED_RANGE);
+    // Sharing deleting too, so that an editor's save may replace it meanwhile.
+    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_ACCESS_DENIED && PathNamesDirectory(name)) {
+        detail_.system_words = "a directory has its name";
+        return kAccessDenied;
+      }
+      return Fail(error);
+    }
+    if (const char* words = KindWords(file.Get())) {
+      detail_.system_words = words;
+      return kAccessDenied;
+    }
+    OpenFile open;
+    open.own = std::move(file);
+    handle = Add(std::move(open));
+    return 0;
+  }
+  // Opening again for editing replaces what was held for the name.
+  held_.erase(std::string(name));
+  Held held;
+  const int result = OpenHeld(name, held);
+  if (result != 0 && result != 2) return result;
+  held_[std::string(name)] = std::move(held);
+  if (result == 2) return 2;
+  OpenFile open;
+  open.kind = Kind::kHeldReading;
+  open.held_name = std::string(name);
+  handle = Add(std::move(open));
+  return 0;
+}
+
+int WindowsDosFiles::CheckReplace(std::string_view name) {
+  detail_ = {};
+  int error = 0;
+  const Held* held = HeldFor(name, error);
+  if (held == nullptr) return error;
+  // A new copy that goes with its handle.
+  std::wstring probe;
+  const UniqueHandle file = CreatePrivate(
+      held->directory, [&] { return NewCopyName(held->stem); }, probe, FILE_FLAG_DELETE_ON_CLOSE);
+  return file.Valid() ? 0 : Fail(::GetLastError());
+}
+
+bool WindowsDosFiles::StillTheFile(std::string_view name, const Held& held, unsigned long& error) {
+  error = 0;
+  const std::wstring path = SystemPath(name);
+  const UniqueHandle now = OpenToLook(path);
+  if (!now.Valid()) {
+    const DWORD look = ::GetLastError();
+    if (!LeadsNowhere(look)) {
+      error = look;
+      return false;
+    }
+    if (held.file.Valid()) return false;  // gone
+    // There was no file and there is none: is its place still the directory held?
+    const UniqueHandle directory = OpenToLook(held.directory + L"\\");
+    BY_HANDLE_FILE_INFORMATION then{};
+    BY_HANDLE_FILE_INFORMATION there{};
+    return directory.Valid() && ::GetFileInformationByHandle(held.place.Get(), &then) &&
+           ::GetFileInformationByHandle(directory.Get(), &there) && SameFileId(then, there) &&
+           SamePath(held.path, path);
+  }
+  if (!held.file.Valid()) return false;  // one has appeared
+  BY_HANDLE_FILE_INFORMATION at{};
+  BY_HANDLE_FILE_INFORMATION open{};
+  if (!::GetFileInformationByHandle(now.Get(), &at) ||
+      !::GetFileInformationByHandle(held.file.Get(), &open)) {
+    error = ::GetLastError();
+    return false;
+  }
+  if (!SameFileId(at, held.loaded) || !SameContentsStamp(open, held.loaded)) return false;
+  // Where the held file lies now: moved with its directory, it is no longer
+  // at its place. (Where the system cannot say, the file ID above stands.)
+  const std::wstring where = FinalPath(held.file.Get());
+  if (!where.empty() && !SamePath(where, held.path)) return false;
+  return SameBytes(held.file.Get(), held.loaded_bytes, error);
+}
+
+int WindowsDosFiles::KeepRecords(const Held& held, const std::string& records) {
+  // Where the held directory is now (it may have been moved during the run).
+  std::wstring directory = FinalPath(held.place.Get());
+  while (!directory.empty() && directory.back() == L'\\') directory.pop_back();
+  if (directory.empty()) directory = held.directory;
+  std::wstring path;
+  UniqueHandle file = CreatePrivate(
+      directory, [&] { return KeptName(held.stem); }, path);
+  if (!file.Valid()) return Fail(::GetLastError());
+  unsigned long error = WriteAll(file.Get(), records.data(), records.size());
+  if (error == 0 && !::FlushFileBuffers(file.Get())) error = ::GetLastError();
+  file.Reset();
+  if (error != 0) {
+    ::DeleteFileW(path.c_str());
+    return Fail(error);
+  }
+  const std::wstring base = path.substr(BaseStart(path));
+  detail_.records_kept = SamePath(directory, held.directory)
+                             ? held.shown_directory + Utf8FromWide(base)
+                             : ShownPath(path);
+  detail_.system_words = "the file was changed by another program";
+  return kLockViolation;
+}
+
+void WindowsDosFiles::HoldAgain(Held& held) {
+  held.file =
+      UniqueHandle(::CreateFileW(held.path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+int WindowsDosFiles::BeginReplace(std::string_view name, FileHandle& handle) {
+  detail_ = {};
+  int error = 0;
+  Held* held = HeldFor(name, error);
+  if (held == nullptr) return error;
+  if (held->file.Valid()) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(held->file.Get(), &info)) return Fail(::GetLastError());
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return kAccessDenied;
+  }
+  OpenFile file;
+  file.held_name = std::string(name);
+  unsigned long look = 0;
+  if (!StillTheFile(name, *held, look)) {
+    if (look != 0) return Fail(look);
+    // Not the file loaded: nothing there is touched; the records get a file
+    // of their own at the close.
+    file.kind = Kind::kKept;
+    handle = Add(std::move(file));
+    return 0;
+  }
+  RemoveAbandonedCopies(held->directory, held->stem);
+  file.own = CreatePrivate(
+      held->directory, [&] { return NewCopyName(held->stem); }, file.copy_path);
+  if (!file.own.Valid()) return Fail(::GetLastError());
+  file.kind = Kind::kNewCopy;
+  handle = Add(std::move(file));
+  return 0;
+}
+
+int WindowsDosFiles::ReadRecord(FileHandle handle, std::uint8_t* record) {
+  detail_ = {};
+  const auto found = open_.find(handle);
+  if (found == open_.end()) return 6;
+  OpenFile& file = found->second;
+  Held* held = file.kind == Kind::kHeldReading ? &held_.at(file.held_name) : nullptr;
+  std::size_t done = 0;
+  while (done < kRecordBytes) {
+    long long n = 0;
+    if (held != nullptr) {
+      n = ReadAt(held->file.Get(), record + done, kRecordBytes - done,
+                 held->loaded_bytes.size() + done);
+    } else {
+      DWORD got = 0;
+      n = ::ReadFile(file.own.Get(), record + done, static_cast<DWORD>(kRecordBytes - done), &got,
+                     nullptr)
+              ? static_cast<long long>(got)
+              : -1;
+    }
+    if (n < 0) return Fail(::GetLastError());
+    if (n == 0) return kShortRead;
+    done += static_cast<std::size_t>(n);
+  }
+  if (held != nullptr)
+    held->loaded_bytes.append(reinterpret_cast<const char*>(record), kRecordBytes);
+  return 0;
+}
+
+int WindowsDosFiles::FileSize(FileHandle handle, std::uint64_t& bytes) {
+  detail_ = {};
+  const auto found = open_.find(handle);
+  if (found == open_.end()) return 6;
+  const OpenFile& file = found->second;
+  const HANDLE system_handle =
+      file.kind == Kind::kHeldReading ? held_.at(file.held_name).file.Get() : file.own.Get();
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(system_handle, &size)) return Fail(::GetLastError());
+  bytes = static_cast<std::uint64_t>(size.QuadPart);
+  return 0;
+}
+
+int WindowsDosFiles::WriteRecord(FileHandle handle, const std::uint8_t* record) {
+  detail_ = {};
+  const auto found = open_.find(handle);
+  if (found == open_.end()) return 6;
+  OpenFile& file = found->second;
+  file.records.append(reinterpret_cast<const char*>(record), kRecordBytes);
+  if (file.kind != Kind::kNewCopy) return 0;  // written whole at the close
+  const unsigned long error =
+      WriteAll(file.own.Get(), reinterpret_cast<const char*>(record), kRecordBytes);
+  return error == 0 ? 0 : Fail(error);
+}
+
+int WindowsDosFiles::Close(FileHandle handle) {
+  detail_ = {};
+  const auto found = open_.find(handle);
+  if (found == open_.end()) return 6;
+  OpenFile file = std::move(found->second);
+  open_.erase(found);
+  if (file.kind == Kind::kHeldReading) return 0;  // held to the end
+  if (file.kind == Kind::kReading) {
+    return ::CloseHandle(file.own.Release()) ? 0 : Fail(::GetLastError());
+  }
+  Held& held = held_.at(file.held_name);
+  if (file.kind == Kind::kKept) return KeepRecords(held, file.records);
+
+  // A new copy: flushed, checked against the file once more, then put in its
+  // place (still open where there was no file: see PutInPlace).
+  unsigned long error = ::FlushFileBuffers(file.own.Get()) ? 0 : ::GetLastError();
+  const bool still = error == 0 && StillTheFile(file.held_name, held, error);
+  if (!still) {
+    file.own.Reset();
+    ::DeleteFileW(file.copy_path.c_str());
+    return error != 0 ? Fail(error) : KeepRecords(held, file.records);
+  }
+  return PutInPlace(held, file);
+}
+
+int WindowsDosFiles::PutInPlace(Held& held, OpenFile& file) {
+  const wchar_t* copy = file.copy_path.c_str();
+  unsigned long error = 0;
+  const bool had_file = held.file.Valid();
+  if (!had_file) {
+    // No file was there: the copy takes the name only while it is free,
+    // renamed through its own handle, so that no other save's clearing up
+    // can take it away first.
+    error = TakeFreeName(file.own.Get(), held.path);
+    file.own.Reset();
+    if (CannotDoThat(error)) {
+      error = ::MoveFileExW(copy, held.path.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : ::GetLastError();
+    }
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+      ::DeleteFileW(copy);
+      return KeepRecords(held, file.records);
+    }
+  } else {
+    BY_HANDLE_FILE_INFORMATION old{};
+    ::GetFileInformationByHandle(held.file.Get(), &old);
+    file.own.Reset();
+    held.file.Reset();  // the replace must open the old file for deleting
+    // The replace gives the copy the old file's attributes; given here too,
+    // for a file system (or wine) whose replace cannot.
+    GiveAttributes(copy, old.dwFileAttributes);
+    error = Replace(held.path, copy);
+    if (CannotDoThat(error)) {
+      // A file system that cannot replace so.
+      error =
+          ::MoveFileExW(copy, held.path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+              ? 0
+              : ::GetLastError();
+    } else if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+      // The old file was removed but the copy not moved: it takes the free name.
+      error = ::MoveFileExW(copy, held.path.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : ::GetLastError();
+      if (error != 0) {
+        const int dos = KeepRecords(held, file.records);
+        ::DeleteFileW(copy);
+        return dos;
+      }
+    }
+  }
+  if (error != 0) {
+    ::DeleteFileW(copy);
+    if (had_file) HoldAgain(held);  // the old file, as it was
+    return Fail(error);
+  }
+  HoldAgain(held);
+  BY_HANDLE_FILE_INFORMATION now{};
+  if (held.file.Valid() && ::GetFileInformationByHandle(held.file.Get(), &now)) held.loaded = now;
+  held.loaded_bytes = file.records;
+  held.path = held.file.Valid() && !FinalPath(held.file.Get()).empty() ? FinalPath(held.file.Get())
+                                                                       : held.path;
+  return 0;
+}
+
+void WindowsDosFiles::Abandon(FileHandle handle) {
+  const auto found = open_.find(handle);
+  if (found == open_.end()) return;
+  OpenFile file = std::move(found->second);
+  open_.erase(found);
+  if (file.kind == Kind::kNewCopy) {
+    file.own.Reset();
+    ::DeleteFileW(file.copy_path.c_str());
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+// The host of platform/core/host.h on the Windows console.
+#include "platform/core/host.h"
+
+// windows.h first: shellapi.h builds on it.
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/core/pc.h"
+#include "platform/windows/console.h"
+#include "platform/windows/dos_files.h"
+#include "platform/windows/drive.h"
+#include "platform/windows/paths.h"
+#include "platform/windows/process.h"
+
+namespace platform {
+
+namespace {
+
+UINT user_output_code_page = 0;  // 0: left as it was
+
+void RestoreCodePage() {
+  if (user_output_code_page != 0) SetConsoleOutputCP(user_output_code_page);
+}
+
+// Puts the console's code page back before a stop ends the process
+// (answering no, so that the next handler, at last Windows' own, ends it).
+BOOL WINAPI RestoreCodePageOnStop(DWORD) {
+  RestoreCodePage();
+  return FALSE;
+}
+
+bool IsConsole(DWORD which) {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+// Messages the program prints as UTF-8 bytes show right on a console set to
+// UTF-8; its own code page comes back at every way out.
+void ConsoleToUtf8() {
+  if (!IsConsole(STD_OUTPUT_HANDLE) && !IsConsole(STD_ERROR_HANDLE)) return;
+  const UINT page = GetConsoleOutputCP();
+  if (page == 0 || page == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
+  user_output_code_page = page;
+  std::atexit(RestoreCodePage);
+  SetConsoleCtrlHandler(RestoreCodePageOnStop, TRUE);
+}
+
+// Whether the C run-time's descriptor `fd` has no handle behind it.
+bool StreamClosed(int fd) {
+  const intptr_t handle = _get_osfhandle(fd);
+  return handle == -1 || handle == -2;  // -2: a process started without one
+}
+
+}  // namespace
+
+bool OpenStandardStreams() {
+  // The file layer works with handles of its own, never the run-time's
+  // descriptors, so a closed stream cannot become the data file here; it is
+  // put on NUL all the same, so that a report goes nowhere.
+  const bool input_closed = StreamClosed(0);
+  if (input_closed) std::freopen("NUL", "rb", stdin);
+  if (StreamClosed(1)) std::freopen("NUL", "wb", stdout);
+  if (StreamClosed(2)) std::freopen("NUL", "wb", stderr);
+  return input_closed;
+}
+
+bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
+
+char DirectorySeparator() { return '\\'; }
+
+std::vector<std::string> ProgramArguments(int, char**) {
+  // Bytes in and out as they are: no CRLF made of LF, no Ctrl+Z as the end.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  ConsoleToUtf8();
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (words == nullptr) return arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(Utf8FromWide(words[i]));
+  LocalFree(words);
+  return arguments;
+}
+
+bool StartHost(bool full_screen, PaletteMode palette, std::string& error) {
+  return StartProcess({.console = full_screen, .palette = palette}, error);
+}
+
+void InstallEditorMachine() {
+  static ConsoleBios bios;
+  static ConsoleHardware hardware;
+  static ConsoleKeyboard keyboard;
+  static WindowsDosFiles files;
+  static ProcessTermination termination;
+  Install({&bios, &hardware, &keyboard, &files, &termination});
+}
+
+void InstallCommandMachine() {
+  static ConsoleBios bios;
+  static ConsoleHardware hardware;
+  static WindowsDosFiles files;
+  static ProcessTermination termination(ProcessTermination::ReportTo::kStandardError);
+  Install({&bios, &hardware, nullptr, &files, &termination});
+}
+
+std::unique_ptr<Drive> HostDrive(const std::string& root) {
+  return std::make_unique<WindowsDrive>(root);
+}
+
+}  // namespace platform
