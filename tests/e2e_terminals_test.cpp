@@ -32,10 +32,6 @@ struct ModeChange {
   bool operator==(const ModeChange&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const ModeChange& change) {
-  return out << change.mode << (change.set ? 'h' : 'l');
-}
-
 // Every private mode the output sets or resets, in order; a sequence that
 // names several modes counts for each.
 std::vector<ModeChange> ModeChanges(const std::string& output) {

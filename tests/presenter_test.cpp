@@ -125,7 +125,9 @@ TEST(WrapWordsTest, NoticeKeepsItsWordsAtEveryWidth) {
       EXPECT_FALSE(line.starts_with(' ') || line.ends_with(' ')) << line;
       if (width >= 9) joined += (joined.empty() ? "" : " ") + line;  // "terminal;" is 9
     }
-    if (width >= 9) EXPECT_EQ(joined, notice);
+    if (width >= 9) {
+      EXPECT_EQ(joined, notice);
+    }
   }
 }
 

@@ -169,13 +169,13 @@ std::string NoticeRead(const PtyTerminal& term) {
 // while the program is away (stopped, as on a busy machine) and a resize
 // comes before it reads them: they count at the size they were typed at.
 TEST(TerminalFaultsTest, ResizeStormKeepsExactlyTheKeysTypedAtFullSize) {
-  struct Step {
+  struct Typed {
     char key;       // typed at the size the window has
     bool away;      // the program is stopped from the key to the resize
     int columns;    // then the window takes this size
     int rows;
   };
-  const Step steps[] = {
+  const Typed steps[] = {
       {'a', false, 80, 24}, {'b', true, 100, 30}, {'c', true, 60, 25},  {'d', false, 79, 25},
       {'e', true, 80, 25},  {'f', false, 132, 43}, {'g', true, 40, 10}, {'h', true, 81, 26},
       {'i', false, 80, 24}, {'j', false, 80, 25}, {'k', true, 80, 24},  {'l', true, 80, 25},
@@ -187,7 +187,7 @@ TEST(TerminalFaultsTest, ResizeStormKeepsExactlyTheKeysTypedAtFullSize) {
   std::string kept = "New ti";
   int columns = 80;
   int rows = 25;
-  for (const Step& step : steps) {
+  for (const Typed& step : steps) {
     SCOPED_TRACE(std::string("key ") + step.key + " at " + std::to_string(columns) + " x " +
                  std::to_string(rows));
     if (columns >= 80 && rows >= 25) kept += step.key;

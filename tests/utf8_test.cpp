@@ -38,7 +38,9 @@ TEST(Utf8Test, StepsOverWellFormedCharactersOnly) {
     char32_t c = 0;
     EXPECT_EQ(platform::NextUtf8(row.text, at, c), row.taken);
     EXPECT_EQ(at, row.taken ? row.text.size() : 0u);
-    if (row.taken) EXPECT_EQ(c, row.c);
+    if (row.taken) {
+      EXPECT_EQ(c, row.c);
+    }
   }
 }
 

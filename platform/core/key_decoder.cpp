@@ -1,7 +1,9 @@
 #include "platform/core/key_decoder.h"
 
-#include <array>
 #include <string_view>
+
+#include "platform/core/pc_keys.h"
+#include "platform/core/utf8.h"
 
 namespace platform {
 
@@ -14,20 +16,12 @@ constexpr std::size_t kMostReports = 16;  // answers kept until the caller takes
 
 // ---- keys and their PC codes ------------------------------------------------
 
-// The keys without a character that terminals send as sequences.
-enum class Key {
-  kUp, kDown, kLeft, kRight, kHome, kEnd, kPageUp, kPageDown, kInsert, kDelete,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
-  kBackTab,
-};
+using Key = PcKey;
 
 // Modifier keys held with a key, as xterm counts them: 1 + Shift 1 + Alt 2
 // + Ctrl 4 + Meta 8. Meta is taken as Alt; anything beyond (Super, Hyper)
 // makes a combination no PC gives.
-struct Modifiers {
-  bool shift = false;
-  bool alt = false;
-  bool ctrl = false;
+struct Modifiers : PcModifiers {
   bool other = false;
 };
 
@@ -42,61 +36,13 @@ Modifiers FromXterm(int value) {
   return mods;
 }
 
-void Extended(std::deque<std::uint8_t>& codes, int scan) {
-  codes.push_back(0);
-  codes.push_back(static_cast<std::uint8_t>(scan));
-}
-
 // Appends the PC codes of `key` with `mods`, or nothing where the PC's
-// keyboard service has no code for the combination. As on the PC, Alt
-// outranks Ctrl and Ctrl outranks Shift; Shift changes only F1 to F12.
+// keyboard service has no code for the combination.
 void PushKey(Key key, Modifiers mods, std::deque<std::uint8_t>& codes) {
   if (mods.other) return;
-  if (key >= Key::kF1 && key <= Key::kF10) {
-    const int n = static_cast<int>(key) - static_cast<int>(Key::kF1);
-    if (mods.alt) return Extended(codes, 104 + n);
-    if (mods.ctrl) return Extended(codes, 94 + n);
-    if (mods.shift) return Extended(codes, 84 + n);
-    return Extended(codes, 59 + n);
-  }
-  if (key == Key::kF11 || key == Key::kF12) {
-    const int n = key == Key::kF11 ? 0 : 1;
-    if (mods.alt) return Extended(codes, 139 + n);
-    if (mods.ctrl) return Extended(codes, 137 + n);
-    if (mods.shift) return Extended(codes, 135 + n);
-    return Extended(codes, 133 + n);
-  }
-  if (mods.alt) return;  // Alt with a cursor key: no code
-  struct Codes {
-    int plain;
-    int ctrl;  // 0: none
-  };
-  Codes c{};
-  switch (key) {
-    case Key::kUp: c = {72, 0}; break;
-    case Key::kDown: c = {80, 0}; break;
-    case Key::kLeft: c = {75, 115}; break;
-    case Key::kRight: c = {77, 116}; break;
-    case Key::kHome: c = {71, 119}; break;
-    case Key::kEnd: c = {79, 117}; break;
-    case Key::kPageUp: c = {73, 132}; break;
-    case Key::kPageDown: c = {81, 118}; break;
-    case Key::kInsert: c = {82, 0}; break;
-    case Key::kDelete: c = {83, 0}; break;
-    case Key::kBackTab: c = {15, 0}; break;
-    default: return;
-  }
-  const int scan = mods.ctrl ? c.ctrl : c.plain;
-  if (scan != 0) Extended(codes, scan);
+  if (const int scan = PcKeyScan(key, mods)) PushExtended(codes, scan);
 }
 
-// Scan codes of the letters a to z, as Alt+letter gives them.
-constexpr std::array<std::uint8_t, 26> kLetterScan = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                      36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                      31, 20, 22, 47, 17, 45, 21, 44};
-
-// The characters of the top row with Shift held, from 1 to 0 (a US keyboard).
-constexpr std::string_view kShiftedDigits = "!@#$%^&*()";
 // Keys that give nothing with Alt on the PC: punctuation (plain and shifted),
 // Backspace (DEL or ^H), Tab and Enter.
 constexpr std::string_view kAltGivesNothing = ",./;'[]\\`<>?:\"{}|~\x7f\x08\t\r";
@@ -110,16 +56,7 @@ struct AltKey {
 
 AltKey AltKeyOf(std::uint8_t byte) {
   // Shift makes no difference with Alt: the key's own scan code counts.
-  if (byte >= 'a' && byte <= 'z') return {AltKey::Kind::kScan, kLetterScan[byte - 'a']};
-  if (byte >= 'A' && byte <= 'Z') return {AltKey::Kind::kScan, kLetterScan[byte - 'A']};
-  if (byte >= '1' && byte <= '9') return {AltKey::Kind::kScan, 120 + (byte - '1')};
-  if (byte == '0') return {AltKey::Kind::kScan, 129};
-  if (const std::size_t i = kShiftedDigits.find(static_cast<char>(byte));
-      byte != 0 && i != std::string_view::npos) {
-    return {AltKey::Kind::kScan, 120 + static_cast<int>(i)};
-  }
-  if (byte == '-' || byte == '_') return {AltKey::Kind::kScan, 130};
-  if (byte == '=' || byte == '+') return {AltKey::Kind::kScan, 131};
+  if (const int scan = AltScan(byte, true)) return {AltKey::Kind::kScan, scan};
   if (byte != 0 && kAltGivesNothing.find(static_cast<char>(byte)) != std::string_view::npos) {
     return {AltKey::Kind::kNothing, 0};
   }
@@ -131,7 +68,7 @@ AltKey AltKeyOf(std::uint8_t byte) {
 bool PushAlt(std::uint8_t byte, std::deque<std::uint8_t>& codes) {
   const AltKey alt = AltKeyOf(byte);
   if (alt.kind == AltKey::Kind::kNotAlt) return false;
-  if (alt.kind == AltKey::Kind::kScan) Extended(codes, alt.scan);
+  if (alt.kind == AltKey::Kind::kScan) PushExtended(codes, alt.scan);
   return true;
 }
 
@@ -148,10 +85,10 @@ bool NumberedKey(int number, Key& key, bool& shifted) {
     case 5: key = Key::kPageUp; return true;
     case 6: key = Key::kPageDown; return true;
     case 11: case 12: case 13: case 14: case 15:
-      key = static_cast<Key>(static_cast<int>(Key::kF1) + number - 11);
+      key = FunctionKey(number - 10);
       return true;
     case 17: case 18: case 19: case 20: case 21:
-      key = static_cast<Key>(static_cast<int>(Key::kF6) + number - 17);
+      key = FunctionKey(number - 11);
       return true;
     case 23: key = Key::kF11; return true;
     case 24: key = Key::kF12; return true;
@@ -160,7 +97,7 @@ bool NumberedKey(int number, Key& key, bool& shifted) {
   constexpr int kShiftedF3To10[] = {25, 26, 28, 29, 31, 32, 33, 34};
   for (int i = 0; i < 8; ++i) {
     if (number == kShiftedF3To10[i]) {
-      key = static_cast<Key>(static_cast<int>(Key::kF3) + i);
+      key = FunctionKey(3 + i);
       shifted = true;
       return true;
     }
@@ -211,12 +148,11 @@ bool IsFinal(std::uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
 bool IsParameter(std::uint8_t byte) { return byte >= 0x30 && byte <= 0x3F; }
 bool IsIntermediate(std::uint8_t byte) { return byte >= 0x20 && byte <= 0x2F; }
 
-// The UTF-8 continuation bytes that follow lead byte `byte`.
+// The UTF-8 continuation bytes that follow lead byte `byte` (none after a
+// byte that begins no character).
 int ContinuationsAfter(std::uint8_t byte) {
-  if (byte >= 0xC2 && byte <= 0xDF) return 1;
-  if (byte >= 0xE0 && byte <= 0xEF) return 2;
-  if (byte >= 0xF0 && byte <= 0xF4) return 3;
-  return 0;
+  const std::size_t length = Utf8Length(byte);
+  return length > 1 ? static_cast<int>(length) - 1 : 0;
 }
 
 // Keeps of `codes` from index `from` on only the characters of text: a
@@ -362,7 +298,7 @@ void KeyDecoder::Csi(std::uint8_t byte, Time now, std::deque<std::uint8_t>& code
 void KeyDecoder::LinuxFunction(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
   state_ = State::kGround;
   if (byte >= 'A' && byte <= 'E') {
-    const auto key = static_cast<Key>(static_cast<int>(Key::kF1) + (byte - 'A'));
+    const Key key = FunctionKey(1 + (byte - 'A'));
     Modifiers mods;
     mods.alt = alt_;
     PushKey(key, mods, codes);
@@ -430,7 +366,7 @@ void KeyDecoder::Ground(std::uint8_t byte, Time now, std::deque<std::uint8_t>& c
       codes.push_back(8);
       return;
     case 0x00:  // Ctrl-@, as the PC gives Ctrl-2
-      Extended(codes, 3);
+      PushExtended(codes, 3);
       return;
     default:
       continuation_ = ContinuationsAfter(byte);

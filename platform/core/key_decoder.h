@@ -8,8 +8,9 @@
 // SOS up to ST or BEL, in their 7-bit (Escape) and 8-bit (C1) forms, and a
 // mouse report (CSI M and its three characters) from a terminal that some
 // other program left reporting the mouse. A key the PC keyboard has gives
-// the PC's codes, with Shift, Ctrl or Alt where the PC's keyboard service has
-// a code for that combination; any other sequence gives nothing. The xterm,
+// the PC's codes (platform/core/pc_keys.h), with Shift, Ctrl or Alt where the
+// PC's keyboard service has a code for that combination; any other sequence
+// gives nothing. The xterm,
 // VT220, rxvt and Linux console forms are all understood, whatever the
 // terminal type.
 //

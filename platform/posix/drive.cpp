@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/core/capitals.h"
+#include "platform/core/dos_names.h"
 #include "platform/posix/descriptors.h"
 
 namespace platform {
@@ -20,15 +20,6 @@ namespace {
 bool IsPlainName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
-}
-
-// True when the two names differ at most in the case of A-Z.
-bool SameDosName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (DosCapital(a[i]) != DosCapital(b[i])) return false;
-  }
-  return true;
 }
 
 // The kind of failure an errno of open or stat is: a name that leads nowhere
@@ -51,22 +42,16 @@ Match MatchName(int dir, std::string_view name, std::string& found) {
   DIR* listing = ::fdopendir(reading.Get());
   if (listing == nullptr) return Match::kUnreadable;
   reading.Release();  // the listing owns it now
-  bool exact = false;
-  found.clear();
+  DosNameMatch<char> match(name);
   errno = 0;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view candidate = entry->d_name;
-    if (!IsPlainName(candidate) || !SameDosName(candidate, name)) continue;
-    if (candidate == name) {
-      found = candidate;
-      exact = true;
-      break;
-    }
-    if (found.empty() || candidate < found) found = candidate;
+    if (IsPlainName(candidate) && match.Offer(candidate)) break;
   }
   const int error_number = errno;
   ::closedir(listing);
-  if (!exact && error_number != 0) return Match::kUnreadable;
+  if (!match.Exact() && error_number != 0) return Match::kUnreadable;
+  found = match.Found();
   return found.empty() ? Match::kNone : Match::kFound;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/core/pc.h"
+#include "platform/core/vga.h"
 #include "platform/posix/dos_files.h"
 #include "platform/posix/drive.h"
 #include "platform/posix/process.h"
@@ -25,8 +26,8 @@ bool StartHost(bool full_screen, PaletteMode palette, std::string& error) {
 }
 
 void InstallEditorMachine() {
-  static TerminalBios bios;
-  static TerminalHardware hardware;
+  static VgaBios bios;
+  static VgaHardware hardware;
   static TerminalKeyboard keyboard;
   static PosixDosFiles files;
   static ProcessTermination termination;
@@ -34,8 +35,8 @@ void InstallEditorMachine() {
 }
 
 void InstallCommandMachine() {
-  static TerminalBios bios;
-  static TerminalHardware hardware;
+  static VgaBios bios;
+  static VgaHardware hardware;
   static PosixDosFiles files;
   static ProcessTermination termination(ProcessTermination::ReportTo::kStandardError);
   Install({&bios, &hardware, nullptr, &files, &termination});

@@ -5,12 +5,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/core/start_undos.h"
 #include "platform/posix/locale_setup.h"
 #include "platform/posix/stop_signals.h"
 #include "platform/posix/terminal.h"
@@ -29,17 +30,11 @@ std::vector<std::string>& ExitNotes() {
   return notes;
 }
 
-// The undo of every start step done so far, oldest first.
-std::vector<std::function<void()>>& Undos() {
-  static std::vector<std::function<void()>> undos;
-  return undos;
-}
-
 // The locale of the environment, whose character set the terminal is sent
 // (see SetUpLocale).
 void StartLocale() {
   SetUpLocale();
-  Undos().push_back([] { std::setlocale(LC_ALL, "C"); });
+  PushStartUndo([] { std::setlocale(LC_ALL, "C"); });
 }
 
 // A stop signal only notes itself (and cuts a wait short: no SA_RESTART); the
@@ -67,14 +62,14 @@ void StartSignals(bool note_stop_signals) {
   Saved before{SIGXFSZ, {}};
   sigaction(SIGXFSZ, &ignore, &before.action);
   saved.push_back(before);
-  Undos().push_back([saved] {
+  PushStartUndo([saved] {
     for (const Saved& s : saved) sigaction(s.signal, &s.action, nullptr);
   });
 }
 
 bool StartTerminal(PaletteMode palette, std::string& error) {
   if (!Session().Open(palette, error)) return false;
-  Undos().push_back([] { Session().Restore(); });
+  PushStartUndo([] { Session().Restore(); });
   return true;
 }
 
@@ -90,14 +85,7 @@ bool StartProcess(const StartOptions& options, std::string& error) {
   return true;
 }
 
-void UndoStart() {
-  std::vector<std::function<void()>>& undos = Undos();
-  while (!undos.empty()) {
-    const std::function<void()> undo = std::move(undos.back());
-    undos.pop_back();
-    undo();
-  }
-}
+void UndoStart() { RunStartUndos(); }
 
 int PendingStopSignal() { return stop_signal; }
 
@@ -132,19 +120,12 @@ void Leave(int code, std::string_view out_line, std::string_view err_line) {
   std::exit(code);
 }
 
-void ProcessTermination::Exit(int code) { Leave(code, "", ""); }
-
-void ProcessTermination::RunError(int number, std::uint16_t segment, std::uint16_t offset,
-                                  std::string_view detail) {
-  const std::string report = FormatRunError(number, segment, offset);
-  const std::string plain = detail.empty() ? std::string() : "tnvedit: " + std::string(detail);
-  if (report_to_ == ReportTo::kStandardOutput) Leave(number, report, plain);
-  Leave(number, "", plain.empty() ? report : report + "\n" + plain);
+void ProcessTermination::End(int code, std::string_view out_line, std::string_view err_line) {
+  Leave(code, out_line, err_line);
 }
 
-void ProcessTermination::Stop(int signal) {
-  Leave(128 + signal, "",
-        "tnvedit: stopped by signal " + std::to_string(signal) + "; nothing was saved");
+std::string ProcessTermination::StopCause(int signal) const {
+  return "stopped by signal " + std::to_string(signal);
 }
 
 }  // namespace platform

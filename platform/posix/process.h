@@ -8,6 +8,7 @@
 
 #include "platform/core/palette.h"
 #include "platform/core/pc.h"
+#include "platform/core/termination.h"
 
 namespace platform {
 
@@ -57,22 +58,14 @@ void NoteOnExit(std::string line);
 [[noreturn]] void Leave(int code, std::string_view out_line, std::string_view err_line);
 
 // Program termination through Leave: exit codes as the editor documents them.
-class ProcessTermination final : public Termination {
+class ProcessTermination final : public ReportingTermination {
  public:
-  // Where the report line of a fatal error goes: standard output for the
-  // editor (as on the PC), standard error for a command, whose standard
-  // output holds only its own answer.
-  enum class ReportTo { kStandardOutput, kStandardError };
   explicit ProcessTermination(ReportTo report_to = ReportTo::kStandardOutput)
-      : report_to_(report_to) {}
-
-  [[noreturn]] void Exit(int code) override;
-  [[noreturn]] void RunError(int number, std::uint16_t segment, std::uint16_t offset,
-                             std::string_view detail) override;
-  [[noreturn]] void Stop(int signal) override;
+      : ReportingTermination(report_to) {}
 
  private:
-  ReportTo report_to_;
+  [[noreturn]] void End(int code, std::string_view out_line, std::string_view err_line) override;
+  std::string StopCause(int signal) const override;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The real PC on a POSIX terminal: the presenter that mirrors the video
-// buffer through ncursesw, the keyboard, the BIOS answers, the status port
-// and program termination. Only this folder knows about curses and POSIX.
+// buffer through ncursesw and the keyboard (the BIOS answers and the status
+// port are the VGA's, platform/core/vga.h). Only this folder knows about
+// curses and POSIX.
 #pragma once
 
 #include <cstdint>
@@ -95,24 +96,6 @@ class TerminalSession {
 
 // The terminal session of this run, for the stand-ins below.
 TerminalSession& Session();
-
-// BIOS video service: mode 3 on a VGA; service 01h asks the terminal for an
-// underline cursor (scan lines 6 to 7) where its terminfo entry can.
-class TerminalBios final : public Bios {
- public:
-  void VideoService(Registers& regs) override;
-};
-
-// Port 3DAh alternates its retrace bits; interrupt masking does nothing.
-class TerminalHardware final : public Hardware {
- public:
-  std::uint8_t ReadStatusPort() override;
-  void DisableInterrupts() override {}
-  void EnableInterrupts() override {}
-
- private:
-  std::uint8_t next_ = 0;
-};
 
 // Keys from the terminal. KeyWaiting presents the screen, then blocks in
 // poll() a while; a stop signal or a hang-up ends the program through the

@@ -1,6 +1,7 @@
 // The real PC on the Windows console: the presenter that copies the video
-// buffer into a console screen buffer of the editor's own, the keyboard, the
-// BIOS answers and the status port. Only this folder knows about Windows.
+// buffer into a console screen buffer of the editor's own and the keyboard
+// (the BIOS answers and the status port are the VGA's, platform/core/vga.h).
+// Only this folder knows about Windows.
 #pragma once
 
 #include <array>
@@ -55,23 +56,6 @@ class ConsoleSession {
 
 // The console session of this run, for the stand-ins below.
 ConsoleSession& Console();
-
-// BIOS video service: mode 3 on a VGA; service 01h sets the cursor's shape.
-class ConsoleBios final : public Bios {
- public:
-  void VideoService(Registers& regs) override;
-};
-
-// Port 3DAh alternates its retrace bits; interrupt masking does nothing.
-class ConsoleHardware final : public Hardware {
- public:
-  std::uint8_t ReadStatusPort() override;
-  void DisableInterrupts() override {}
-  void EnableInterrupts() override {}
-
- private:
-  std::uint8_t next_ = 0;
-};
 
 // Keys from the console. KeyWaiting presents the screen, then sleeps on the
 // console input a while; a stop (Ctrl+Break, the window closed, logoff,

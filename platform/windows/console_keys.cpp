@@ -1,9 +1,9 @@
 #include "platform/windows/console_keys.h"
 
 #include <algorithm>
-#include <array>
 
 #include "platform/core/cp437.h"
+#include "platform/core/pc_keys.h"
 
 namespace platform {
 
@@ -12,27 +12,6 @@ namespace {
 // A held key repeats at most this often in one event (a console that fell
 // behind reports them together); more would only flood the fields.
 constexpr int kMostRepeats = 32;
-
-void Extended(std::deque<std::uint8_t>& codes, int scan) {
-  codes.push_back(0);
-  codes.push_back(static_cast<std::uint8_t>(scan));
-}
-
-// The scan codes of a to z, as Alt+letter gives them.
-constexpr std::array<std::uint8_t, 26> kLetterScan = {30, 48, 46, 32, 18, 33, 34, 35, 23,
-                                                      36, 37, 38, 50, 49, 24, 25, 16, 19,
-                                                      31, 20, 22, 47, 17, 45, 21, 44};
-
-// The scan code of Alt and `c`, or 0 where the PC has none.
-int AltScan(char16_t c) {
-  if (c >= u'a' && c <= u'z') return kLetterScan[c - u'a'];
-  if (c >= u'A' && c <= u'Z') return kLetterScan[c - u'A'];
-  if (c >= u'1' && c <= u'9') return 120 + (c - u'1');
-  if (c == u'0') return 129;
-  if (c == u'-') return 130;
-  if (c == u'=') return 131;
-  return 0;
-}
 
 // The character of a letter or digit key by its virtual key (Alt with a
 // layout that gives no character), else 0.
@@ -43,40 +22,35 @@ char16_t KeyCharacter(std::uint16_t virtual_key) {
   return 0;
 }
 
-// The PC code of a key without a character; false when the key is not one.
-// `scan` is 0 where the PC has no code for the combination.
-bool NamedKey(const ConsoleKeyEvent& event, bool alt, bool ctrl, bool shift, int& scan) {
+// The cursor keys by their virtual keys.
+struct CursorKey {
+  std::uint16_t vk;
+  PcKey key;
+};
+constexpr CursorKey kCursorKeys[] = {
+    {kVkUp, PcKey::kUp},         {kVkDown, PcKey::kDown},         {kVkLeft, PcKey::kLeft},
+    {kVkRight, PcKey::kRight},   {kVkHome, PcKey::kHome},         {kVkEnd, PcKey::kEnd},
+    {kVkPageUp, PcKey::kPageUp}, {kVkPageDown, PcKey::kPageDown}, {kVkInsert, PcKey::kInsert},
+    {kVkDelete, PcKey::kDelete},
+};
+
+// The PC key without a character of `event`; false when the key is not one
+// (Tab counts only as Shift+Tab, alone of the modifiers).
+bool NamedKey(const ConsoleKeyEvent& event, PcModifiers mods, PcKey& key) {
   const std::uint16_t vk = event.virtual_key;
   if (vk >= kVkF1 && vk <= kVkF12) {
-    const int n = vk - kVkF1;
-    if (n < 10) {
-      scan = alt ? 104 + n : ctrl ? 94 + n : shift ? 84 + n : 59 + n;
-    } else {
-      const int m = n - 10;
-      scan = alt ? 139 + m : ctrl ? 137 + m : shift ? 135 + m : 133 + m;
-    }
+    key = FunctionKey(1 + (vk - kVkF1));
     return true;
   }
-  struct Codes {
-    std::uint16_t vk;
-    int plain;
-    int ctrl;  // 0: none
-  };
-  static constexpr Codes kCursorKeys[] = {
-      {kVkUp, 72, 0},        {kVkDown, 80, 0},        {kVkLeft, 75, 115},
-      {kVkRight, 77, 116},   {kVkHome, 71, 119},      {kVkEnd, 79, 117},
-      {kVkPageUp, 73, 132},  {kVkPageDown, 81, 118},  {kVkInsert, 82, 0},
-      {kVkDelete, 83, 0},
-  };
-  for (const Codes& key : kCursorKeys) {
-    if (key.vk != vk) continue;
+  for (const CursorKey& cursor : kCursorKeys) {
+    if (cursor.vk != vk) continue;
     // A number pad key with Num Lock on types its digit instead.
     if (event.unit != 0) return false;
-    scan = alt ? 0 : ctrl ? key.ctrl : key.plain;
+    key = cursor.key;
     return true;
   }
-  if (vk == kVkTab && shift && !ctrl && !alt) {
-    scan = 15;
+  if (vk == kVkTab && mods.shift && !mods.ctrl && !mods.alt) {
+    key = PcKey::kBackTab;
     return true;
   }
   return false;
@@ -84,20 +58,20 @@ bool NamedKey(const ConsoleKeyEvent& event, bool alt, bool ctrl, bool shift, int
 
 // The codes of one press of the key of `event`.
 void AppendOnce(const ConsoleKeyEvent& event, std::deque<std::uint8_t>& codes) {
-  const bool any_alt = (event.control & (kLeftAlt | kRightAlt)) != 0;
-  const bool ctrl = (event.control & (kLeftCtrl | kRightCtrl)) != 0;
-  const bool shift = (event.control & kShift) != 0;
-  int scan = 0;
-  if (NamedKey(event, any_alt, ctrl, shift, scan)) {
-    if (scan != 0) Extended(codes, scan);
+  PcModifiers mods;
+  mods.alt = (event.control & (kLeftAlt | kRightAlt)) != 0;
+  mods.ctrl = (event.control & (kLeftCtrl | kRightCtrl)) != 0;
+  mods.shift = (event.control & kShift) != 0;
+  if (PcKey key{}; NamedKey(event, mods, key)) {
+    if (const int scan = PcKeyScan(key, mods)) PushExtended(codes, scan);
     return;
   }
   const char16_t unit = event.unit;
   // AltGr comes as Ctrl and Alt together: the character it types counts.
-  const bool alt_gr = any_alt && ctrl;
-  if (any_alt && !alt_gr) {
+  const bool alt_gr = mods.alt && mods.ctrl;
+  if (mods.alt && !alt_gr) {
     const char16_t c = unit != 0 ? unit : KeyCharacter(event.virtual_key);
-    if (const int alt_scan = AltScan(c)) Extended(codes, alt_scan);
+    if (const int alt_scan = AltScan(c, false)) PushExtended(codes, alt_scan);
     return;
   }
   if (unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF)) return;  // no character of the BMP

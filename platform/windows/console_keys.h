@@ -40,12 +40,9 @@ inline constexpr std::uint16_t kVkDelete = 0x2E;
 inline constexpr std::uint16_t kVkF1 = 0x70;
 inline constexpr std::uint16_t kVkF12 = 0x7B;
 
-// Appends the PC codes of `event` to `codes`, once for each repeat:
-//   F1-F10 0 59-68, with Shift 0 84-93, Ctrl 0 94-103, Alt 0 104-113;
-//   F11, F12 0 133/134, Shift 135/136, Ctrl 137/138, Alt 139/140;
-//   arrows, Home, End, PgUp, PgDn, Insert, Delete as on the PC, Shift
-//   ignored, Ctrl+Left/Right/Home/End/PgUp/PgDn 0 115/116/119/117/132/118,
-//   nothing with Alt or for the other Ctrl forms; Shift+Tab 0 15;
+// Appends the PC codes of `event` to `codes`, once for each repeat: F1 to
+// F12, the arrows, Home, End, PgUp, PgDn, Insert, Delete and Shift+Tab with
+// their modifiers as the PC's table gives them (platform/core/pc_keys.h);
 //   Alt+letter, Alt+digit, Alt+- and Alt+= their Alt scan codes, Alt with
 //   any other character nothing; a character typed (AltGr, Ctrl+Alt, as well)
 //   its code page 437 byte, a control character (Enter, Escape, Ctrl+C ...)

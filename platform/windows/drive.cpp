@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "platform/core/dos_names.h"
 #include "platform/windows/paths.h"
 
 namespace platform {
@@ -15,17 +16,6 @@ namespace {
 bool IsPlainName(std::wstring_view name) {
   return !name.empty() && name != L"." && name != L".." &&
          name.find_first_of(std::wstring_view(L"/\\:\0", 4)) == std::wstring_view::npos;
-}
-
-wchar_t UpperAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - 32) : c; }
-
-// True when the two names differ at most in the case of A-Z.
-bool SameDosName(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
 }
 
 // The kind of failure a Windows error of a lookup is: a name that leads
@@ -51,21 +41,15 @@ Match MatchName(const std::wstring& directory, std::wstring_view name, std::wstr
     if (error == ERROR_FILE_NOT_FOUND) return Match::kNone;  // empty, not even "."
     return FailureOf(error) == DriveLookup::kMissing ? Match::kNoDirectory : Match::kUnreadable;
   }
-  bool exact = false;
-  found.clear();
+  DosNameMatch<wchar_t> match(name);
   do {
     const std::wstring_view candidate = entry.cFileName;
-    if (!IsPlainName(candidate) || !SameDosName(candidate, name)) continue;
-    if (candidate == name) {
-      found = candidate;
-      exact = true;
-      break;
-    }
-    if (found.empty() || candidate < found) found = candidate;
+    if (IsPlainName(candidate) && match.Offer(candidate)) break;
   } while (::FindNextFileW(listing, &entry));
-  const DWORD error = exact ? ERROR_NO_MORE_FILES : ::GetLastError();
+  const DWORD error = match.Exact() ? ERROR_NO_MORE_FILES : ::GetLastError();
   ::FindClose(listing);
-  if (!exact && error != ERROR_NO_MORE_FILES) return Match::kUnreadable;
+  if (!match.Exact() && error != ERROR_NO_MORE_FILES) return Match::kUnreadable;
+  found = match.Found();
   return found.empty() ? Match::kNone : Match::kFound;
 }
 

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "platform/core/pc.h"
+#include "platform/core/vga.h"
 #include "platform/windows/console.h"
 #include "platform/windows/dos_files.h"
 #include "platform/windows/drive.h"
@@ -93,8 +94,8 @@ bool StartHost(bool full_screen, PaletteMode palette, std::string& error) {
 }
 
 void InstallEditorMachine() {
-  static ConsoleBios bios;
-  static ConsoleHardware hardware;
+  static VgaBios bios;
+  static VgaHardware hardware;
   static ConsoleKeyboard keyboard;
   static WindowsDosFiles files;
   static ProcessTermination termination;
@@ -102,8 +103,8 @@ void InstallEditorMachine() {
 }
 
 void InstallCommandMachine() {
-  static ConsoleBios bios;
-  static ConsoleHardware hardware;
+  static VgaBios bios;
+  static VgaHardware hardware;
   static WindowsDosFiles files;
   static ProcessTermination termination(ProcessTermination::ReportTo::kStandardError);
   Install({&bios, &hardware, nullptr, &files, &termination});

@@ -5,10 +5,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
-#include <vector>
 
 #include "platform/core/host.h"
+#include "platform/core/start_undos.h"
 #include "platform/windows/console.h"
 #include "platform/windows/paths.h"
 
@@ -18,12 +17,6 @@ namespace {
 
 std::atomic<int> pending_stop{0};
 HANDLE stop_event = nullptr;
-
-// The undo of every start step done so far, oldest first.
-std::vector<std::function<void()>>& Undos() {
-  static std::vector<std::function<void()>> undos;
-  return undos;
-}
 
 int StopOf(DWORD type) {
   switch (type) {
@@ -64,12 +57,12 @@ BOOL WINAPI HoldStop(DWORD type) {
 void StartHandler() {
   stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(NoteStop, TRUE);
-  Undos().push_back([] { SetConsoleCtrlHandler(NoteStop, FALSE); });
+  PushStartUndo([] { SetConsoleCtrlHandler(NoteStop, FALSE); });
 }
 
 bool StartConsole(std::string& error) {
   if (!Console().Open(error)) return false;
-  Undos().push_back([] { Console().Restore(); });
+  PushStartUndo([] { Console().Restore(); });
   return true;
 }
 
@@ -103,14 +96,7 @@ bool StartProcess(const StartOptions& options, std::string& error) {
   return true;
 }
 
-void UndoStart() {
-  std::vector<std::function<void()>>& undos = Undos();
-  while (!undos.empty()) {
-    const std::function<void()> undo = std::move(undos.back());
-    undos.pop_back();
-    undo();
-  }
-}
+void UndoStart() { RunStartUndos(); }
 
 int PendingStop() { return pending_stop.load(); }
 
@@ -140,18 +126,12 @@ void Leave(int code, std::string_view out_line, std::string_view err_line) {
   std::exit(code);
 }
 
-void ProcessTermination::Exit(int code) { Leave(code, "", ""); }
-
-void ProcessTermination::RunError(int number, std::uint16_t segment, std::uint16_t offset,
-                                  std::string_view detail) {
-  const std::string report = FormatRunError(number, segment, offset);
-  const std::string plain = detail.empty() ? std::string() : "tnvedit: " + std::string(detail);
-  if (report_to_ == ReportTo::kStandardOutput) Leave(number, report, plain);
-  Leave(number, "", plain.empty() ? report : report + "\n" + plain);
+void ProcessTermination::End(int code, std::string_view out_line, std::string_view err_line) {
+  Leave(code, out_line, err_line);
 }
 
-void ProcessTermination::Stop(int signal) {
-  Leave(128 + signal, "", "tnvedit: ended by " + StopWords(signal) + "; nothing was saved");
+std::string ProcessTermination::StopCause(int signal) const {
+  return "ended by " + StopWords(signal);
 }
 
 }  // namespace platform

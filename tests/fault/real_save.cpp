@@ -2,6 +2,7 @@
 
 #include "data/menu_data.h"
 #include "platform/core/pc.h"
+#include "platform/core/vga.h"
 #include "platform/posix/dos_files.h"
 #include "platform/posix/process.h"
 #include "platform/posix/terminal.h"
@@ -11,8 +12,8 @@
 namespace fault {
 
 void LoadRetitleAndSave(std::string_view title) {
-  static platform::TerminalBios bios;
-  static platform::TerminalHardware hardware;
+  static platform::VgaBios bios;
+  static platform::VgaHardware hardware;
   static platform::TerminalKeyboard keyboard;  // never asked: no key is read
   static platform::PosixDosFiles files;
   static platform::ProcessTermination termination;

@@ -1,0 +1,26 @@
+#include "platform/core/termination.h"
+
+#include <cstdlib>
+
+namespace platform {
+
+void ReportingTermination::Exit(int code) { Finish(code, "", ""); }
+
+void ReportingTermination::RunError(int number, std::uint16_t segment, std::uint16_t offset,
+                                    std::string_view detail) {
+  const std::string report = FormatRunError(number, segment, offset);
+  const std::string plain = detail.empty() ? std::string() : "tnvedit: " + std::string(detail);
+  if (report_to_ == ReportTo::kStandardOutput) Finish(number, report, plain);
+  Finish(number, "", plain.empty() ? report : report + "\n" + plain);
+}
+
+void ReportingTermination::Stop(int signal) {
+  Finish(128 + signal, "", "tnvedit: " + StopCause(signal) + "; nothing was saved");
+}
+
+void ReportingTermination::Finish(int code, std::string_view out_line, std::string_view err_line) {
+  End(code, out_line, err_line);
+  std::abort();  // an End that returned broke its contract
+}
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+// Program termination as the editor documents it, whatever the host: the
+// exit codes and the lines each end leaves on standard output and standard
+// error. Each host ends its process in its own way (End) and names a stop in
+// its own words (StopCause).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/core/pc.h"
+
+namespace platform {
+
+class ReportingTermination : public Termination {
+ public:
+  // Where the report line of a fatal error goes: standard output for the
+  // editor (as on the PC), standard error for a command, whose standard
+  // output holds only its own answer.
+  enum class ReportTo { kStandardOutput, kStandardError };
+  explicit ReportingTermination(ReportTo report_to) : report_to_(report_to) {}
+
+  // Exit code `code`, nothing written.
+  [[noreturn]] void Exit(int code) final;
+  // Exit code `number`. To standard output: the report, then "tnvedit:
+  // detail" to standard error; to standard error: the report and the
+  // detail line there, one after the other.
+  [[noreturn]] void RunError(int number, std::uint16_t segment, std::uint16_t offset,
+                             std::string_view detail) final;
+  // Exit code 128 + `signal`; "tnvedit: <cause>; nothing was saved" to
+  // standard error.
+  [[noreturn]] void Stop(int signal) final;
+
+ protected:
+  // Undoes the start, writes `out_line` to standard output and `err_line`
+  // to standard error (each with a line end, when not empty), and ends the
+  // process with `code`.
+  [[noreturn]] virtual void End(int code, std::string_view out_line, std::string_view err_line) = 0;
+  // What stopped the run, in words: "stopped by signal 15" ...
+  virtual std::string StopCause(int signal) const = 0;
+
+ private:
+  // End, which never returns (the compiler does not know it of a virtual).
+  [[noreturn]] void Finish(int code, std::string_view out_line, std::string_view err_line);
+
+  ReportTo report_to_;
+};
+
+}  // namespace platform
