@@ -71,7 +71,8 @@ void AppendOnce(const ConsoleKeyEvent& event, std::deque<std::uint8_t>& codes) {
   const bool alt_gr = mods.alt && mods.ctrl;
   if (mods.alt && !alt_gr) {
     const char16_t c = unit != 0 ? unit : KeyCharacter(event.virtual_key);
-    if (const int alt_scan = AltScan(c, false)) PushExtended(codes, alt_scan);
+    // Shift changes nothing with Alt, as on the PC: Alt+Shift+1 is Alt+1.
+    if (const int alt_scan = AltScan(c, true)) PushExtended(codes, alt_scan);
     return;
   }
   if (unit == 0 || (unit >= 0xD800 && unit <= 0xDFFF)) return;  // no character of the BMP

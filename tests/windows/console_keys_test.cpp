@@ -91,6 +91,8 @@ TEST(ConsoleKeys, AltWithLettersDigitsMinusAndEquals) {
       {"Alt+1", Key('1', kAlt, u'1'), {0, 120}},
       {"Alt+9", Key('9', kAlt, u'9'), {0, 128}},
       {"Alt+0", Key('0', kAlt, u'0'), {0, 129}},
+      {"Alt+Shift+1 (!) as Alt+1", Key('1', kAlt | kShift, u'!'), {0, 120}},
+      {"Alt+Shift+- (_) as Alt+-", Key(0xBD, kAlt | kShift, u'_'), {0, 130}},
       {"Alt+-", Key(0xBD, kAlt, u'-'), {0, 130}},
       {"Alt+=", Key(0xBB, kAlt, u'='), {0, 131}},
       {"Alt+q without a character", Key('Q', kAlt), {0, 16}},
