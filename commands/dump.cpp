@@ -86,9 +86,9 @@ Json MenuJson(const data::MenuTableType& table, const data::MenuSettingsType& se
   return dump;
 }
 
-std::string DumpMenuJson(DumpExtent extent, std::uint64_t bytes_after_records) {
+std::string DumpMenuJson(DumpExtent extent, std::string_view after_records) {
   Json dump = MenuJson(data::MenuTable, data::MenuSettings, extent);
-  if (extent == DumpExtent::kAll) dump[kBytesAfterRecordsKey] = bytes_after_records;
+  if (extent == DumpExtent::kAll) dump[kBytesAfterRecordsKey] = HexText(after_records);
   return dump.dump(2) + "\n";
 }
 

@@ -30,9 +30,10 @@ enum class DumpExtent {
 // entries a list of 90 objects, texts as the editor shows them (at most 30
 // characters, the title 60) in ShownText form; two-space indent and a final
 // newline. kAll adds the hidden bytes of each record after its shown keys
-// and, last, the count of bytes after record 93 (`bytes_after_records`).
+// and, last, `after_records`, the file's bytes after record 93
+// (`bytes_after_records`, hex as the others).
 std::string DumpMenuJson(DumpExtent extent = DumpExtent::kShown,
-                         std::uint64_t bytes_after_records = 0);
+                         std::string_view after_records = {});
 
 // The object DumpMenuJson writes, of `table` and `settings` (without
 // bytes_after_records). Records 1 to 3 of `table` give the hidden bytes.

@@ -1,5 +1,6 @@
 #include "commands/load.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -110,16 +111,31 @@ std::string ApplyText(const std::string& where, const Json& value, bool capitals
   return {};
 }
 
-// Sets the `count` bytes at `at` from the hex string `value` (dump --all's
-// KEY_rest). Answers "" or the problem.
-std::string ApplyHex(const std::string& where, const Json& value, std::uint8_t* at,
-                     std::size_t count) {
+// The bytes that the hex digits `hex` stand for, into `bytes`. False for a
+// character that is no hex digit or an odd count of digits.
+bool DecodeHex(std::string_view hex, std::string& bytes) {
   const auto digit = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
   };
+  if (hex.size() % 2 != 0) return false;
+  bytes.clear();
+  bytes.reserve(hex.size() / 2);
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    const int high = digit(hex[i]);
+    const int low = digit(hex[i + 1]);
+    if (high < 0 || low < 0) return false;
+    bytes += static_cast<char>(high << 4 | low);
+  }
+  return true;
+}
+
+// Sets the `count` bytes at `at` from the hex string `value` (dump --all's
+// KEY_rest). Answers "" or the problem.
+std::string ApplyHex(const std::string& where, const Json& value, std::uint8_t* at,
+                     std::size_t count) {
   if (!value.is_string()) return where + ": must be a string of hex digits, not " + Given(value);
   const std::string& hex = value.get_ref<const std::string&>();
   if (hex.size() != 2 * count) {
@@ -128,12 +144,27 @@ std::string ApplyHex(const std::string& where, const Json& value, std::uint8_t* 
            "need " +
            std::to_string(2 * count);
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    const int high = digit(hex[2 * i]);
-    const int low = digit(hex[2 * i + 1]);
-    if (high < 0 || low < 0) return where + ": not a string of hex digits";
-    at[i] = static_cast<std::uint8_t>(high << 4 | low);
+  std::string bytes;
+  if (!DecodeHex(hex, bytes)) return where + ": not a string of hex digits";
+  std::copy(bytes.begin(), bytes.end(), at);
+  return {};
+}
+
+// Applies bytes_after_records: the hex string of the bytes the save writes
+// after record 93, into `bytes`; or, as older dumps wrote it, their count
+// (none are written then). Answers "" or the problem.
+std::string ApplyAfterRecords(const std::string& where, const Json& value, std::string& bytes) {
+  if (value.is_number()) {
+    std::int64_t count = 0;
+    if (WholeNumber(value, count) && count >= 0) return {};
+    return where + ": must be a whole number from 0, not " + Given(value);
   }
+  if (!value.is_string()) return where + ": must be a string of hex digits, not " + Given(value);
+  const std::string& hex = value.get_ref<const std::string&>();
+  if (hex.size() % 2 != 0) {
+    return where + ": " + std::to_string(hex.size()) + " hex digits, two a byte are needed";
+  }
+  if (!DecodeHex(hex, bytes)) return where + ": not a string of hex digits";
   return {};
 }
 
@@ -248,11 +279,7 @@ std::string ApplyKey(const std::string& key, const Json& value, MenuState& state
   if (key == kRecord1RestKey || key == kRecord3RestKey || IsHiddenKeyOf(key, kSystemTitleKey)) {
     return {};
   }
-  if (key == kBytesAfterRecordsKey) {
-    std::int64_t count = 0;
-    if (WholeNumber(value, count) && count >= 0) return {};  // every save drops them
-    return where + ": must be a whole number from 0, not " + Given(value);
-  }
+  if (key == kBytesAfterRecordsKey) return ApplyAfterRecords(where, value, state.after_records);
   return where + ": unknown key";
 }
 
@@ -284,6 +311,7 @@ std::string ApplyMenuJson(std::string_view json_text, MenuState& state) {
   std::string problem = ParseInput(json_text, input);
   if (!problem.empty()) return problem;
   if (!input.is_object()) return "input: must be one JSON object, as dump writes it";
+  state.after_records.clear();  // the save writes none unless they are given
   for (const auto& [key, value] : input.items()) {
     problem = ApplyKey(key, value, state);
     if (!problem.empty()) return problem;
@@ -330,6 +358,11 @@ std::vector<std::string> MenuChanges(const MenuState& before, const MenuState& a
     const auto i = static_cast<std::size_t>(n - 1);
     compare("entry " + std::to_string(n) + ": ", old_json.at(kEntriesKey).at(i),
             new_json.at(kEntriesKey).at(i));
+  }
+  if (before.after_records != after.after_records) {
+    lines.push_back(std::string(kBytesAfterRecordsKey) + ": " +
+                    Json(HexText(before.after_records)).dump() + " -> " +
+                    Json(HexText(after.after_records)).dump());
   }
   return lines;
 }

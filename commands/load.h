@@ -10,10 +10,12 @@
 
 namespace commands {
 
-// The table and the settings that a load changes.
+// The table and the settings that a load changes, and the bytes after
+// record 93.
 struct MenuState {
   data::MenuTableType table;
   data::MenuSettingsType settings;
+  std::string after_records;
 };
 
 // Applies `json_text` (ParseInput reads it), one JSON object holding any of
@@ -24,7 +26,9 @@ struct MenuState {
 // value equal to what dump shows now is taken as it is, odd or not, and
 // changes no byte; a new text is stored as the editor stores it (length byte
 // and characters). The keys of dump --all set the hidden bytes as they were
-// (bytes_after_records is taken and, as by every save, dropped). Records 1 to
+// and `after_records` becomes the bytes that bytes_after_records gives (any
+// number of them); none where it is not given or is a count (the form of
+// older dumps), as every save of the editor drops them. Records 1 to
 // 3 of the table then hold the settings as the save writes them. Answers ""
 // when all was applied; otherwise one line, "where: what" (the key, "entry N:
 // key", or the line and column of bad JSON), and `state` is partly changed.
@@ -36,7 +40,8 @@ std::string LoadMenuJson(std::string_view json_text);
 
 // One line for each field (as dump --all names it) that differs from `before`
 // to `after`, in file order: "KEY: OLD -> NEW" or "entry N: KEY: OLD -> NEW",
-// each value as dump writes it (texts JSON-quoted; null where there is none).
+// each value as dump writes it (texts JSON-quoted; null where there is none),
+// last bytes_after_records.
 std::vector<std::string> MenuChanges(const MenuState& before, const MenuState& after);
 
 }  // namespace commands

@@ -30,8 +30,8 @@ inline constexpr const char* kProgramFileKey = "program_file";
 // rest of records 1 and 3 after their numbers, and for each text "KEY_rest"
 // (its field's bytes after the characters shown; for the title, on to the
 // end of record 2) and "KEY_length" (a length byte above the field's
-// maximum, written only then). Last, the count of bytes after record 93,
-// which every save drops.
+// maximum, written only then). Last, the bytes after record 93 (which a
+// save writes only where a load gives them).
 inline constexpr const char* kRecord1RestKey = "record_1_rest";
 inline constexpr const char* kRecord3RestKey = "record_3_rest";
 inline constexpr const char* kBytesAfterRecordsKey = "bytes_after_records";

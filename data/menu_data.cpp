@@ -44,9 +44,11 @@ enum class FileStep {
   kCreateAtLoad,  // no file: could it be created?
   kCheckAtLoad,   // a file: could its new copy be created beside it?
   kRead,
+  kReadAfterRecords,
   kCloseAtLoad,
   kCreateAtSave,
   kWrite,
+  kWriteAfterRecords,
   kCloseAtSave,
 };
 
@@ -61,8 +63,10 @@ std::uint16_t StepCode(FileStep step) {
     case FileStep::kCreateAtSave:
       return kCreateStep;
     case FileStep::kRead:
+    case FileStep::kReadAfterRecords:
       return kReadStep;
     case FileStep::kWrite:
+    case FileStep::kWriteAfterRecords:
       return kWriteStep;
     case FileStep::kCloseAtLoad:
     case FileStep::kCloseAtSave:
@@ -135,10 +139,10 @@ std::string WriteAdvice(int number) {
   }
 }
 
-// The plain-language line of the fatal report: which file, what happened,
-// what to do. `record` is 1 to 93 for a read or write, 0 otherwise.
-std::string FailureDetail(FileStep step, int number, int record,
-                          const platform::ErrorDetail& detail) {
+// The plain-language line of a failed step of the save (from the creation
+// of its new copy on).
+std::string SaveFailureDetail(FileStep step, int number, int record,
+                              const platform::ErrorDetail& detail) {
   const std::string file = DataFileWords();
   const std::string cause = CauseWords(number, detail);
   if (!detail.records_kept.empty()) {
@@ -154,6 +158,29 @@ std::string FailureDetail(FileStep step, int number, int record,
     lost = " The file may be damaged: its contents from before this run are kept in " +
            detail.old_kept + "; copy them back over it. The changes of this run were not saved.";
   }
+  switch (step) {
+    case FileStep::kCreateAtSave:
+      return file + " could not be saved: its new copy could not be created: " + cause + "." +
+             lost + WriteAdvice(number);
+    case FileStep::kWrite:
+      return file + " could not be saved: writing record " + std::to_string(record) +
+             " of 93 failed: " + cause + "." + lost + WriteAdvice(number);
+    case FileStep::kWriteAfterRecords:
+      return file + " could not be saved: writing the bytes after its 93 records failed: " +
+             cause + "." + lost + WriteAdvice(number);
+    default:
+      return file + " could not be saved: its new copy could not be flushed to disk and put in "
+                    "the old one's place: " +
+             cause + "." + lost + WriteAdvice(number);
+  }
+}
+
+// The plain-language line of the fatal report: which file, what happened,
+// what to do. `record` is 1 to 93 for a read or write, 0 otherwise.
+std::string FailureDetail(FileStep step, int number, int record,
+                          const platform::ErrorDetail& detail) {
+  const std::string file = DataFileWords();
+  const std::string cause = CauseWords(number, detail);
   switch (step) {
     case FileStep::kOpen:
       if (number == platform::kSharingViolation) {
@@ -184,21 +211,19 @@ std::string FailureDetail(FileStep step, int number, int record,
       return file + " could not be read at record " + std::to_string(record) + " of 93: " + cause +
              ". The file was left as it was. If it is damaged, restore it from a backup, or move "
              "it away to start with an empty one.";
+    case FileStep::kReadAfterRecords:
+      if (number == platform::kNotEnoughMemory) {
+        return file + " could not be read: it has more than 16,777,216 bytes after its 93 "
+                      "records, more than are read. Nothing was changed.";
+      }
+      return file + " could not be read after its 93 records: " + cause +
+             ". Nothing was changed.";
     case FileStep::kCloseAtLoad:
       return file + " could not be closed after reading: " + cause +
              ". Nothing was changed. Check the disk, then start the editor again.";
-    case FileStep::kCreateAtSave:
-      return file + " could not be saved: its new copy could not be created: " + cause + "." +
-             lost + WriteAdvice(number);
-    case FileStep::kWrite:
-      return file + " could not be saved: writing record " + std::to_string(record) +
-             " of 93 failed: " + cause + "." + lost + WriteAdvice(number);
-    case FileStep::kCloseAtSave:
-      return file + " could not be saved: its new copy could not be flushed to disk and put in "
-                    "the old one's place: " +
-             cause + "." + lost + WriteAdvice(number);
+    default:
+      return SaveFailureDetail(step, number, record, detail);
   }
-  return file;
 }
 
 // Ends the program with the fatal report of a failed step.
@@ -244,6 +269,25 @@ void StartNewFile() {
   DataFile.Fresh = true;
 }
 
+// Reads DataFile.BytesAfterRecords bytes after the records of the open file
+// into DataFile.AfterRecords; a failure (or too many) ends the program.
+void ReadAfterRecords(platform::FileHandle handle) {
+  platform::DosFiles& files = *platform::Pc().files;
+  if (DataFile.BytesAfterRecords > kMostBytesAfterRecords) {
+    files.Abandon(handle);
+    FileFailure(FileStep::kReadAfterRecords, platform::kNotEnoughMemory);
+  }
+  std::string& bytes = DataFile.AfterRecords;
+  bytes.assign(static_cast<std::size_t>(DataFile.BytesAfterRecords), '\0');
+  std::size_t got = 0;
+  if (const int result =
+          files.ReadBytes(handle, reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size(), got)) {
+    files.Abandon(handle);
+    FileFailure(FileStep::kReadAfterRecords, result);
+  }
+  bytes.resize(got);  // the file was cut meanwhile: what is there
+}
+
 // Reads the 93 records of the open file into MenuTable, notes the bytes after
 // them and closes it; a failure ends the program.
 void ReadOpenFile(platform::FileHandle handle) {
@@ -260,6 +304,7 @@ void ReadOpenFile(platform::FileHandle handle) {
     FileFailure(FileStep::kRead, result);
   }
   DataFile.BytesAfterRecords = size - std::min<std::uint64_t>(size, kFileSize);
+  if (DataFile.ReadsAfterRecords) ReadAfterRecords(handle);
   CopyRecordsToSettings();
   if (const int result = files.Close(handle)) FileFailure(FileStep::kCloseAtLoad, result);
 }
@@ -286,6 +331,7 @@ void LoadMenuData(platform::OpenMode mode) {
   const bool editing = mode == platform::OpenMode::kEdit;
   const int opened = OpenDataFile(mode, handle);
   DataFile.BytesAfterRecords = 0;
+  DataFile.AfterRecords.clear();
   DataFile.Fresh = false;
   if (opened == platform::kFileNotFound && editing) {
     // No data file: the save makes it. Until then nothing is left on disk.
@@ -307,6 +353,7 @@ void PreviewMenuData() {
   platform::FileHandle handle = 0;
   const int opened = OpenDataFile(platform::OpenMode::kReadOnly, handle);
   DataFile.BytesAfterRecords = 0;
+  DataFile.AfterRecords.clear();
   DataFile.Fresh = false;
   if (opened == platform::kFileNotFound) {
     StartNewFile();
@@ -320,6 +367,7 @@ bool LoadWholeMenuData(std::uint64_t& size) {
   platform::DosFiles& files = *platform::Pc().files;
   platform::FileHandle handle = 0;
   DataFile.BytesAfterRecords = 0;
+  DataFile.AfterRecords.clear();
   if (const int opened = OpenDataFile(platform::OpenMode::kReadOnly, handle)) {
     FileFailure(FileStep::kOpenToRead, opened);
   }
@@ -342,6 +390,13 @@ bool LoadMenuBytes(std::string_view first_bytes, std::uint64_t size) {
     std::copy(record.begin(), record.end(), MenuTable[k].Bytes);
   }
   DataFile.BytesAfterRecords = size - kFileSize;
+  DataFile.AfterRecords.clear();
+  if (DataFile.ReadsAfterRecords) {
+    if (DataFile.BytesAfterRecords > kMostBytesAfterRecords) {
+      FileFailure(FileStep::kReadAfterRecords, platform::kNotEnoughMemory);
+    }
+    DataFile.AfterRecords = first_bytes.substr(kFileSize, DataFile.BytesAfterRecords);
+  }
   CopyRecordsToSettings();
   return true;
 }
@@ -361,6 +416,14 @@ void SaveMenuData() {
     if (const int result = files.WriteRecord(handle, MenuTable[k].Bytes)) {
       files.Abandon(handle);
       FileFailure(FileStep::kWrite, result, k);
+    }
+  }
+  const std::string& after = DataFile.AfterRecords;
+  if (!after.empty()) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(after.data());
+    if (const int result = files.WriteBytes(handle, bytes, after.size())) {
+      files.Abandon(handle);
+      FileFailure(FileStep::kWriteAfterRecords, result);
     }
   }
   if (const int result = files.Close(handle)) FileFailure(FileStep::kCloseAtSave, result);

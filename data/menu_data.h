@@ -107,8 +107,10 @@ int ShownPages();
 //   0002  create: at start, check that the file (none existed)   0000
 //         or the new copy the save needs can be created beside
 //         it; at exit the new file that is to replace the old one
-//   0003  read a record at start                                 0001-005D
-//   0004  write a record at exit                                 0001-005D
+//   0003  read a record at start (or the bytes after them)       0001-005D
+//                                                                (0000)
+//   0004  write a record at exit (or the bytes after them)       0001-005D
+//                                                                (0000)
 //   0005  close: at start the file just read; at exit flush the  0000
 //         new file and put it in the old one's place
 //
@@ -127,12 +129,22 @@ inline constexpr std::uint16_t kReadStep = 0x0003;
 inline constexpr std::uint16_t kWriteStep = 0x0004;
 inline constexpr std::uint16_t kCloseStep = 0x0005;
 
+// The most bytes after record 93 that a load reads in (16 MiB); a file with
+// more ends it with error 8, not enough memory.
+inline constexpr std::uint64_t kMostBytesAfterRecords = 16 * 1024 * 1024;
+
 // Which file the load and the save work on, and how messages name it.
 // Default: TNV_DATA.DAT in the current directory.
 struct DataFileState {
   std::string Name = kDataFileName;  // as the DOS file services get it
   std::string ShownName;             // as the user gave it; empty: the default words
   std::uint64_t BytesAfterRecords = 0;  // of the file as loaded, past record 93
+  // The bytes after record 93: read in by the load only where ReadsAfterRecords
+  // asks for them (at most kMostBytesAfterRecords), and written by the save
+  // after the records. The editor never asks, so its save writes the 93
+  // records alone; only a load of JSON that names them writes any.
+  bool ReadsAfterRecords = false;
+  std::string AfterRecords;
   bool Fresh = false;                   // there was no file at the load: the save makes it
   // Asked when another program holds the file (error 32) at the open: true
   // to try again (after a pause of its own), false to fail. None: fail.
@@ -161,8 +173,10 @@ void PreviewMenuData();
 // not fatal: answers false (MenuTable as it was). `size`: the file's bytes.
 bool LoadWholeMenuData(std::uint64_t& size);
 // Loads a data file from bytes already read: `first_bytes` holds its first
-// 8,649 bytes (or all of a shorter one), `size` counts them all. False for a
-// file too short to hold the 93 records (nothing changed).
+// 8,649 bytes (or all of a shorter one; with DataFile.ReadsAfterRecords, up to
+// kMostBytesAfterRecords more), `size` counts them all. False for a file too
+// short to hold the 93 records (nothing changed); more bytes after them than
+// may be read end the program as LoadMenuData does.
 bool LoadMenuBytes(std::string_view first_bytes, std::uint64_t size);
 // Ends the program with the fatal report of a read that met the end of a file
 // of `size` bytes, as LoadMenuData does.
@@ -172,7 +186,8 @@ bool LoadMenuBytes(std::string_view first_bytes, std::uint64_t size);
 // byte of the records kept.
 void StoreSettings(const MenuSettingsType& settings, MenuTableType& table);
 // Copies the settings into records 1 to 3 and writes all
-// 93 records to a new file that then replaces the file loaded. A failure ends
+// 93 records (and DataFile.AfterRecords after them) to a new file that then
+// replaces the file loaded. A failure ends
 // the program with the fatal report; the old file is then left as it was.
 void SaveMenuData();
 

@@ -80,21 +80,24 @@ bool WaitAWhile() {
 bool LoadForReading(const CommandLine& line, const CommandSystem& system, std::uint64_t& size,
                     bool (*load)(std::uint64_t&)) {
   if (!line.standard_input) return load(size);
+  std::size_t keep = data::kFileSize;
+  if (data::DataFile.ReadsAfterRecords) keep += data::kMostBytesAfterRecords + 1;
   std::string first;
-  size = ReadInput(system, data::kFileSize, first);
+  size = ReadInput(system, keep, first);
   return data::LoadMenuBytes(first, size);
 }
 
 // dump: the file as JSON on standard output.
 int RunDump(const CommandLine& line, const CommandSystem& system) {
   std::uint64_t size = 0;
+  data::DataFile.ReadsAfterRecords = line.all;
   const auto load_or_fail = [](std::uint64_t&) {
     data::LoadMenuData(platform::OpenMode::kReadOnly);
     return true;
   };
   if (!LoadForReading(line, system, size, load_or_fail)) data::FailShortFile(size);
   const auto extent = line.all ? commands::DumpExtent::kAll : commands::DumpExtent::kShown;
-  WriteAnswer(system, commands::DumpMenuJson(extent, data::DataFile.BytesAfterRecords));
+  WriteAnswer(system, commands::DumpMenuJson(extent, data::DataFile.AfterRecords));
   return 0;
 }
 
@@ -123,6 +126,7 @@ int RunLoad(const CommandLine& line, const DataFilePath& file, const CommandSyst
   std::string json;
   ReadInput(system, commands::kMostInputBytes + 1, json);
   if (line.dry_run) {
+    data::DataFile.ReadsAfterRecords = true;  // for the line of a change to them
     data::PreviewMenuData();
   } else {
     wait_until = std::chrono::steady_clock::now() + std::chrono::seconds(line.wait_seconds);
@@ -132,7 +136,8 @@ int RunLoad(const CommandLine& line, const DataFilePath& file, const CommandSyst
   // Where there is no file, the load starts from the file a fresh editor
   // saves, so that a file made by a load is that file with the fields set.
   if (data::DataFile.Fresh) data::StoreSettings(data::MenuSettings, data::MenuTable);
-  const commands::MenuState before{data::MenuTable, data::MenuSettings};
+  const commands::MenuState before{data::MenuTable, data::MenuSettings,
+                                   data::DataFile.AfterRecords};
   commands::MenuState after = before;
   const std::string problem = commands::ApplyMenuJson(json, after);
   if (!problem.empty()) return Refuse(file, problem);
@@ -144,6 +149,7 @@ int RunLoad(const CommandLine& line, const DataFilePath& file, const CommandSyst
   }
   data::MenuTable = after.table;
   data::MenuSettings = after.settings;
+  data::DataFile.AfterRecords = after.after_records;  // none unless the input gives them
   if (system.hold_stop_signals != nullptr) system.hold_stop_signals();
   data::SaveMenuData();
   return 0;

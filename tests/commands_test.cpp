@@ -703,6 +703,13 @@ TEST_F(CommandsTest, LoadRefusesBadHiddenBytes) {
       {R"({"entries": [{"number": 2, "number_rest": "00"}]})", "entry 2: number_rest: unknown key"},
       {R"({"bytes_after_records": -1})",
        "bytes_after_records: must be a whole number from 0, not -1"},
+      {R"({"bytes_after_records": 1.5})",
+       "bytes_after_records: must be a whole number from 0, not 1.5"},
+      {R"({"bytes_after_records": "abc"})",
+       "bytes_after_records: 3 hex digits, two a byte are needed"},
+      {R"({"bytes_after_records": "0g"})", "bytes_after_records: not a string of hex digits"},
+      {R"({"bytes_after_records": [1]})",
+       "bytes_after_records: must be a string of hex digits, not an array"},
   };
   const Bytes base = LoadBase();
   for (const Row& row : rows) {
@@ -732,6 +739,11 @@ TEST_F(CommandsTest, ChangesNameEachFieldThatWouldChangeInFileOrder) {
       {"a hidden byte",
        R"({"entries": [{"number": 1, "program_file_length": 31}]})",
        {"entry 1: program_file_length: null -> 31"}},
+      {"bytes after the records, last",
+       R"({"bytes_after_records": "0A1b", "pages": 3})",
+       {"pages: 2 -> 3", "bytes_after_records: \"\" -> \"0a1b\""}},
+      {"no bytes after the records, as the file has none",
+       R"({"bytes_after_records": "", "pages": 2})", {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -197,6 +197,82 @@ TEST_F(RealFilesTest, LoadAndSaveKeepAFileByteForByte) {
   EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
 }
 
+// The bytes after the 93 records: read on after the records, to the end of
+// the file, by a file opened to read and by one held for editing; written
+// after the records by a save, which then keeps them; a handle of the other
+// kind refuses the call with 5.
+TEST_F(RealFilesTest, BytesAfterTheRecordsAreReadAndWrittenByTheFileServices) {
+  const Bytes records = VariedFile(data::kFileSize);
+  const Bytes tail = {'T', 0, 0xFF, '\n', 'A', 'I', 'L'};
+  Bytes file = records;
+  file.insert(file.end(), tail.begin(), tail.end());
+  platform::DosFiles& files = posix_files_;
+  for (const platform::OpenMode mode : {platform::OpenMode::kReadOnly, platform::OpenMode::kEdit}) {
+    SCOPED_TRACE(mode == platform::OpenMode::kEdit ? "held for editing" : "opened to read");
+    WriteBytes(kDataFile, file);
+    platform::FileHandle handle = 0;
+    ASSERT_EQ(files.OpenExisting(kDataFile, mode, handle), 0);
+    std::uint8_t record[platform::kRecordBytes];
+    for (int k = 1; k <= data::kRecordCount; ++k) ASSERT_EQ(files.ReadRecord(handle, record), 0);
+    Bytes after(tail.size() + 10, 0xAA);
+    std::size_t got = 99;
+    ASSERT_EQ(files.ReadBytes(handle, after.data(), after.size(), got), 0);
+    ASSERT_EQ(got, tail.size());
+    EXPECT_EQ(Bytes(after.begin(), after.begin() + static_cast<long>(got)), tail);
+    EXPECT_EQ(files.ReadBytes(handle, after.data(), after.size(), got), 0);
+    EXPECT_EQ(got, 0u) << "read past the end";
+    EXPECT_EQ(files.WriteBytes(handle, tail.data(), tail.size()), 5);
+    EXPECT_EQ(files.Close(handle), 0);
+    EXPECT_EQ(ReadBytes(kDataFile), file);
+  }
+  // The file is still held: the save writes records and bytes after them.
+  const Bytes new_tail = {'n', 'e', 'w', 0, 1};
+  platform::FileHandle handle = 0;
+  ASSERT_EQ(files.BeginReplace(kDataFile, handle), 0);
+  std::size_t got = 0;
+  std::uint8_t byte = 0;
+  EXPECT_EQ(files.ReadBytes(handle, &byte, 1, got), 5);
+  for (int k = 0; k < data::kRecordCount; ++k) {
+    ASSERT_EQ(files.WriteRecord(handle, records.data() + k * platform::kRecordBytes), 0);
+  }
+  ASSERT_EQ(files.WriteBytes(handle, new_tail.data(), new_tail.size()), 0);
+  ASSERT_EQ(files.Close(handle), 0);
+  Bytes saved = records;
+  saved.insert(saved.end(), new_tail.begin(), new_tail.end());
+  EXPECT_EQ(ReadBytes(kDataFile), saved);
+  EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
+}
+
+// The load reads the bytes after the records only where it is asked to, and
+// the save writes back what it holds of them: none unless so asked.
+TEST_F(RealFilesTest, SaveKeepsTheBytesAfterTheRecordsOnlyWhereTheLoadReadThem) {
+  struct Row {
+    const char* name;
+    std::size_t after;  // bytes after the records
+    bool read_them;
+  };
+  const Row rows[] = {
+      {"none", 0, true},
+      {"a few, read", 3, true},
+      {"a few, not read", 3, false},
+      {"more than a record, read", 1000, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Bytes file = VariedFile(data::kFileSize + row.after);
+    WriteBytes(kDataFile, file);
+    data::ResetMenuData();
+    data::DataFile.ReadsAfterRecords = row.read_them;
+    data::LoadMenuData();
+    EXPECT_EQ(data::DataFile.BytesAfterRecords, row.after);
+    EXPECT_EQ(data::DataFile.AfterRecords.size(), row.read_them ? row.after : 0);
+    data::SaveMenuData();
+    const Bytes saved = ReadBytes(kDataFile);
+    EXPECT_EQ(saved, row.read_them ? file : Bytes(file.begin(), file.begin() + data::kFileSize));
+  }
+  data::ResetMenuData();
+}
+
 // Makes a socket bound to `name`; false when it cannot.
 bool MakeSocket(const char* name) {
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);

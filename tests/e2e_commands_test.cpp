@@ -647,25 +647,76 @@ TEST_F(CommandsEndToEndTest, ADashReadsTheDataFileFromStandardInput) {
   EXPECT_EQ(e2e::ReadFile(dir_ / "-"), DefaultsFile());
 }
 
-// dump --all loaded onto a copy of a file with odd hidden bytes gives it back
-// byte for byte (bytes after record 93 aside, which every save drops), where
-// plain dump mends the title's length byte.
+// dump --all loaded onto a copy of a file with odd hidden bytes (bytes after
+// the texts' characters, length bytes above 30 and 60, bytes after record 93)
+// gives it back byte for byte, where plain dump mends the title's length byte
+// and every save drops the bytes after the records; read from standard input
+// too. A dry run names a change to the bytes after the records in one line.
 TEST_F(CommandsEndToEndTest, DumpAllLoadedOntoACopyGivesBackEveryHiddenByte) {
+  const auto hex = [](const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (const char c : bytes) {
+      text += kDigits[static_cast<unsigned char>(c) >> 4];
+      text += kDigits[static_cast<unsigned char>(c) & 0xF];
+    }
+    return text;
+  };
+  std::string every_byte;
+  for (int b = 255; b >= 0; --b) every_byte += static_cast<char>(b);
+  const std::string records = OddFile().substr(0, e2e::kDataFileSize);
+  struct Row {
+    const char* name;
+    std::string file;
+  };
+  const std::vector<Row> rows = {
+      {"7 bytes after the records", OddFile()},
+      {"every byte value after the records", records + every_byte + every_byte},
+      {"none after the records", records},
+      {"a record's worth of zeros after the defaults", DefaultsFile() + std::string(93, '\0')},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Put("original.dat", row.file);
+    Put("copy.dat", row.file);
+    const e2e::PlainRun all = Run({"dump", "--all", "original.dat"});
+    ASSERT_EQ(all.status, ExitStatus::Code(0)) << all.err;
+    const std::string after = row.file.substr(e2e::kDataFileSize);
+    EXPECT_TRUE(all.out.ends_with(",\n  \"bytes_after_records\": \"" + hex(after) + "\"\n}\n"));
+    EXPECT_EQ(Run({"dump", "--all", "-"}, row.file).out, all.out);
+    EXPECT_EQ(Run({"load", "--dry-run", "copy.dat"}, all.out).out, "");
+
+    const e2e::PlainRun load = Run({"load", "copy.dat"}, all.out);
+    EXPECT_EQ(load.status, ExitStatus::Code(0)) << load.err;
+    EXPECT_EQ(e2e::ReadFile(dir_ / "copy.dat"), row.file);
+    EXPECT_EQ(Run({"dump", "--all", "copy.dat"}).out, all.out);
+    EXPECT_EQ(Listing("."), (std::vector<std::string>{"copy.dat", "original.dat"}));
+  }
+  // Only a load that names them writes bytes after the records.
   const std::string file = OddFile();
-  Put("original.dat", file);
   Put("copy.dat", file);
-  const e2e::PlainRun all = Run({"dump", "--all", "original.dat"});
-  ASSERT_EQ(all.status, ExitStatus::Code(0)) << all.err;
-  EXPECT_NE(all.out.find("\"system_title_length\": 200,"), std::string::npos);
-  EXPECT_NE(all.out.find("\"bytes_after_records\": 7\n"), std::string::npos);
-  const e2e::PlainRun load = Run({"load", "copy.dat"}, all.out);
-  EXPECT_EQ(load.status, ExitStatus::Code(0)) << load.err;
-  EXPECT_EQ(e2e::DataFileDifferences(e2e::ReadFile(dir_ / "copy.dat"),
-                                     file.substr(0, e2e::kDataFileSize)),
-            "");
-  EXPECT_EQ(Run({"dump", "--all", "copy.dat"}).out,
-            all.out.substr(0, all.out.find("\"bytes_after_records\"")) +
-                "\"bytes_after_records\": 0\n}\n");
+  EXPECT_NE(Run({"dump", "--all", "copy.dat"}).out.find("\"system_title_length\": 200,"),
+            std::string::npos);
+  // The title's length byte, above 60, is mended by a load that does not name it.
+  const std::string mend_and_old = "system_title_length: 200 -> null\nbytes_after_records: \"" +
+                                   hex("TRAILER") + "\" -> ";
+  EXPECT_EQ(Run({"load", "--dry-run", "copy.dat"}, R"({"bytes_after_records": "00Ff"})").out,
+            mend_and_old + "\"00ff\"\n");
+  EXPECT_EQ(Run({"load", "--dry-run", "copy.dat"}, "{}").out, mend_and_old + "\"\"\n");
+  EXPECT_EQ(e2e::ReadFile(dir_ / "copy.dat"), file);
+  EXPECT_EQ(Run({"load", "copy.dat"}, R"({"bytes_after_records": "00Ff"})").status,
+            ExitStatus::Code(0));
+  std::string mended = records;  // as every load that does not name the title's length byte
+  mended[e2e::At(2)] = 60;
+  EXPECT_EQ(e2e::ReadFile(dir_ / "copy.dat"), mended + std::string("\0\xff", 2));
+  EXPECT_EQ(Run({"load", "copy.dat"}, R"({"bytes_after_records": 7})").status, ExitStatus::Code(0));
+  EXPECT_EQ(e2e::ReadFile(dir_ / "copy.dat"), mended);
+  const e2e::PlainRun odd = Run({"load", "copy.dat"}, R"({"bytes_after_records": "abc"})");
+  EXPECT_EQ(odd.status, ExitStatus::Code(2));
+  EXPECT_EQ(odd.err,
+            "tnvedit: copy.dat: bytes_after_records: 3 hex digits, two a byte are needed; "
+            "nothing was written\n");
+  EXPECT_EQ(Run({"dump", "copy.dat"}).out.find("bytes_after_records"), std::string::npos);
 }
 
 // load --dry-run: a line for each field that would change, in file order;
@@ -734,8 +785,8 @@ TEST_F(CommandsEndToEndTest, LoadWaitsForTheHolderUpToItsTime) {
 }
 
 // Messages that name the cause: a key twice in an entry names the entry, a
-// file used as a directory says a file stands there, a closed standard input
-// is a refused load (one line, exit 2).
+// file used as a directory is named as such (and a missing directory), a
+// closed standard input is a refused load (one line, exit 2).
 TEST_F(CommandsEndToEndTest, MessagesNameTheCause) {
   Put("ok.DAT", DefaultsFile());
   const e2e::PlainRun twice =
@@ -744,13 +795,29 @@ TEST_F(CommandsEndToEndTest, MessagesNameTheCause) {
   EXPECT_EQ(twice.status, ExitStatus::Code(2));
   EXPECT_EQ(twice.err, "tnvedit: ok.DAT: entry 4: description: given twice; nothing was written\n");
 
-  for (const char* command : {"dump", "check", "load"}) {
-    SCOPED_TRACE(command);
-    const e2e::PlainRun run = Run({command, "ok.DAT/"}, "{}");
-    EXPECT_EQ(run.status, ExitStatus::Code(3));
-    EXPECT_NE(run.err.find("a file stands where a directory should be"), std::string::npos)
-        << run.err;
+  Put("sub/in.DAT", DefaultsFile());
+  struct Row {
+    const char* path;
+    const char* cause;
+  };
+  const Row rows[] = {
+      {"ok.DAT/", "ok.DAT is a file, not a directory"},
+      {"ok.DAT/x", "ok.DAT is a file, not a directory"},
+      {"./sub/in.DAT/TNV_DATA.DAT", "sub/in.DAT is a file, not a directory"},
+      {"sub/gone/x.DAT", "the directory sub/gone does not exist"},
+  };
+  for (const Row& row : rows) {
+    for (const char* command : {"dump", "check", "load"}) {
+      SCOPED_TRACE(std::string(command) + " " + row.path);
+      const e2e::PlainRun run = Run({command, row.path}, "{}");
+      EXPECT_EQ(run.status, ExitStatus::Code(3));
+      EXPECT_NE(run.err.find(std::string(" the path was not found: ") + row.cause + ". "),
+                std::string::npos)
+          << run.err;
+    }
   }
+  EXPECT_EQ(Listing("."), (std::vector<std::string>{"ok.DAT", "sub"}));
+  EXPECT_EQ(Listing("sub"), std::vector<std::string>{"in.DAT"});
 
   const e2e::PlainRun closed = e2e::RunWithoutTerminal(
       "/bin/sh", {"-c", R"("$0" load ok.DAT <&-)", TNVEDIT_BINARY}, dir_.string());

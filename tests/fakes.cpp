@@ -1,5 +1,6 @@
 #include "tests/fakes.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -136,6 +137,19 @@ int FakeFiles::ReadRecord(platform::FileHandle handle, std::uint8_t* record) {
   return 0;
 }
 
+int FakeFiles::ReadBytes(platform::FileHandle handle, std::uint8_t* bytes, std::size_t count,
+                         std::size_t& got) {
+  Open& file = open_.at(handle);
+  log.push_back("read " + std::to_string(count) + " bytes");
+  got = 0;
+  if (const int error = FaultFor(Op::kRead)) return error;
+  const std::vector<std::uint8_t>& stored = files.at(file.name);
+  got = std::min(count, stored.size() - std::min(stored.size(), file.position));
+  std::copy_n(stored.begin() + static_cast<long>(file.position), got, bytes);
+  file.position += got;
+  return 0;
+}
+
 int FakeFiles::FileSize(platform::FileHandle handle, std::uint64_t& bytes) {
   bytes = files.at(open_.at(handle).name).size();
   return 0;
@@ -148,6 +162,17 @@ int FakeFiles::WriteRecord(platform::FileHandle handle, const std::uint8_t* reco
   std::vector<std::uint8_t>& target = file.replacing ? file.pending : files.at(file.name);
   target.insert(target.end(), record, record + platform::kRecordBytes);
   file.position += platform::kRecordBytes;
+  return 0;
+}
+
+int FakeFiles::WriteBytes(platform::FileHandle handle, const std::uint8_t* bytes,
+                          std::size_t count) {
+  Open& file = open_.at(handle);
+  log.push_back("write " + std::to_string(count) + " bytes");
+  if (const int error = FaultFor(Op::kWrite)) return error;
+  std::vector<std::uint8_t>& target = file.replacing ? file.pending : files.at(file.name);
+  target.insert(target.end(), bytes, bytes + count);
+  file.position += count;
   return 0;
 }
 

@@ -99,8 +99,14 @@ class FakeFiles final : public platform::DosFiles {
   int CheckReplace(std::string_view name) override;
   int BeginReplace(std::string_view name, platform::FileHandle& handle) override;
   int ReadRecord(platform::FileHandle handle, std::uint8_t* record) override;
+  // "read N bytes" in the log; fails as a read.
+  int ReadBytes(platform::FileHandle handle, std::uint8_t* bytes, std::size_t count,
+                std::size_t& got) override;
   int FileSize(platform::FileHandle handle, std::uint64_t& bytes) override;
   int WriteRecord(platform::FileHandle handle, const std::uint8_t* record) override;
+  // "write N bytes" in the log; fails as a write.
+  int WriteBytes(platform::FileHandle handle, const std::uint8_t* bytes,
+                 std::size_t count) override;
   int Close(platform::FileHandle handle) override;
   void Abandon(platform::FileHandle handle) override;
   platform::ErrorDetail ExtendedError() const override { return detail; }

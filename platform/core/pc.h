@@ -144,10 +144,17 @@ class DosFiles {
   virtual int BeginReplace(std::string_view name, FileHandle& handle) = 0;
   // Reads the next record; 100 when the file ends before a whole record.
   virtual int ReadRecord(FileHandle handle, std::uint8_t* record) = 0;
+  // Reads up to `count` bytes from where the last read ended (DOS: int 21h,
+  // 3Fh); `got` says how many: fewer only where the file ends, 0 past it.
+  virtual int ReadBytes(FileHandle handle, std::uint8_t* bytes, std::size_t count,
+                        std::size_t& got) = 0;
   // The length of an open file in bytes (DOS: the file pointer moved to its end).
   virtual int FileSize(FileHandle handle, std::uint64_t& bytes) = 0;
   // Writes the next record; 101 when fewer bytes were written.
   virtual int WriteRecord(FileHandle handle, const std::uint8_t* record) = 0;
+  // Writes `count` bytes after those written before (DOS: int 21h, 40h); 101
+  // when fewer were written.
+  virtual int WriteBytes(FileHandle handle, const std::uint8_t* bytes, std::size_t count) = 0;
   // Closes the file (a held file stays held). For a replacement: flushes the
   // new records to disk and puts them in the old file's place; on failure the
   // old file is kept. 33 (lock violation): the file was changed, replaced or

@@ -104,6 +104,15 @@ int PosixDosFiles::Fail(int error_number) {
   return dos;
 }
 
+int PosixDosFiles::FailedWalk(int error_number, const Place& place, bool refused_link) {
+  const int dos = Fail(error_number);
+  if (refused_link) detail_.system_words = kRefusedLinkWords;
+  if (error_number == ENOTDIR && !place.not_found_words.empty()) {
+    detail_.system_words = place.not_found_words;
+  }
+  return dos;
+}
+
 int PosixDosFiles::NotRegular(mode_t mode) {
   detail_.system_words = KindWords(mode);
   return kAccessDenied;
@@ -134,9 +143,7 @@ int PosixDosFiles::OpenHeld(std::string_view name, Held& held) {
     Place place;
     bool refused_link = false;
     if (const int error = FindPlace(name, place, refused_link)) {
-      const int dos = Fail(error);
-      if (refused_link) detail_.system_words = kRefusedLinkWords;
-      return dos;
+      return FailedWalk(error, place, refused_link);
     }
     held.directory_path = place.directory_path;
     held.base = place.base;
@@ -200,9 +207,7 @@ int PosixDosFiles::OpenToRead(std::string_view name, FileHandle& handle) {
   Place place;
   bool refused_link = false;
   if (const int error = FindPlace(name, place, refused_link)) {
-    const int dos = Fail(error);
-    if (refused_link) detail_.system_words = kRefusedLinkWords;
-    return dos;
+    return FailedWalk(error, place, refused_link);
   }
   if (!place.exists) return kFileNotFound;
   if (!S_ISREG(place.info.st_mode)) return NotRegular(place.info.st_mode);
@@ -262,24 +267,38 @@ int PosixDosFiles::CheckReplace(std::string_view name) {
 }
 
 int PosixDosFiles::ReadRecord(FileHandle handle, std::uint8_t* record) {
+  std::size_t got = 0;
+  if (const int result = ReadBytes(handle, record, kRecordBytes, got)) return result;
+  return got == kRecordBytes ? 0 : kDiskReadError;
+}
+
+int PosixDosFiles::ReadBytes(FileHandle handle, std::uint8_t* bytes, std::size_t count,
+                             std::size_t& got) {
   detail_ = {};
+  got = 0;
   const auto found = open_.find(handle);
   if (found == open_.end()) return kInvalidHandle;
   OpenFile& file = found->second;
+  if (file.kind != Kind::kReading && file.kind != Kind::kHeldReading) return kAccessDenied;
   Held* held = file.kind == Kind::kHeldReading ? &held_.at(file.held_name) : nullptr;
-  char* bytes = reinterpret_cast<char*>(record);
-  int error = 0;
-  if (held != nullptr) {
-    const off_t start = static_cast<off_t>(held->loaded_bytes.size());
-    error = ReadAllAt(held->fd.Get(), bytes, kRecordBytes, start);
-  } else {
-    const off_t start = ::lseek(file.own.Get(), 0, SEEK_CUR);
-    error = start < 0 ? errno : ReadAllAt(file.own.Get(), bytes, kRecordBytes, start);
-    if (error == 0) ::lseek(file.own.Get(), start + static_cast<off_t>(kRecordBytes), SEEK_SET);
+  const int fd = DescriptorOf(file);
+  // A held file reads on after what was read of it; another from its own position.
+  const off_t start =
+      held != nullptr ? static_cast<off_t>(held->loaded_bytes.size()) : ::lseek(fd, 0, SEEK_CUR);
+  if (start < 0) return Fail(errno);
+  char* chars = reinterpret_cast<char*>(bytes);
+  while (got < count) {
+    const ssize_t n = ::pread(fd, chars + got, count - got, start + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(errno);
+    if (n == 0) break;  // the end of the file
+    got += static_cast<std::size_t>(n);
   }
-  if (error == ENODATA) return kDiskReadError;
-  if (error != 0) return Fail(error);
-  if (held != nullptr) held->loaded_bytes.append(bytes, kRecordBytes);
+  if (held != nullptr) {
+    held->loaded_bytes.append(chars, got);
+  } else {
+    ::lseek(fd, start + static_cast<off_t>(got), SEEK_SET);
+  }
   return 0;
 }
 
@@ -294,15 +313,20 @@ int PosixDosFiles::FileSize(FileHandle handle, std::uint64_t& bytes) {
 }
 
 int PosixDosFiles::WriteRecord(FileHandle handle, const std::uint8_t* record) {
+  return WriteBytes(handle, record, kRecordBytes);
+}
+
+int PosixDosFiles::WriteBytes(FileHandle handle, const std::uint8_t* bytes, std::size_t count) {
   detail_ = {};
   const auto found = open_.find(handle);
   if (found == open_.end()) return kInvalidHandle;
   OpenFile& file = found->second;
+  if (file.kind == Kind::kReading || file.kind == Kind::kHeldReading) return kAccessDenied;
   const off_t offset = static_cast<off_t>(file.records.size());
-  file.records.append(reinterpret_cast<const char*>(record), kRecordBytes);
+  const char* chars = reinterpret_cast<const char*>(bytes);
+  file.records.append(chars, count);
   if (file.kind != Kind::kNewCopy) return 0;  // written whole at the close
-  const int error =
-      WriteAllAt(file.own.Get(), reinterpret_cast<const char*>(record), kRecordBytes, offset);
+  const int error = WriteAllAt(file.own.Get(), chars, count, offset);
   if (error == ENOSPC) return kDiskWriteError;
   return error == 0 ? 0 : Fail(error);
 }

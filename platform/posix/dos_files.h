@@ -89,6 +89,8 @@ namespace platform {
 //   EIO and every other value 162 (general failure).
 int DosErrorFromErrno(int error_number);
 
+struct Place;  // path_walk.h
+
 class PosixDosFiles final : public DosFiles {
  public:
   PosixDosFiles() = default;
@@ -101,8 +103,12 @@ class PosixDosFiles final : public DosFiles {
   int CheckReplace(std::string_view name) override;
   int BeginReplace(std::string_view name, FileHandle& handle) override;
   int ReadRecord(FileHandle handle, std::uint8_t* record) override;
+  // A file opened to read only (a replacement gives 5).
+  int ReadBytes(FileHandle handle, std::uint8_t* bytes, std::size_t count,
+                std::size_t& got) override;
   int FileSize(FileHandle handle, std::uint64_t& bytes) override;
   int WriteRecord(FileHandle handle, const std::uint8_t* record) override;
+  int WriteBytes(FileHandle handle, const std::uint8_t* bytes, std::size_t count) override;
   int Close(FileHandle handle) override;
   void Abandon(FileHandle handle) override;
   ErrorDetail ExtendedError() const override { return detail_; }
@@ -128,7 +134,7 @@ class PosixDosFiles final : public DosFiles {
     std::string copy_name;   // kNewCopy, kKept: the new file, in the held directory
     Fd old;                  // kInPlace: the copy of the old contents
     std::string old_name;    // ... and its name in the held directory
-    std::string records;     // every record written so far
+    std::string records;     // every byte written so far: the records, and any after them
     Change change = Change::kNone;  // kKept: why the records are kept apart
     std::unique_ptr<StopSignalHold> hold;  // a replacement's, until it is closed or abandoned
   };
@@ -187,6 +193,8 @@ class PosixDosFiles final : public DosFiles {
 
   // Sets detail_ for a failed system call and gives its DOS number.
   int Fail(int error_number);
+  // Sets detail_ for a failed walk of a name (FindPlace): its DOS number.
+  int FailedWalk(int error_number, const Place& place, bool refused_link);
   // Sets detail_ for what lies at a name that is no regular file: 5.
   int NotRegular(mode_t mode);
   // `name` in the held directory, as messages name it: by the path the

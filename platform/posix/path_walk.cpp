@@ -114,7 +114,10 @@ int FindPlace(std::string_view name, Place& place, bool& refused_link) {
     int error = 0;
     if (::fstatat(walk.directory.Get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) return errno;
-      if (!last) return ENOTDIR;  // a directory on the way is missing: path not found
+      if (!last) {  // a directory on the way is missing: path not found
+        place.not_found_words = "the directory " + JoinPath(walk.path, part) + " does not exist";
+        return ENOTDIR;
+      }
       place.exists = false;
     } else if (S_ISLNK(info.st_mode)) {
       error = FollowLink(part, info, walk, refused_link);
@@ -122,6 +125,11 @@ int FindPlace(std::string_view name, Place& place, bool& refused_link) {
       continue;
     } else if (!last) {
       error = EnterDirectory(part, info, walk);
+      if (error == ENOTDIR && !S_ISDIR(info.st_mode)) {
+        place.not_found_words = JoinPath(walk.path, part) +
+                                (S_ISREG(info.st_mode) ? " is a file, not a directory"
+                                                       : " is not a directory");
+      }
       if (error != 0) return error;
       continue;
     } else {

@@ -38,6 +38,9 @@ struct Place {
   std::string base;
   bool exists = false;
   struct stat info {};  // the last component, when it exists (never a link)
+  // When the walk fails with ENOTDIR: the part of the path that stopped it
+  // and why, in a few words ("menus/ok.DAT is a file, not a directory").
+  std::string not_found_words;
 };
 
 // Walks `name` (see above). The last component need not exist. 0, or the

@@ -1,5 +1,6 @@
 #include "platform/windows/dos_files.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -387,30 +388,37 @@ int WindowsDosFiles::BeginReplace(std::string_view name, FileHandle& handle) {
 }
 
 int WindowsDosFiles::ReadRecord(FileHandle handle, std::uint8_t* record) {
+  std::size_t got = 0;
+  if (const int result = ReadBytes(handle, record, kRecordBytes, got)) return result;
+  return got == kRecordBytes ? 0 : kShortRead;
+}
+
+int WindowsDosFiles::ReadBytes(FileHandle handle, std::uint8_t* bytes, std::size_t count,
+                               std::size_t& got) {
   detail_ = {};
+  got = 0;
   const auto found = open_.find(handle);
   if (found == open_.end()) return 6;
   OpenFile& file = found->second;
+  if (file.kind != Kind::kReading && file.kind != Kind::kHeldReading) return kAccessDenied;
+  // A held file reads on after what was read of it; another from its own position.
   Held* held = file.kind == Kind::kHeldReading ? &held_.at(file.held_name) : nullptr;
-  std::size_t done = 0;
-  while (done < kRecordBytes) {
+  while (got < count) {
+    const std::size_t step = std::min<std::size_t>(count - got, 1u << 30);
     long long n = 0;
     if (held != nullptr) {
-      n = ReadAt(held->file.Get(), record + done, kRecordBytes - done,
-                 held->loaded_bytes.size() + done);
+      n = ReadAt(held->file.Get(), bytes + got, step, held->loaded_bytes.size() + got);
     } else {
-      DWORD got = 0;
-      n = ::ReadFile(file.own.Get(), record + done, static_cast<DWORD>(kRecordBytes - done), &got,
-                     nullptr)
-              ? static_cast<long long>(got)
+      DWORD read = 0;
+      n = ::ReadFile(file.own.Get(), bytes + got, static_cast<DWORD>(step), &read, nullptr)
+              ? static_cast<long long>(read)
               : -1;
     }
     if (n < 0) return Fail(::GetLastError());
-    if (n == 0) return kShortRead;
-    done += static_cast<std::size_t>(n);
+    if (n == 0) break;  // the end of the file
+    got += static_cast<std::size_t>(n);
   }
-  if (held != nullptr)
-    held->loaded_bytes.append(reinterpret_cast<const char*>(record), kRecordBytes);
+  if (held != nullptr) held->loaded_bytes.append(reinterpret_cast<const char*>(bytes), got);
   return 0;
 }
 
@@ -428,14 +436,19 @@ int WindowsDosFiles::FileSize(FileHandle handle, std::uint64_t& bytes) {
 }
 
 int WindowsDosFiles::WriteRecord(FileHandle handle, const std::uint8_t* record) {
+  return WriteBytes(handle, record, kRecordBytes);
+}
+
+int WindowsDosFiles::WriteBytes(FileHandle handle, const std::uint8_t* bytes, std::size_t count) {
   detail_ = {};
   const auto found = open_.find(handle);
   if (found == open_.end()) return 6;
   OpenFile& file = found->second;
-  file.records.append(reinterpret_cast<const char*>(record), kRecordBytes);
+  if (file.kind == Kind::kReading || file.kind == Kind::kHeldReading) return kAccessDenied;
+  const char* chars = reinterpret_cast<const char*>(bytes);
+  file.records.append(chars, count);
   if (file.kind != Kind::kNewCopy) return 0;  // written whole at the close
-  const unsigned long error =
-      WriteAll(file.own.Get(), reinterpret_cast<const char*>(record), kRecordBytes);
+  const unsigned long error = WriteAll(file.own.Get(), chars, count);
   return error == 0 ? 0 : Fail(error);
 }
 

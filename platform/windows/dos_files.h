@@ -61,8 +61,12 @@ class WindowsDosFiles final : public DosFiles {
   int CheckReplace(std::string_view name) override;
   int BeginReplace(std::string_view name, FileHandle& handle) override;
   int ReadRecord(FileHandle handle, std::uint8_t* record) override;
+  // A file opened to read only (a replacement gives 5).
+  int ReadBytes(FileHandle handle, std::uint8_t* bytes, std::size_t count,
+                std::size_t& got) override;
   int FileSize(FileHandle handle, std::uint64_t& bytes) override;
   int WriteRecord(FileHandle handle, const std::uint8_t* record) override;
+  int WriteBytes(FileHandle handle, const std::uint8_t* bytes, std::size_t count) override;
   int Close(FileHandle handle) override;
   void Abandon(FileHandle handle) override;
   ErrorDetail ExtendedError() const override { return detail_; }
@@ -85,7 +89,7 @@ class WindowsDosFiles final : public DosFiles {
     UniqueHandle own;        // the file read or written, but the held one
     std::string held_name;   // the name opened, for a held file
     std::wstring copy_path;  // kNewCopy, kKept: the new file
-    std::string records;     // every record written so far
+    std::string records;     // every byte written so far: the records, and any after them
   };
 
   // Opens `name` for editing into `held`: 0, 2 when there is no file (its

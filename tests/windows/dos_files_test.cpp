@@ -161,6 +161,45 @@ TEST_F(WindowsFilesTest, SaveReplacesTheFileByteForByteWhateverTheName) {
   }
 }
 
+// The bytes after the 93 records: read on after the records, to the end of
+// the file, by a file opened to read and by one held for editing; written
+// after the records by a save; a handle of the other kind refuses with 5.
+TEST_F(WindowsFilesTest, BytesAfterTheRecordsAreReadAndWritten) {
+  const std::string records = VariedBytes(kFileBytes, 5);
+  const std::string tail("T\0\xff\r\n\x1aL", 7);
+  WriteBytes(kDataFile, records + tail);
+  WindowsDosFiles files;
+  for (const OpenMode mode : {OpenMode::kReadOnly, OpenMode::kEdit}) {
+    SCOPED_TRACE(mode == OpenMode::kEdit ? "held for editing" : "opened to read");
+    FileHandle handle = 0;
+    ASSERT_EQ(files.OpenExisting(kDataFile, mode, handle), 0);
+    std::uint8_t record[platform::kRecordBytes];
+    for (std::size_t k = 0; k < kRecords; ++k) ASSERT_EQ(files.ReadRecord(handle, record), 0);
+    std::string after(tail.size() + 10, 'x');
+    std::size_t got = 99;
+    auto* bytes = reinterpret_cast<std::uint8_t*>(after.data());
+    ASSERT_EQ(files.ReadBytes(handle, bytes, after.size(), got), 0);
+    EXPECT_EQ(after.substr(0, got), tail);
+    EXPECT_EQ(files.ReadBytes(handle, bytes, after.size(), got), 0);
+    EXPECT_EQ(got, 0u) << "read past the end";
+    EXPECT_EQ(files.WriteBytes(handle, bytes, 1), 5);
+    EXPECT_EQ(files.Close(handle), 0);
+  }
+  const std::string new_tail("new\0", 4);
+  FileHandle handle = 0;
+  ASSERT_EQ(files.BeginReplace(kDataFile, handle), 0);
+  for (std::size_t at = 0; at < kFileBytes; at += platform::kRecordBytes) {
+    ASSERT_EQ(files.WriteRecord(handle, reinterpret_cast<const std::uint8_t*>(records.data() + at)),
+              0);
+  }
+  ASSERT_EQ(files.WriteBytes(handle, reinterpret_cast<const std::uint8_t*>(new_tail.data()),
+                             new_tail.size()),
+            0);
+  ASSERT_EQ(files.Close(handle), 0);
+  EXPECT_EQ(ReadBytes(kDataFile), records + new_tail);
+  EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
+}
+
 TEST_F(WindowsFilesTest, NoFileIsMadeBeforeTheSaveThenItTakesTheFreeName) {
   const std::string bytes = VariedBytes(kFileBytes, 3);
   {
