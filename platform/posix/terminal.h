@@ -1,6 +1,7 @@
 // The real PC on a POSIX terminal: the presenter that mirrors the video
-// buffer through ncursesw, the keyboard, the BIOS answers, the status port
-// and program termination. Only this folder knows about curses and POSIX.
+// buffer to it (ncursesw opens and closes the terminal; the frames are drawn
+// through its terminfo strings), the keyboard, the BIOS answers, the status
+// port and program termination. Only this folder knows about curses and POSIX.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "platform/core/palette.h"
 #include "platform/core/pc.h"
 #include "platform/core/presenter.h"
+#include "platform/posix/terminal_frame.h"
 
 namespace platform {
 
@@ -53,6 +55,8 @@ class TerminalSession {
   void ApplyCursor();
   // Sends `bytes` with the next update of the screen (or at the end).
   void Send(const std::string& bytes);
+  // Writes what ncurses and the frame hold, the frame in one write().
+  void Flush();
   void ShowCursor(bool visible);
   // Reads the bytes the input has ready, in blocks, into `bytes`, and the
   // size marks the resizes left so far into pending_marks_. Returns the
@@ -78,6 +82,7 @@ class TerminalSession {
   PaletteMode palette_ = PaletteMode::kTerminal;
   bool colour_ = false;
   ScreenMirror shown_;
+  FrameWriter frame_;
   TerminalModes modes_;
   bool notice_shown_ = false;
   int notice_columns_ = 0;  // the terminal size the notice names
