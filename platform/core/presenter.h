@@ -59,6 +59,13 @@ class ScreenMirror {
  public:
   // Forgets what the terminal shows, so that the next Update sends all.
   void Invalidate();
+  // The cell the terminal shows at `row`, `column` (from 0) into `cell`;
+  // false when it is not known.
+  bool Shown(int row, int column, ShownCell& cell) const {
+    const Slot& slot = shown_[static_cast<std::size_t>(row * kScreenColumns + column)];
+    if (slot.valid) cell = slot.cell;
+    return slot.valid;
+  }
   // Calls send(row, column, cell), both from 0, for every cell whose look
   // differs from what the terminal shows, and takes it as shown.
   template <typename Send>

@@ -294,10 +294,28 @@ void TerminalSession::Present() {
     shown_.Invalidate();
   }
   shown_.Update(palette_, [this](int row, int column, const ShownCell& cell) {
+    ResendGap(row, column);
     frame_.Cell(row, column, cell);
   });
   ApplyCursor();
   Flush();  // one write(): what changed, the cursor and whatever was sent
+}
+
+void TerminalSession::ResendGap(int row, int column) {
+  // The cells between the cursor and `column` are sent again as the terminal
+  // shows them, where that costs less than a move: plain characters in the
+  // look the terminal is in.
+  const int gap = frame_.GapCheaperThanMove(row, column);
+  if (gap == 0) return;
+  ShownCell cells[kScreenColumns];
+  for (int i = 0; i < gap; ++i) {
+    ShownCell& cell = cells[i];
+    if (!shown_.Shown(row, column - gap + i, cell) || cell.ch < 0x20 || cell.ch > 0x7E ||
+        !frame_.InLook(LookOf(palette_, colour_, cell.attr))) {
+      return;
+    }
+  }
+  for (int i = 0; i < gap; ++i) frame_.Cell(row, column - gap + i, cells[i]);
 }
 
 long long TerminalSession::ReadWaiting(std::string& bytes) {

@@ -53,6 +53,9 @@ class TerminalSession {
   bool FitsScreen() const;
   void ShowSizeNotice();
   void ApplyCursor();
+  // Sends again the cells between the cursor and `column` of `row` where
+  // that costs less than moving the cursor there.
+  void ResendGap(int row, int column);
   // Sends `bytes` with the next update of the screen (or at the end).
   void Send(const std::string& bytes);
   // Writes what ncurses and the frame hold, the frame in one write().

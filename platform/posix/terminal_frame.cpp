@@ -120,6 +120,14 @@ void FrameWriter::MoveTo(int row, int column) {
   column_ = column;
 }
 
+int FrameWriter::GapCheaperThanMove(int row, int column) const {
+  if (row != row_ || column_ < 0 || column <= column_) return 0;
+  const char* cup = Capability("cup");
+  if (cup == nullptr) return 0;
+  const int gap = column - column_;
+  return static_cast<std::size_t>(gap) < std::string(tiparm(cup, row, column)).size() ? gap : 0;
+}
+
 void FrameWriter::Glyph(std::uint8_t ch) {
   cchar_t cell;
   GlyphCell(ch, A_NORMAL, 0, cell);

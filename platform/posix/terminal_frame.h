@@ -31,6 +31,14 @@ class FrameWriter {
   void Cell(int row, int column, const ShownCell& cell);
   // Puts the cursor at `row`, `column` (from 0).
   void MoveTo(int row, int column);
+  // The count of cells from the cursor to `column` of `row` when sending
+  // that many characters costs less than the move there, else 0 (also when
+  // the cursor is elsewhere).
+  int GapCheaperThanMove(int row, int column) const;
+  // True when the terminal is known to draw in `look`, the normal set on.
+  bool InLook(const SentLook& look) const {
+    return look_known_ && look == look_ && alternate_ == 0;
+  }
   // Turns every attribute and colour off, as the terminal is to be left;
   // what the terminal shows is forgotten.
   void Plain();
