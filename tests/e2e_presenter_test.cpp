@@ -74,4 +74,31 @@ TEST_F(PresenterTest, BlanksBesideColouredGlyphsKeepTheirOwnBackground) {
   }
 }
 
+// The main menu's colours are sent as they change: the black background
+// once, for the clear, and each text's foreground alone; the frame does not
+// end by putting default colours back, which the next frame would undo.
+TEST_F(PresenterTest, FirstFrameSendsOnlyTheColoursThatChange) {
+  WriteColours({0x0F, 0x03, 0x0E, 0x0F, 0x0A});
+  e2e::PtyOptions options;
+  options.binary = TNVEDIT_BINARY;
+  options.working_directory = dir_.string();
+  e2e::PtyTerminal term(options);
+  ASSERT_TRUE(term.WaitFor([&] {
+    return term.RowText(19).find("Edits TNV_DATA.DAT") != std::string::npos &&
+           term.CursorPosition() == e2e::CursorPos{9, 33};
+  })) << term.ScreenText();
+  term.Pump(e2e::Duration{100});
+  const std::string& raw = term.RawOutput();
+  const auto count = [&raw](const std::string& what) {
+    int n = 0;
+    for (std::size_t at = raw.find(what); at != std::string::npos; at = raw.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("\x1b[48;5;"), 1) << "background sent again without a change";
+  const std::size_t clear = raw.find("\x1b[2J");
+  ASSERT_NE(clear, std::string::npos);
+  EXPECT_EQ(raw.find("\x1b[m", clear), std::string::npos) << "attributes reset after the clear";
+  EXPECT_EQ(raw.find("\x1b[39;49m", clear), std::string::npos) << "colours reset after the clear";
+}
+
 }  // namespace

@@ -37,6 +37,46 @@ TEST(ColourPairTest, PairsAndBoldByPalette) {
   }
 }
 
+// The look each attribute is drawn in, as the terminal is told it: the
+// colours of its pair, bold for bright with 8 colours, blink apart, and
+// reverse for a background without colours.
+TEST(LookOfTest, ColoursAndAttributesByPalette) {
+  struct Row {
+    const char* name;
+    PaletteMode palette;
+    bool colour;
+    std::uint8_t attr;
+    platform::SentLook look;
+  };
+  const int vga_white = platform::Vga256Colour(15);
+  const int vga_black = platform::Vga256Colour(0);
+  const int vga_yellow = platform::Vga256Colour(14);
+  const int vga_blue = platform::Vga256Colour(1);
+  const Row rows[] = {
+      {"white on black, VGA", PaletteMode::kVga, true, 0x0F, {vga_white, vga_black}},
+      {"yellow on blue, VGA", PaletteMode::kVga, true, 0x1E, {vga_yellow, vga_blue}},
+      {"blink apart from the colours", PaletteMode::kVga, true, 0x9E,
+       {vga_yellow, vga_blue, false, true}},
+      {"16 colours: bright yellow on blue", PaletteMode::kTerminal, true, 0x1E, {11, 4}},
+      {"8 colours: bright is bold", PaletteMode::kEight, true, 0x1E, {3, 4, true}},
+      {"8 colours: black on black", PaletteMode::kEight, true, 0x00, {0, 0}},
+      {"no colours: black background is plain", PaletteMode::kTerminal, false, 0x0F, {}},
+      {"no colours: any other background reversed", PaletteMode::kTerminal, false, 0x70,
+       {-1, -1, false, false, true}},
+      {"no colours: blink kept", PaletteMode::kTerminal, false, 0x87,
+       {-1, -1, false, true, false}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const platform::SentLook look = platform::LookOf(row.palette, row.colour, row.attr);
+    EXPECT_EQ(look.fg, row.look.fg);
+    EXPECT_EQ(look.bg, row.look.bg);
+    EXPECT_EQ(look.bold, row.look.bold);
+    EXPECT_EQ(look.blink, row.look.blink);
+    EXPECT_EQ(look.reverse, row.look.reverse);
+  }
+}
+
 class ShownRowTest : public fakes::SystemTest {};
 
 // The attribute each cell of row 1 is sent in, as hex digits (0-F) or '*'.

@@ -21,13 +21,44 @@ short ColourPair(PaletteMode palette, std::uint8_t attr, bool& bold) {
   return static_cast<short>(1 + bg * 16 + fg);
 }
 
+SentLook LookOf(PaletteMode palette, bool colour, std::uint8_t attr) {
+  SentLook look;
+  look.blink = (attr & 0x80) != 0;
+  if (!colour) {
+    look.reverse = (attr & 0x70) != 0;
+    return look;
+  }
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  switch (palette) {
+    case PaletteMode::kVga:
+      look.fg = Vga256Colour(fg);
+      look.bg = Vga256Colour(bg);
+      break;
+    case PaletteMode::kTerminal:
+      look.fg = AnsiColour(fg);
+      look.bg = AnsiColour(bg);
+      break;
+    case PaletteMode::kEight:
+      look.fg = AnsiColour(fg & 7);
+      look.bg = AnsiColour(bg);
+      look.bold = fg >= 8;
+      break;
+  }
+  return look;
+}
+
+std::uint8_t ClearedAttr(PaletteMode palette) {
+  return palette == PaletteMode::kEight ? 0x00 : 0x0F;
+}
+
 ShownLine ShownRow(PaletteMode palette, int row) {
   // A blank shows only its background, so its foreground and blink are free.
   // Between two glyphs it takes the look of the glyph before it: the colour
   // runs on and no colour change is sent. Before the first glyph or after the
   // last it takes the foreground of pair 0 (white, or black with 8 colours):
   // on black that is the terminal's own cleared cell, which costs nothing.
-  const std::uint8_t cleared_foreground = palette == PaletteMode::kEight ? 0x00 : 0x0F;
+  const std::uint8_t cleared_foreground = ClearedAttr(palette);
   ShownLine looks{};
   const std::uint8_t* cells = CellAt(row, 1);
   if (cells == nullptr) return looks;

@@ -21,6 +21,26 @@ namespace platform {
 // set when a bright foreground must be drawn bold (8 colours only).
 short ColourPair(PaletteMode palette, std::uint8_t attr, bool& bold);
 
+// What a terminal shows of a cell apart from its character: the colours as
+// sent (terminal colour numbers), bold, blink and reverse.
+struct SentLook {
+  int fg = -1;  // colour number, -1 for none (no colours)
+  int bg = -1;
+  bool bold = false;
+  bool blink = false;
+  bool reverse = false;
+  bool operator==(const SentLook&) const = default;
+};
+
+// The look of PC attribute `attr` under `palette` (the colours of
+// ColourPair's pair), or without colours when `colour` is false: then a
+// background other than black is shown reversed.
+SentLook LookOf(PaletteMode palette, bool colour, std::uint8_t attr);
+
+// The attribute a cleared cell is taken to have: white on black, or black
+// on black with 8 colours (pair 0).
+std::uint8_t ClearedAttr(PaletteMode palette);
+
 // A cell as it is sent: its character byte and the attribute it is drawn in.
 struct ShownCell {
   std::uint8_t ch = 0;
@@ -39,6 +59,13 @@ class ScreenMirror {
  public:
   // Forgets what the terminal shows, so that the next Update sends all.
   void Invalidate();
+  // The cell the terminal shows at `row`, `column` (from 0) into `cell`;
+  // false when it is not known.
+  bool Shown(int row, int column, ShownCell& cell) const {
+    const Slot& slot = shown_[static_cast<std::size_t>(row * kScreenColumns + column)];
+    if (slot.valid) cell = slot.cell;
+    return slot.valid;
+  }
   // Calls send(row, column, cell), both from 0, for every cell whose look
   // differs from what the terminal shows, and takes it as shown.
   template <typename Send>

@@ -1,7 +1,6 @@
 #include "platform/posix/terminal.h"
 
 #include <curses.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
@@ -19,10 +18,10 @@
 #include "platform/posix/process.h"
 #include "platform/posix/terminal_type.h"
 
-// ncurses' own output: a character into the buffer of `screen`, which
-// ncurses writes at the end of an update (exported by libtinfo, not declared
-// in its headers). putp, and putp_sp, write through stdio instead.
+// ncurses' own output: a character into the buffer of `screen`, and the
+// buffer written out (exported by libtinfo, not declared in its headers).
 extern "C" int _nc_outch_sp(SCREEN* screen, int ch);
+extern "C" void _nc_flush_sp(SCREEN* screen);
 
 namespace platform {
 
@@ -88,23 +87,6 @@ class ResizeHeld {
   sigset_t before_{};
 };
 
-// Until its first endwin, ncurses sends each cursor move of an update with a
-// write() of its own; after it, an update leaves in one write. That endwin
-// goes to /dev/null: the terminal is not left, and the first update puts
-// back in full what endwin would undo.
-void LeaveFirstRun() {
-  const int terminal = dup(STDOUT_FILENO);
-  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-  if (terminal < 0 || nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0) {
-    endwin();  // sent after all: some bytes more, the same screen
-  } else {
-    endwin();
-    dup2(terminal, STDOUT_FILENO);
-  }
-  if (terminal >= 0) close(terminal);
-  if (nowhere >= 0) close(nowhere);
-}
-
 bool Fits(int width, int height) { return width >= kScreenColumns && height >= kScreenRows; }
 
 }  // namespace
@@ -154,7 +136,7 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
   typeahead(-1);  // an update is never cut short to look for keys
   SetUpColours(requested);
   ChooseGlyphs();
-  LeaveFirstRun();
+  frame_.Open(palette_, colour_);
   typing_fits_ = FitsScreen();
   // Alt as Escape, no wheel as arrow keys, pastes marked, where the
   // terminal's family can (see RequestsFor); sent with the first frame.
@@ -168,6 +150,7 @@ void TerminalSession::Restore() {
   if (!open_) return;
   open_ = false;
   AwaitAnswers();
+  frame_.Plain();  // the colours and attributes off
   if (shape_changed_) {
     // Style 0 is the shape the user's terminal is set to; Se, where the
     // terminal lacks style 0, is its reset to a fixed block.
@@ -179,6 +162,9 @@ void TerminalSession::Restore() {
   }
   Send(modes_.Finish());
   if (cursor_visible_ == 0) ShowCursor(true);
+  // What is left leaves with ncurses' own last bytes, in one write.
+  SCREEN* screen = static_cast<SCREEN*>(screen_);
+  for (const char byte : frame_.Take()) _nc_outch_sp(screen, static_cast<unsigned char>(byte));
   endwin();
   delscreen(static_cast<SCREEN*>(screen_));
   screen_ = nullptr;
@@ -186,14 +172,16 @@ void TerminalSession::Restore() {
   std::fflush(stdout);
 }
 
-void TerminalSession::Send(const std::string& bytes) {
-  // Into ncurses' own output buffer: it leaves with the next update.
-  if (!bytes.empty()) tputs_sp(static_cast<SCREEN*>(screen_), bytes.c_str(), 1, _nc_outch_sp);
+void TerminalSession::Send(const std::string& bytes) { frame_.Add(bytes); }
+
+void TerminalSession::Flush() {
+  _nc_flush_sp(static_cast<SCREEN*>(screen_));  // what ncurses sent of its own, first
+  frame_.Flush();
 }
 
 void TerminalSession::ShowCursor(bool visible) {
   if (cursor_visible_ == (visible ? 1 : 0)) return;
-  // Sent as it is: ncurses' curs_set writes at once, apart from the frame.
+  // Sent with the frame: ncurses' curs_set writes at once, apart from it.
   const char* string = Capability(visible ? "cnorm" : "civis");
   if (string != nullptr) Send(string);
   cursor_visible_ = visible ? 1 : 0;
@@ -240,6 +228,7 @@ bool TerminalSession::FitsScreen() const { return LINES >= kScreenRows && COLS >
 
 void TerminalSession::Invalidate() {
   shown_.Invalidate();
+  frame_.Forget();
 }
 
 void TerminalSession::ShowSizeNotice() {
@@ -250,12 +239,8 @@ void TerminalSession::ShowSizeNotice() {
   std::snprintf(notice, sizeof notice,
                 "tnvedit needs an 80 x 25 terminal; this one is %d x %d. Please enlarge it.",
                 COLS, LINES);
-  attrset(A_NORMAL);
-  if (colour_) {
-    bool bold = false;
-    attron(COLOR_PAIR(ColourPair(palette_, 0x07, bold)));
-  }
-  erase();
+  frame_.Forget();
+  frame_.Clear();
   // Whole words, each line centred, the lines in the middle of the window;
   // a window too low shows the first lines.
   const std::vector<std::string> wrapped = WrapWords(notice, COLS);
@@ -263,13 +248,14 @@ void TerminalSession::ShowSizeNotice() {
   const int top = (LINES - shown) / 2;
   for (int i = 0; i < shown; ++i) {
     const std::string& line = wrapped[static_cast<std::size_t>(i)];
-    mvaddstr(top + i, (COLS - static_cast<int>(line.size())) / 2, line.c_str());
+    const int left = (COLS - static_cast<int>(line.size())) / 2;
+    for (std::size_t at = 0; at < line.size(); ++at) {
+      frame_.Cell(top + i, left + static_cast<int>(at),
+                  ShownCell{static_cast<std::uint8_t>(line[at]), 0x07});
+    }
   }
-  // Back to pair 0: a cell drawn later in pair 0 (white on black) would
-  // otherwise take the window's pair, the notice's grey.
-  attrset(A_NORMAL);
   ShowCursor(false);
-  refresh();
+  Flush();
   notice_shown_ = true;
   notice_columns_ = COLS;
   notice_rows_ = LINES;
@@ -289,7 +275,7 @@ void TerminalSession::ApplyCursor() {
     }
   }
   const bool on_screen = OnScreen(Cursor.row, Cursor.column);
-  if (on_screen) move(Cursor.row - 1, Cursor.column - 1);
+  if (on_screen) frame_.MoveTo(Cursor.row - 1, Cursor.column - 1);
   ShowCursor(on_screen);
 }
 
@@ -301,22 +287,35 @@ void TerminalSession::Present() {
   }
   if (notice_shown_) {
     notice_shown_ = false;
-    erase();
     Invalidate();
   }
+  if (frame_.MustClear()) {
+    frame_.Clear();
+    shown_.Invalidate();
+  }
   shown_.Update(palette_, [this](int row, int column, const ShownCell& cell) {
-    bool bold = false;
-    const short pair = colour_ ? ColourPair(palette_, cell.attr, bold) : 0;
-    attr_t look = A_NORMAL;
-    if (bold) look |= A_BOLD;
-    if (cell.attr & 0x80) look |= A_BLINK;
-    if (!colour_ && (cell.attr & 0x70)) look |= A_REVERSE;
-    cchar_t cc;
-    GlyphCell(cell.ch, look, pair, cc);
-    mvadd_wch(row, column, &cc);
+    ResendGap(row, column);
+    frame_.Cell(row, column, cell);
   });
   ApplyCursor();
-  refresh();  // one write(): what changed, the cursor and whatever was sent
+  Flush();  // one write(): what changed, the cursor and whatever was sent
+}
+
+void TerminalSession::ResendGap(int row, int column) {
+  // The cells between the cursor and `column` are sent again as the terminal
+  // shows them, where that costs less than a move: plain characters in the
+  // look the terminal is in.
+  const int gap = frame_.GapCheaperThanMove(row, column);
+  if (gap == 0) return;
+  ShownCell cells[kScreenColumns];
+  for (int i = 0; i < gap; ++i) {
+    ShownCell& cell = cells[i];
+    if (!shown_.Shown(row, column - gap + i, cell) || cell.ch < 0x20 || cell.ch > 0x7E ||
+        !frame_.InLook(LookOf(palette_, colour_, cell.attr))) {
+      return;
+    }
+  }
+  for (int i = 0; i < gap; ++i) frame_.Cell(row, column - gap + i, cells[i]);
 }
 
 long long TerminalSession::ReadWaiting(std::string& bytes) {
@@ -352,7 +351,6 @@ void TerminalSession::FollowResize() {
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return;
   resizeterm(size.ws_row, size.ws_col);
   Invalidate();
-  clearok(stdscr, TRUE);
 }
 
 void TerminalSession::Decode(const std::string& bytes, long long first,

@@ -1,7 +1,8 @@
 // The real PC on a POSIX terminal: the presenter that mirrors the video
-// buffer through ncursesw and the keyboard (the BIOS answers and the status
-// port are the VGA's, platform/core/vga.h). Only this folder knows about
-// curses and POSIX.
+// buffer to it (ncursesw opens and closes the terminal; the frames are drawn
+// through its terminfo strings) and the keyboard (the BIOS answers and the
+// status port are the VGA's, platform/core/vga.h). Only this folder knows
+// about curses and POSIX.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "platform/core/palette.h"
 #include "platform/core/pc.h"
 #include "platform/core/presenter.h"
+#include "platform/posix/terminal_frame.h"
 
 namespace platform {
 
@@ -52,8 +54,13 @@ class TerminalSession {
   bool FitsScreen() const;
   void ShowSizeNotice();
   void ApplyCursor();
+  // Sends again the cells between the cursor and `column` of `row` where
+  // that costs less than moving the cursor there.
+  void ResendGap(int row, int column);
   // Sends `bytes` with the next update of the screen (or at the end).
   void Send(const std::string& bytes);
+  // Writes what ncurses and the frame hold, the frame in one write().
+  void Flush();
   void ShowCursor(bool visible);
   // Reads the bytes the input has ready, in blocks, into `bytes`, and the
   // size marks the resizes left so far into pending_marks_. Returns the
@@ -79,6 +86,7 @@ class TerminalSession {
   PaletteMode palette_ = PaletteMode::kTerminal;
   bool colour_ = false;
   ScreenMirror shown_;
+  FrameWriter frame_;
   TerminalModes modes_;
   bool notice_shown_ = false;
   int notice_columns_ = 0;  // the terminal size the notice names
