@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "commands/json_input.h"
 #include "commands/load.h"
 #include "data/menu_data.h"
+#include "platform/core/host.h"
 #include "platform/core/pc.h"
 
 namespace entry {
@@ -176,12 +175,7 @@ int CommandExitCode(const CommandLine& line, const DataFilePath& file,
 }
 
 std::string JsonFileRefusal(const DataFilePath& file) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file.name, error)) return {};
-  std::ifstream in(file.name, std::ios::binary);
-  std::string bytes(commands::kMostInputBytes, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  const std::string bytes = platform::ReadFileStart(file.name, commands::kMostInputBytes);
   if (!commands::IsJsonText(bytes)) return {};
   return "holds JSON text, not a data file; to set the fields it names: tnvedit load [PATH] < " +
          file.shown;

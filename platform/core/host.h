@@ -4,6 +4,7 @@
 // the system's headers showing through.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -51,6 +52,10 @@ bool PathNamesDirectory(std::string_view name);
 bool EndsInSeparator(std::string_view name);
 // The separator put between a directory and a name: "/" ("\\" on Windows).
 char DirectorySeparator();
+
+// The first `most` bytes of the regular file `name` (UTF-8), read without
+// taking it for editing; empty where it is no regular file or cannot be read.
+std::string ReadFileStart(std::string_view name, std::size_t most);
 
 // The menu shell's drive as the host directory `root` (UTF-8).
 std::unique_ptr<Drive> HostDrive(const std::string& root);

@@ -1,10 +1,14 @@
 // The host of platform/core/host.h on a POSIX terminal.
 #include "platform/core/host.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "platform/core/pc.h"
+#include "platform/posix/descriptors.h"
 #include "platform/core/vga.h"
 #include "platform/posix/dos_files.h"
 #include "platform/posix/drive.h"
@@ -51,6 +55,25 @@ bool PathNamesDirectory(std::string_view name) {
 bool EndsInSeparator(std::string_view name) { return !name.empty() && name.back() == '/'; }
 
 char DirectorySeparator() { return '/'; }
+
+std::string ReadFileStart(std::string_view name, std::size_t most) {
+  // Not blocking at the open: a FIFO by that name is refused, not waited on.
+  const int fd = ::open(std::string(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {};
+  const Fd file(fd);
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  std::string bytes(most, '\0');
+  std::size_t got = 0;
+  while (got < most) {
+    const ssize_t n = ::read(file.Get(), bytes.data() + got, most - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
 
 std::unique_ptr<Drive> HostDrive(const std::string& root) {
   return std::make_unique<PosixDrive>(root);

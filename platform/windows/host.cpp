@@ -8,6 +8,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -108,6 +109,27 @@ void InstallCommandMachine() {
   static WindowsDosFiles files;
   static ProcessTermination termination(ProcessTermination::ReportTo::kStandardError);
   Install({&bios, &hardware, nullptr, &files, &termination});
+}
+
+std::string ReadFileStart(std::string_view name, std::size_t most) {
+  const HANDLE file = CreateFileW(SystemPath(name).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string bytes;
+  if (GetFileType(file) == FILE_TYPE_DISK) {
+    bytes.resize(most);
+    std::size_t got = 0;
+    DWORD n = 0;
+    while (got < most && ReadFile(file, bytes.data() + got,
+                                  static_cast<DWORD>(std::min<std::size_t>(most - got, 1 << 20)),
+                                  &n, nullptr) && n > 0) {
+      got += n;
+    }
+    bytes.resize(got);
+  }
+  CloseHandle(file);
+  return bytes;
 }
 
 std::unique_ptr<Drive> HostDrive(const std::string& root) {
