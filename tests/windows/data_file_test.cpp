@@ -14,6 +14,7 @@
 
 #include "data/menu_data.h"
 #include "platform/windows/dos_files.h"
+#include "tests/e2e/screens_and_files.h"
 #include "tests/fakes.h"
 
 namespace {
@@ -33,16 +34,6 @@ std::string VariedFile(std::size_t size) {
   file[93] = 20;
   file.replace(200, 4, "\r\n\x1a\n");
   return file;
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::vector<std::string> Names(const fs::path& dir) {
@@ -83,10 +74,10 @@ class WindowsDataFileTest : public fakes::SystemTest {
 
 TEST_F(WindowsDataFileTest, LoadAndSaveKeepAFileByteForByte) {
   const std::string file = VariedFile(data::kFileSize);
-  WriteBytes(kDataFile, file);
+  e2e::WriteFile(kDataFile, file);
   data::LoadMenuData();
   data::SaveMenuData();
-  EXPECT_EQ(ReadBytes(kDataFile), file);
+  EXPECT_EQ(e2e::ReadFile(kDataFile), file);
   EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
 }
 
@@ -105,7 +96,7 @@ TEST_F(WindowsDataFileTest, FailuresGiveTheirDosReportAndKeepTheFile) {
   const std::vector<Row> rows = {
       {"held by another editor",
        [&] {
-         WriteBytes(kDataFile, file);
+         e2e::WriteFile(kDataFile, file);
          platform::FileHandle handle = 0;
          ASSERT_EQ(other_program->OpenExisting(kDataFile, platform::OpenMode::kEdit, handle), 0);
        },
@@ -113,16 +104,16 @@ TEST_F(WindowsDataFileTest, FailuresGiveTheirDosReportAndKeepTheFile) {
        "could not be opened: sharing violation: another program is editing it."},
       {"marked read-only",
        [&] {
-         WriteBytes(kDataFile, file);
+         e2e::WriteFile(kDataFile, file);
          ::SetFileAttributesW(L"TNV_DATA.DAT", FILE_ATTRIBUTE_READONLY);
        },
        nullptr, "Runtime error 005 at 0001:0000.",
        "access denied (the file or its directory may not be written"},
       {"a directory by the name", [] { fs::create_directory(kDataFile); }, nullptr,
        "Runtime error 005 at 0001:0000.", "access denied: a directory has its name"},
-      {"too short", [&] { WriteBytes(kDataFile, file.substr(0, data::kFileSize - 1)); }, nullptr,
+      {"too short", [&] { e2e::WriteFile(kDataFile, file.substr(0, data::kFileSize - 1)); }, nullptr,
        "Runtime error 100 at 0003:005D.", "record 93 of 93"},
-      {"made read-only during the run", [&] { WriteBytes(kDataFile, file); },
+      {"made read-only during the run", [&] { e2e::WriteFile(kDataFile, file); },
        [] { ::SetFileAttributesW(L"TNV_DATA.DAT", FILE_ATTRIBUTE_READONLY); },
        "Runtime error 005 at 0002:0000.",
        "access denied (the file or its directory may not be written"},
@@ -140,7 +131,7 @@ TEST_F(WindowsDataFileTest, FailuresGiveTheirDosReportAndKeepTheFile) {
     data::ResetMenuData();
     row.before_load();
     const std::vector<std::string> names = Names(".");
-    const std::string bytes = fs::is_regular_file(kDataFile) ? ReadBytes(kDataFile) : "";
+    const std::string bytes = fs::is_regular_file(kDataFile) ? e2e::ReadFile(kDataFile) : "";
 
     const ProgramEnded ended = ExpectEnd([&] {
       data::LoadMenuData();
@@ -153,7 +144,7 @@ TEST_F(WindowsDataFileTest, FailuresGiveTheirDosReportAndKeepTheFile) {
     EXPECT_EQ(ended.report, row.report);
     EXPECT_NE(ended.detail.find(row.detail_says), std::string::npos) << ended.detail;
     if (fs::is_regular_file(kDataFile)) {
-      EXPECT_EQ(ReadBytes(kDataFile), bytes);
+      EXPECT_EQ(e2e::ReadFile(kDataFile), bytes);
     }
     EXPECT_EQ(Names("."), names);
   }
@@ -165,7 +156,7 @@ TEST_F(WindowsDataFileTest, AFileMadeDuringTheRunIsLeftAndTheRecordsKept) {
   const std::string theirs = VariedFile(data::kFileSize);
   const ProgramEnded ended = ExpectEnd([&] {
     data::LoadMenuData();
-    WriteBytes(kDataFile, theirs);
+    e2e::WriteFile(kDataFile, theirs);
     data::MenuSettings.SystemTitle.Assign("Mine");
     data::SaveMenuData();
   });
@@ -173,8 +164,8 @@ TEST_F(WindowsDataFileTest, AFileMadeDuringTheRunIsLeftAndTheRecordsKept) {
   const std::string kept = windows_files_.ExtendedError().records_kept;
   EXPECT_NE(ended.detail.find("saved in the new file " + kept + " instead"), std::string::npos)
       << ended.detail;
-  EXPECT_EQ(ReadBytes(kDataFile), theirs);
-  const std::string saved = ReadBytes(kept);
+  EXPECT_EQ(e2e::ReadFile(kDataFile), theirs);
+  const std::string saved = e2e::ReadFile(kept);
   ASSERT_EQ(saved.size(), data::kFileSize);
   EXPECT_EQ(saved.substr(93, 5), "\x04Mine");
   EXPECT_EQ(Names("."), (std::vector<std::string>{kDataFile, kept}));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/windows/paths.h"
+#include "tests/e2e/screens_and_files.h"
 
 namespace {
 
@@ -38,16 +39,6 @@ std::string VariedBytes(std::size_t size, unsigned seed) {
   const std::string text_mode = "\r\n\n\x1a\r";
   std::copy(text_mode.begin(), text_mode.end(), bytes.begin() + 10);
   return bytes;
-}
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // The names in a directory, sorted, as UTF-8.
@@ -143,7 +134,7 @@ TEST_F(WindowsFilesTest, SaveReplacesTheFileByteForByteWhateverTheName) {
     fs::create_directories(file.parent_path());
     const std::string old_bytes = VariedBytes(kFileBytes + 7, seed++);  // a tail after the records
     const std::string new_bytes = VariedBytes(kFileBytes, seed++);
-    WriteBytes(file, old_bytes);
+    e2e::WriteFile(file, old_bytes);
     const std::vector<std::string> names = Names(file.parent_path());
     {
       WindowsDosFiles files;
@@ -152,11 +143,11 @@ TEST_F(WindowsFilesTest, SaveReplacesTheFileByteForByteWhateverTheName) {
       EXPECT_EQ(read, old_bytes.substr(0, kFileBytes));
       EXPECT_EQ(Names(file.parent_path()), names) << "a file was made before the save";
       ASSERT_EQ(Save(files, row.path, new_bytes), 0);
-      EXPECT_EQ(ReadBytes(file), new_bytes);
+      EXPECT_EQ(e2e::ReadFile(file), new_bytes);
       // Saved again in the same run: the file held now is the new one.
       ASSERT_EQ(Save(files, row.path, old_bytes.substr(0, kFileBytes)), 0);
     }
-    EXPECT_EQ(ReadBytes(file), old_bytes.substr(0, kFileBytes));
+    EXPECT_EQ(e2e::ReadFile(file), old_bytes.substr(0, kFileBytes));
     EXPECT_EQ(Names(file.parent_path()), names);
   }
 }
@@ -167,7 +158,7 @@ TEST_F(WindowsFilesTest, SaveReplacesTheFileByteForByteWhateverTheName) {
 TEST_F(WindowsFilesTest, BytesAfterTheRecordsAreReadAndWritten) {
   const std::string records = VariedBytes(kFileBytes, 5);
   const std::string tail("T\0\xff\r\n\x1aL", 7);
-  WriteBytes(kDataFile, records + tail);
+  e2e::WriteFile(kDataFile, records + tail);
   WindowsDosFiles files;
   for (const OpenMode mode : {OpenMode::kReadOnly, OpenMode::kEdit}) {
     SCOPED_TRACE(mode == OpenMode::kEdit ? "held for editing" : "opened to read");
@@ -196,7 +187,7 @@ TEST_F(WindowsFilesTest, BytesAfterTheRecordsAreReadAndWritten) {
                              new_tail.size()),
             0);
   ASSERT_EQ(files.Close(handle), 0);
-  EXPECT_EQ(ReadBytes(kDataFile), records + new_tail);
+  EXPECT_EQ(e2e::ReadFile(kDataFile), records + new_tail);
   EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
 }
 
@@ -208,13 +199,13 @@ TEST_F(WindowsFilesTest, NoFileIsMadeBeforeTheSaveThenItTakesTheFreeName) {
     EXPECT_EQ(Names("."), std::vector<std::string>{});
     ASSERT_EQ(Save(files, kDataFile, bytes), 0);
   }
-  EXPECT_EQ(ReadBytes(kDataFile), bytes);
+  EXPECT_EQ(e2e::ReadFile(kDataFile), bytes);
   EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
 }
 
 TEST_F(WindowsFilesTest, ARunThatNeverSavesLeavesNothingBehind) {
   const std::string bytes = VariedBytes(kFileBytes, 4);
-  WriteBytes(kDataFile, bytes);
+  e2e::WriteFile(kDataFile, bytes);
   {
     WindowsDosFiles files;
     ASSERT_EQ(Load(files, kDataFile), 0);
@@ -229,7 +220,7 @@ TEST_F(WindowsFilesTest, ARunThatNeverSavesLeavesNothingBehind) {
     WindowsDosFiles files;
     ASSERT_EQ(Load(files, "none/../ELSE.DAT"), 0);
   }
-  EXPECT_EQ(ReadBytes(kDataFile), bytes);
+  EXPECT_EQ(e2e::ReadFile(kDataFile), bytes);
   EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
 }
 
@@ -237,7 +228,7 @@ TEST_F(WindowsFilesTest, ARunThatNeverSavesLeavesNothingBehind) {
 // violation, a reader gets in, and another program may not write it.
 TEST_F(WindowsFilesTest, AHeldFileGives32ToASecondEditorAndLetsReadersIn) {
   const std::string bytes = VariedBytes(kFileBytes, 5);
-  WriteBytes(kDataFile, bytes);
+  e2e::WriteFile(kDataFile, bytes);
   WindowsDosFiles reader;  // opened before the editor: does not keep it out
   FileHandle early = 0;
   ASSERT_EQ(reader.OpenExisting(kDataFile, OpenMode::kReadOnly, early), 0);
@@ -283,14 +274,14 @@ TEST_F(WindowsFilesTest, AHeldFileGives32ToASecondEditorAndLetsReadersIn) {
 TEST_F(WindowsFilesTest, ASaveThatCannotReplaceLeavesTheOldFileWhole) {
   const std::string old_bytes = VariedBytes(kFileBytes, 16);
   const std::string new_bytes = VariedBytes(kFileBytes, 17);
-  WriteBytes(kDataFile, old_bytes);
+  e2e::WriteFile(kDataFile, old_bytes);
   WindowsDosFiles editor;
   ASSERT_EQ(Load(editor, kDataFile), 0);
   WindowsDosFiles dump;
   FileHandle reading = 0;
   ASSERT_EQ(dump.OpenExisting(kDataFile, OpenMode::kReadOnly, reading), 0);
   ASSERT_EQ(Save(editor, kDataFile, new_bytes), 0);
-  EXPECT_EQ(ReadBytes(kDataFile), new_bytes);
+  EXPECT_EQ(e2e::ReadFile(kDataFile), new_bytes);
   dump.Abandon(reading);
 
   const HANDLE scanner =
@@ -300,13 +291,13 @@ TEST_F(WindowsFilesTest, ASaveThatCannotReplaceLeavesTheOldFileWhole) {
   EXPECT_EQ(Save(editor, kDataFile, old_bytes), 32);
   EXPECT_EQ(editor.ExtendedError().system_words, "the file is in use by another program");
   ::CloseHandle(scanner);
-  EXPECT_EQ(ReadBytes(kDataFile), new_bytes);
+  EXPECT_EQ(e2e::ReadFile(kDataFile), new_bytes);
   EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
   WindowsDosFiles second;
   FileHandle handle = 0;
   EXPECT_EQ(second.OpenExisting(kDataFile, OpenMode::kEdit, handle), 32) << "held again";
   ASSERT_EQ(Save(editor, kDataFile, old_bytes), 0);
-  EXPECT_EQ(ReadBytes(kDataFile), old_bytes);
+  EXPECT_EQ(e2e::ReadFile(kDataFile), old_bytes);
 }
 
 // A file marked read-only is refused with 5 before anything is written,
@@ -316,7 +307,7 @@ TEST_F(WindowsFilesTest, AReadOnlyFileGives5AndIsLeftAsItWas) {
   for (const bool before_load : {true, false}) {
     SCOPED_TRACE(before_load ? "read-only at the load" : "read-only during the run");
     ::SetFileAttributesW(L"TNV_DATA.DAT", FILE_ATTRIBUTE_NORMAL);
-    WriteBytes(kDataFile, bytes);
+    e2e::WriteFile(kDataFile, bytes);
     WindowsDosFiles files;
     if (before_load) {
       ASSERT_TRUE(::SetFileAttributesW(L"TNV_DATA.DAT", FILE_ATTRIBUTE_READONLY));
@@ -328,7 +319,7 @@ TEST_F(WindowsFilesTest, AReadOnlyFileGives5AndIsLeftAsItWas) {
     }
     EXPECT_EQ(files.ExtendedError().system_words, "")
         << "the words of a file that may not be written";
-    EXPECT_EQ(ReadBytes(kDataFile), bytes);
+    EXPECT_EQ(e2e::ReadFile(kDataFile), bytes);
     EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
   }
 }
@@ -350,7 +341,7 @@ TEST_F(WindowsFilesTest, AFileChangedUnderTheSaveIsLeftAndTheRecordsKept) {
       {"a file made where there was none",
        false,
        [] {
-         WriteBytes(fs::path("d") / kDataFile, theirs);
+         e2e::WriteFile(fs::path("d") / kDataFile, theirs);
          return true;
        },
        {"d/TNV_DATA.DAT"}},
@@ -360,7 +351,7 @@ TEST_F(WindowsFilesTest, AFileChangedUnderTheSaveIsLeftAndTheRecordsKept) {
        [] {
          if (!::MoveFileW(L"d", L"moved")) return false;
          fs::create_directory("d");
-         WriteBytes(fs::path("d") / kDataFile, theirs);
+         e2e::WriteFile(fs::path("d") / kDataFile, theirs);
          return true;
        },
        {"d/TNV_DATA.DAT", "moved/TNV_DATA.DAT"}},
@@ -369,7 +360,7 @@ TEST_F(WindowsFilesTest, AFileChangedUnderTheSaveIsLeftAndTheRecordsKept) {
     SCOPED_TRACE(row.name);
     for (const std::string& name : Names(".")) fs::remove_all(name);
     fs::create_directory("d");
-    if (row.file_at_load) WriteBytes(fs::path("d") / kDataFile, loaded);
+    if (row.file_at_load) e2e::WriteFile(fs::path("d") / kDataFile, loaded);
     WindowsDosFiles files;
     ASSERT_EQ(Load(files, "d\\TNV_DATA.DAT"), 0);
     if (!row.change()) {
@@ -380,9 +371,9 @@ TEST_F(WindowsFilesTest, AFileChangedUnderTheSaveIsLeftAndTheRecordsKept) {
 
     EXPECT_EQ(Save(files, "d\\TNV_DATA.DAT", ours), 33);
 
-    EXPECT_EQ(ReadBytes(fs::path("d") / kDataFile), theirs);
+    EXPECT_EQ(e2e::ReadFile(fs::path("d") / kDataFile), theirs);
     if (row.file_at_load) {
-      EXPECT_EQ(ReadBytes(fs::path("moved") / kDataFile), loaded);
+      EXPECT_EQ(e2e::ReadFile(fs::path("moved") / kDataFile), loaded);
     }
     std::vector<std::string> found;
     std::string kept_file;
@@ -401,10 +392,10 @@ TEST_F(WindowsFilesTest, AFileChangedUnderTheSaveIsLeftAndTheRecordsKept) {
     const std::string base = fs::path(kept_file).filename().string();
     EXPECT_EQ(base.size(), std::string("TNV_DATA.DAT.123456789012.kept").size()) << base;
     EXPECT_TRUE(base.starts_with("TNV_DATA.DAT.")) << base;
-    EXPECT_EQ(ReadBytes(kept_file), ours);
+    EXPECT_EQ(e2e::ReadFile(kept_file), ours);
     const std::string named = files.ExtendedError().records_kept;
     EXPECT_TRUE(named.ends_with(base)) << named;
-    EXPECT_EQ(ReadBytes(platform::WideFromUtf8(named)), ours)
+    EXPECT_EQ(e2e::ReadFile(platform::WideFromUtf8(named)), ours)
         << "the kept file is named where it is";
   }
 }
@@ -417,7 +408,7 @@ TEST_F(WindowsFilesTest, ASaveKeepsTheFilesAttributes) {
   for (const DWORD attributes : rows) {
     SCOPED_TRACE(attributes);
     ::SetFileAttributesW(L"TNV_DATA.DAT", FILE_ATTRIBUTE_NORMAL);
-    WriteBytes(kDataFile, VariedBytes(kFileBytes, 14));
+    e2e::WriteFile(kDataFile, VariedBytes(kFileBytes, 14));
     ASSERT_TRUE(::SetFileAttributesW(L"TNV_DATA.DAT", attributes));
     const DWORD before = ::GetFileAttributesW(L"TNV_DATA.DAT") & kLooked;
     const std::string bytes = VariedBytes(kFileBytes, 15);
@@ -425,7 +416,7 @@ TEST_F(WindowsFilesTest, ASaveKeepsTheFilesAttributes) {
     ASSERT_EQ(Load(files, kDataFile), 0);
     ASSERT_EQ(Save(files, kDataFile, bytes), 0);
     EXPECT_EQ(::GetFileAttributesW(L"TNV_DATA.DAT") & kLooked, before);
-    EXPECT_EQ(ReadBytes(kDataFile), bytes);
+    EXPECT_EQ(e2e::ReadFile(kDataFile), bytes);
   }
 }
 
@@ -434,7 +425,7 @@ TEST_F(WindowsFilesTest, ASaveKeepsTheFilesAttributes) {
 // the dead one's copy.
 TEST_F(WindowsFilesTest, ASaveCutShortLeavesTheOldFileWhole) {
   const std::string old_bytes = VariedBytes(kFileBytes, 18);
-  WriteBytes(kDataFile, old_bytes);
+  e2e::WriteFile(kDataFile, old_bytes);
   {
     WindowsDosFiles dying;
     ASSERT_EQ(Load(dying, kDataFile), 0);
@@ -447,25 +438,25 @@ TEST_F(WindowsFilesTest, ASaveCutShortLeavesTheOldFileWhole) {
                 0);
     }
   }
-  EXPECT_EQ(ReadBytes(kDataFile), old_bytes);
+  EXPECT_EQ(e2e::ReadFile(kDataFile), old_bytes);
   ASSERT_EQ(Names(".").size(), 2u) << "the dead save's copy";
 
   const std::string new_bytes = VariedBytes(kFileBytes, 20);
   WindowsDosFiles next;
   ASSERT_EQ(Load(next, kDataFile), 0);
   ASSERT_EQ(Save(next, kDataFile, new_bytes), 0);
-  EXPECT_EQ(ReadBytes(kDataFile), new_bytes);
+  EXPECT_EQ(e2e::ReadFile(kDataFile), new_bytes);
   EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
 }
 
 // A save removes the new copies that earlier saves left when they died,
 // never one that a live save has open.
 TEST_F(WindowsFilesTest, ASaveRemovesDeadSavesCopiesOnly) {
-  WriteBytes(kDataFile, VariedBytes(kFileBytes, 12));
-  WriteBytes(".TNV_DATA.DAT.Ab12Cd34Ef56.new", "dead save");
-  WriteBytes(".TNV_DATA.DAT.notmine!.new", "not a copy's name");
-  WriteBytes(".OTHER.DAT.Ab12Cd34Ef56.new", "another file's copy");
-  WriteBytes(".TNV_DATA.DAT.Zz98Yy76Xx54.new", "live save");
+  e2e::WriteFile(kDataFile, VariedBytes(kFileBytes, 12));
+  e2e::WriteFile(".TNV_DATA.DAT.Ab12Cd34Ef56.new", "dead save");
+  e2e::WriteFile(".TNV_DATA.DAT.notmine!.new", "not a copy's name");
+  e2e::WriteFile(".OTHER.DAT.Ab12Cd34Ef56.new", "another file's copy");
+  e2e::WriteFile(".TNV_DATA.DAT.Zz98Yy76Xx54.new", "live save");
   const HANDLE live = ::CreateFileW(L".TNV_DATA.DAT.Zz98Yy76Xx54.new", GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(live, INVALID_HANDLE_VALUE);
@@ -562,7 +553,7 @@ TEST(SystemPathTest, GivesAbsoluteWideNamesBehindTheLongPathPrefix) {
 
 TEST_F(WindowsFilesTest, PathNamesDirectoryFollowsTheSystem) {
   fs::create_directories(fs::path("dos") / "sub");
-  WriteBytes(fs::path("dos") / kDataFile, "x");
+  e2e::WriteFile(fs::path("dos") / kDataFile, "x");
   struct Row {
     const char* path;
     bool directory;
