@@ -4,7 +4,8 @@
 #   make test       build with sanitizers, then run every test through CTest
 #   make bench      whole-process figures in a pseudo-terminal (RUNS=15 runs each)
 #   make fuzz       long fuzzing runs (libFuzzer, clang)
-#   make install    PREFIX=/usr/local DESTDIR=
+#   make install    PREFIX=/usr/local DESTDIR= (stripped)
+#   make deb        build/deb/tnvedit_VERSION_ARCH.deb (debhelper)
 #   make windows    build build/windows/tnvedit.exe (mingw-w64 cross build)
 #   make dist       build/dist: the Linux tarball and the Windows zip
 
@@ -13,16 +14,25 @@ DIR ?= .
 RUNS ?= 15
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 VERSION := $(shell grep -m1 -o 'tnvedit VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
+# No "Entering directory" lines from the makes that CMake runs.
+MAKEFLAGS += --no-print-directory
+# A build piped into a log fails as the build does.
+SHELL := /bin/bash
+.SHELLFLAGS := -o pipefail -c
 
 RUN_PACKAGES  := cmake make g++ pkg-config libncurses-dev nlohmann-json3-dev
+# The test build also builds the fuzzers (clang) and the Debian package, and
+# checks the package with lintian and the bash completion with bash-completion.
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev acl locales ncurses-bin \
-                 googletest g++-mingw-w64-x86-64 wine64
+                 googletest g++-mingw-w64-x86-64 wine64 clang libclang-rt-dev \
+                 debhelper lintian bash-completion
 BENCH_PACKAGES := $(TEST_PACKAGES) dialog
 FUZZ_PACKAGES := $(RUN_PACKAGES) libgtest-dev clang libclang-rt-dev
+DEB_PACKAGES := $(RUN_PACKAGES) debhelper
 # The Windows build: the cross compiler, and wine to run its tests.
 WINDOWS_PACKAGES := cmake make nlohmann-json3-dev g++-mingw-w64-x86-64 wine64
 
-.PHONY: all build run test bench fuzz install clean deps-run deps-test windows dist
+.PHONY: all build run test bench fuzz install deb clean deps-run deps-test windows dist
 
 all: build
 
@@ -33,7 +43,7 @@ deps-test:
 	@tools/ensure-packages $(TEST_PACKAGES)
 
 build/CMakeCache.txt:
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 build: build/CMakeCache.txt
 	cmake --build build -j $(JOBS) --target tnvedit
@@ -45,8 +55,12 @@ run: deps-run
 build/test/CMakeCache.txt:
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTNV_SANITIZE=ON -DTNV_TESTS=ON
 
+# The test build is quiet: a compiler warning in it (the Windows build and the
+# fuzzers' included) fails the tests.
 test: deps-test build/test/CMakeCache.txt
-	cmake --build build/test -j $(JOBS)
+	cmake --build build/test -j $(JOBS) 2>&1 | tee build/test/build.log
+	@if grep -q 'warning:' build/test/build.log; then \
+	  echo "The build warned (see above, or build/test/build.log)." >&2; exit 1; fi
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
 bench:
@@ -61,10 +75,21 @@ fuzz:
 	cmake --build build/fuzz -j $(JOBS)
 	tests/fuzz/run-all build/fuzz
 
+# The program stripped, its man page, README and licence, and the completions
+# for bash, zsh and fish, under PREFIX (within DESTDIR).
 install: deps-run
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build build -j $(JOBS) --target tnvedit
-	DESTDIR=$(DESTDIR) cmake --install build
+	@$(MAKE) build
+	DESTDIR=$(DESTDIR) cmake --install build --strip --prefix $(PREFIX)
+
+# The Debian package, built by debhelper (debian/rules) in build/deb. Its
+# version is debian/changelog's newest entry, which must be the program's.
+deb:
+	@tools/ensure-packages $(DEB_PACKAGES)
+	@if [ "$$(dpkg-parsechangelog -S Version)" != "$(VERSION)" ]; then \
+	  echo "debian/changelog does not begin with version $(VERSION) (CMakeLists.txt): add an entry" >&2; \
+	  exit 1; fi
+	DEB_RULES_REQUIRES_ROOT=no DEB_BUILD_OPTIONS="parallel=$(JOBS) terse" debian/rules binary
+	@ls -l build/deb/*.deb
 
 build/windows/CMakeCache.txt:
 	cmake -S . -B build/windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
@@ -75,21 +100,34 @@ windows:
 	@$(MAKE) --no-print-directory build/windows/CMakeCache.txt
 	cmake --build build/windows -j $(JOBS) --target tnvedit
 
-# The release archives: tnvedit-VERSION-linux-x86_64.tar.gz (the program,
-# README, licence, man page) and tnvedit-VERSION-windows-x86_64.zip (the
-# program, README, licence).
+# The release archives: tnvedit-VERSION-linux-x86_64.tar.gz (the program
+# stripped, README, licence, man page, completions, and INSTALL: what it
+# needs, measured from the program, and how to install it) and
+# tnvedit-VERSION-windows-x86_64.zip (the program stripped, a short README
+# for Windows, licence).
+LINUX_DIST := build/dist/tnvedit-$(VERSION)-linux-x86_64
+WINDOWS_DIST := build/dist/tnvedit-$(VERSION)-windows-x86_64
 dist: windows
 	@tools/ensure-packages $(RUN_PACKAGES)
 	cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release
 	cmake --build build/release -j $(JOBS) --target tnvedit
-	rm -rf build/dist && mkdir -p build/dist/tnvedit-$(VERSION)-linux-x86_64 \
-	  build/dist/tnvedit-$(VERSION)-windows-x86_64
-	cp build/release/tnvedit README.md LICENSE doc/tnvedit.1 build/dist/tnvedit-$(VERSION)-linux-x86_64/
-	cp build/windows/tnvedit.exe README.md LICENSE build/dist/tnvedit-$(VERSION)-windows-x86_64/
+	rm -rf build/dist && mkdir -p $(LINUX_DIST)/completions $(WINDOWS_DIST)
+	strip -o $(LINUX_DIST)/tnvedit build/release/tnvedit
+	cp README.md LICENSE doc/tnvedit.1 $(LINUX_DIST)/
+	cp completions/* $(LINUX_DIST)/completions/
+	glibc=$$(objdump -T $(LINUX_DIST)/tnvedit | grep -o 'GLIBC_[0-9.]*' | sort -uV | tail -n1); \
+	libraries=$$(objdump -p $(LINUX_DIST)/tnvedit | awk '$$1 == "NEEDED" && $$2 !~ /^(libc|libm)\./ {print $$2}' | paste -sd' '); \
+	sed -e "s/@VERSION@/$(VERSION)/" -e "s/@GLIBC@/$${glibc#GLIBC_}/" -e "s/@LIBRARIES@/$$libraries/" \
+	  doc/INSTALL.linux > $(LINUX_DIST)/INSTALL
+	x86_64-w64-mingw32-strip -o $(WINDOWS_DIST)/tnvedit.exe build/windows/tnvedit.exe
+	sed -e "s/@VERSION@/$(VERSION)/" doc/README.windows > $(WINDOWS_DIST)/README.txt
+	cp LICENSE $(WINDOWS_DIST)/
 	cd build/dist && tar czf tnvedit-$(VERSION)-linux-x86_64.tar.gz tnvedit-$(VERSION)-linux-x86_64
 	cd build/dist && cmake -E tar cf tnvedit-$(VERSION)-windows-x86_64.zip --format=zip \
 	  tnvedit-$(VERSION)-windows-x86_64
+	@grep -m1 'glibc' $(LINUX_DIST)/INSTALL
 	@ls -l build/dist/*.tar.gz build/dist/*.zip
 
 clean:
-	rm -rf build
+	rm -rf build debian/tnvedit debian/.debhelper debian/files debian/tnvedit.substvars debian/tnvedit.debhelper.log \
+	  debian/debhelper-build-stamp

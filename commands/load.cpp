@@ -320,7 +320,7 @@ std::string ApplyMenuJson(std::string_view json_text, MenuState& state) {
 }
 
 std::string LoadMenuJson(std::string_view json_text) {
-  MenuState staged{data::MenuTable, data::MenuSettings};
+  MenuState staged{data::MenuTable, data::MenuSettings, {}};
   std::string problem = ApplyMenuJson(json_text, staged);
   if (!problem.empty()) return problem;
   data::MenuTable = staged.table;

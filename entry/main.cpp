@@ -12,6 +12,7 @@
 
 #include "data/menu_data.h"
 #include "entry/command_line.h"
+#include "entry/exit_codes.h"
 #include "entry/run_command.h"
 #include "platform/core/host.h"
 #include "platform/core/pc.h"
@@ -45,21 +46,15 @@ constexpr const char* kUsage =
     "  --wait[=SECONDS]    load: wait up to SECONDS (10) for another editor\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
-    "\n"
-    "Examples:\n"
-    "  tnvedit dump > menu.json && git add menu.json     keep the menu in git\n"
-    "  for d in /srv/images/*/; do tnvedit load \"$d\" < menu.json; done\n"
-    "                                                    one menu to many images\n"
-    "  tnvedit check --drive=\"$HOME/dosbox/c\" ~/dosbox/c  check against a drive\n"
-    "  tnvedit load --dry-run < menu.json                 what a load would change\n"
-    "  git show HEAD:TNV_DATA.DAT | tnvedit dump -        an older menu as JSON\n"
-    "\n"
+    "\n";
+
+// After the host's examples (platform::HostHelp).
+constexpr const char* kExitCodes =
     "Exit codes: 0 done (the editor saved; check found nothing wrong); 1 check\n"
     "found problems; 2 bad usage, no terminal, or a load refused (its input\n"
-    "bad, closed or a terminal; PATH a JSON file); 128+N ended by\n"
-    "signal N without saving; 32 another editor holds the file; 100 data file\n"
-    "too short; 101 disk full; other numbers: the DOS error of a failed file\n"
-    "operation (see man tnvedit).\n";
+    "bad, closed or a terminal; PATH a JSON file); 32 another editor holds the\n"
+    "file; 100 data file too short; 101 disk full; other numbers: the DOS error\n"
+    "of a failed file operation.\n";
 
 constexpr std::string_view kDataFileName = data::kDataFileName;
 
@@ -71,7 +66,7 @@ entry::DataFilePath ResolvePath(const std::string& path) {
   const bool separated = platform::EndsInSeparator(path);
   if (separated || platform::PathNamesDirectory(path)) {
     std::string joined = path;
-    if (!separated) joined += platform::DirectorySeparator();
+    if (!separated) joined += platform::DirectorySeparator(path);
     joined += kDataFileName;
     return {joined, joined};
   }
@@ -81,7 +76,7 @@ entry::DataFilePath ResolvePath(const std::string& path) {
 [[noreturn]] void UsageError(const std::string& words) {
   std::fprintf(stderr, "tnvedit: %s (see tnvedit --help)\n", words.c_str());
   std::fflush(nullptr);
-  std::exit(2);
+  std::exit(entry::kUsageExit);
 }
 
 // Standard input was closed when the program started (it now reads the null
@@ -114,12 +109,16 @@ int main(int argc, char** argv) {
       entry::ParseCommandLine(static_cast<int>(words.size()), words.data());
   if (!line.error.empty()) UsageError(line.error);
   if (line.command == entry::Command::kHelp) {
+    const platform::HelpText host = platform::HostHelp();
     std::fputs(kUsage, stdout);
-    return 0;
+    std::fputs(host.examples, stdout);
+    std::fputs(kExitCodes, stdout);
+    std::fputs(host.exits, stdout);
+    return entry::kDoneExit;
   }
   if (line.command == entry::Command::kVersion) {
     std::printf("tnvedit %s\n", TNV_VERSION);
-    return 0;
+    return entry::kDoneExit;
   }
   if (!line.drive.empty() && !platform::PathNamesDirectory(line.drive)) {
     UsageError("--drive=" + line.drive + ": no such directory");
@@ -130,13 +129,13 @@ int main(int argc, char** argv) {
   const std::string refusal = entry::JsonFileRefusal(file);
   if (!refusal.empty()) {
     std::fprintf(stderr, "tnvedit: %s: %s\n", file.shown.c_str(), refusal.c_str());
-    return 2;
+    return entry::kUsageExit;
   }
 
   std::string error;
   if (!platform::StartHost(true, line.palette, error)) {
     std::fprintf(stderr, "tnvedit: %s\n", error.c_str());
-    return 2;
+    return entry::kUsageExit;
   }
   platform::InstallEditorMachine();
   if (!line.path.empty()) data::UseDataFile(file.name, file.shown);

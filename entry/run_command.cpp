@@ -13,6 +13,7 @@
 #include "commands/json_input.h"
 #include "commands/load.h"
 #include "data/menu_data.h"
+#include "entry/exit_codes.h"
 #include "platform/core/host.h"
 #include "platform/core/pc.h"
 
@@ -23,10 +24,10 @@ namespace {
 constexpr const char* kLoadExample = "tnvedit load [PATH] < menu.json";
 
 // Writes the one line of a refused load (or a refused input) on standard
-// error; the exit code 2.
+// error; the exit code kUsageExit.
 int Refuse(const DataFilePath& file, const std::string& words) {
   std::fprintf(stderr, "tnvedit: %s: %s; nothing was written\n", file.shown.c_str(), words.c_str());
-  return 2;
+  return kUsageExit;
 }
 
 // Ends the program for a failed read or write of a standard stream.
@@ -97,7 +98,7 @@ int RunDump(const CommandLine& line, const CommandSystem& system) {
   if (!LoadForReading(line, system, size, load_or_fail)) data::FailShortFile(size);
   const auto extent = line.all ? commands::DumpExtent::kAll : commands::DumpExtent::kShown;
   WriteAnswer(system, commands::DumpMenuJson(extent, data::DataFile.AfterRecords));
-  return 0;
+  return kDoneExit;
 }
 
 // check: the file's problems on standard output; 1 when there are any.
@@ -111,7 +112,7 @@ int RunCheck(const CommandLine& line, const DataFilePath& file, const CommandSys
   }
   WriteAnswer(system, line.json ? commands::ProblemsJson(problems)
                                 : commands::ProblemLines(file.shown, problems));
-  return problems.empty() ? 0 : 1;
+  return problems.empty() ? kDoneExit : kProblemsFoundExit;
 }
 
 // load: the fields the JSON on standard input names, into the file (or, with
@@ -144,14 +145,14 @@ int RunLoad(const CommandLine& line, const DataFilePath& file, const CommandSyst
     std::string lines;
     for (const std::string& change : commands::MenuChanges(before, after)) lines += change + "\n";
     WriteAnswer(system, lines);
-    return 0;
+    return kDoneExit;
   }
   data::MenuTable = after.table;
   data::MenuSettings = after.settings;
   data::DataFile.AfterRecords = after.after_records;  // none unless the input gives them
   if (system.hold_stop_signals != nullptr) system.hold_stop_signals();
   data::SaveMenuData();
-  return 0;
+  return kDoneExit;
 }
 
 }  // namespace
@@ -160,7 +161,7 @@ int CommandExitCode(const CommandLine& line, const DataFilePath& file,
                     const CommandSystem& system) {
   if (line.standard_input && system.input_closed) {
     std::fprintf(stderr, "tnvedit: standard input is closed: - reads the data file from it\n");
-    return 2;
+    return kUsageExit;
   }
   switch (line.command) {
     case Command::kDump:
@@ -170,7 +171,7 @@ int CommandExitCode(const CommandLine& line, const DataFilePath& file,
     case Command::kCheck:
       return RunCheck(line, file, system);
     default:
-      return 2;
+      return kUsageExit;
   }
 }
 

@@ -751,7 +751,7 @@ TEST_F(CommandsTest, ChangesNameEachFieldThatWouldChangeInFileOrder) {
     PutText(file, EntryAt(1) + kFileOffset, std::string(30, 'F'));
     PutText(file, EntryAt(5), "");
     Load(file);
-    const commands::MenuState before{data::MenuTable, data::MenuSettings};
+    const commands::MenuState before{data::MenuTable, data::MenuSettings, {}};
     commands::MenuState after = before;
     ASSERT_EQ(commands::ApplyMenuJson(row.json, after), "");
     EXPECT_EQ(commands::MenuChanges(before, after), row.lines);

@@ -15,6 +15,14 @@
 
 namespace platform {
 
+// The parts of --help that differ by host, each whole lines: examples in the
+// host's shells, and the exit codes of a stop with where to read further.
+struct HelpText {
+  const char* examples;
+  const char* exits;
+};
+HelpText HostHelp();
+
 // Before anything else opens a file: each standard stream that is closed is
 // opened on the null device, so that no file the program opens takes its
 // place and no report lands in it. True when standard input was closed.
@@ -50,8 +58,10 @@ bool PathNamesDirectory(std::string_view name);
 // True when `name` ends in a directory separator ("/"; on Windows "\\" too):
 // a directory whether or not one is there.
 bool EndsInSeparator(std::string_view name);
-// The separator put between a directory and a name: "/" ("\\" on Windows).
-char DirectorySeparator();
+// The separator to put between the directory `path` and a name: "/"; on
+// Windows the one `path` uses last, so that a message names it with one kind
+// ("\\" where it has none).
+char DirectorySeparator(std::string_view path);
 
 // The first `most` bytes of the regular file `name` (UTF-8), read without
 // taking it for editing; empty where it is no regular file or cannot be read.

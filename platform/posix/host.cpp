@@ -17,6 +17,20 @@
 
 namespace platform {
 
+HelpText HostHelp() {
+  return {
+      "Examples:\n"
+      "  tnvedit dump > menu.json && git add menu.json     keep the menu in git\n"
+      "  for d in /srv/images/*/; do tnvedit load \"$d\" < menu.json; done\n"
+      "                                                    one menu to many images\n"
+      "  tnvedit check --drive=\"$HOME/dosbox/c\" ~/dosbox/c  check against a drive\n"
+      "  tnvedit load --dry-run < menu.json                 what a load would change\n"
+      "  git show HEAD:TNV_DATA.DAT | tnvedit dump -        an older menu as JSON\n"
+      "\n",
+      "128+N: ended by signal N without saving. More: man tnvedit.\n",
+  };
+}
+
 bool OpenStandardStreams() { return OpenStandardDescriptors(); }
 
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
@@ -54,7 +68,7 @@ bool PathNamesDirectory(std::string_view name) {
 
 bool EndsInSeparator(std::string_view name) { return !name.empty() && name.back() == '/'; }
 
-char DirectorySeparator() { return '/'; }
+char DirectorySeparator(std::string_view) { return '/'; }
 
 std::string ReadFileStart(std::string_view name, std::size_t most) {
   // Not blocking at the open: a FIFO by that name is refused, not waited on.

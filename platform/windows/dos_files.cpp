@@ -196,6 +196,8 @@ int WindowsDosFiles::OpenHeld(std::string_view name, Held& held) {
       return kAccessDenied;
     }
     if (error == ERROR_SHARING_VIOLATION) detail_.holder = ProcessHolding(path);
+    if (error == ERROR_PATH_NOT_FOUND) detail_.system_words = MissingDirectoryWords(name);
+    if (error == ERROR_ACCESS_DENIED) detail_.system_words = ReadOnlyWords(name, path);
     if (error != ERROR_FILE_NOT_FOUND) return Fail(error);
     held.path = path;  // no file: its place is held
   } else {
@@ -206,7 +208,10 @@ int WindowsDosFiles::OpenHeld(std::string_view name, Held& held) {
     if (!::GetFileInformationByHandle(file.Get(), &held.loaded)) return Fail(::GetLastError());
     // Windows refuses to open such a file for writing (5, in the plain words
     // of a file that may not be written, as on POSIX); wine, run by root, lets it.
-    if ((held.loaded.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return kAccessDenied;
+    if ((held.loaded.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      detail_.system_words = ReadOnlyWords(name, path);
+      return kAccessDenied;
+    }
     held.path = FinalPath(file.Get());
     if (held.path.empty()) held.path = path;
   }
@@ -255,6 +260,7 @@ int WindowsDosFiles::OpenExisting(std::string_view name, OpenMode mode, FileHand
         detail_.system_words = "a directory has its name";
         return kAccessDenied;
       }
+      if (error == ERROR_PATH_NOT_FOUND) detail_.system_words = MissingDirectoryWords(name);
       return Fail(error);
     }
     if (const char* words = KindWords(file.Get())) {

@@ -61,6 +61,23 @@ bool StreamClosed(int fd) {
 
 }  // namespace
 
+HelpText HostHelp() {
+  return {
+      "Examples (cmd; in PowerShell run a command with < or > through cmd /c \"...\",\n"
+      "which passes the bytes on as they are):\n"
+      "  tnvedit C:\\DOSBox\\c                       edit the menu of an emulator's drive C:\n"
+      "  tnvedit dump C:\\DOSBox\\c > menu.json      the menu as JSON\n"
+      "  for /d %d in (D:\\images\\*) do tnvedit load \"%d\" < menu.json\n"
+      "                                            one menu to many images\n"
+      "  tnvedit check --drive=C:\\DOSBox\\c C:\\DOSBox\\c  check against a drive\n"
+      "  tnvedit load --dry-run < menu.json         what a load would change\n"
+      "  cmd /c \"tnvedit dump > menu.json\"         the menu as JSON, in PowerShell\n"
+      "\n",
+      "130, 129, 143: ended without saving by Ctrl+Break, by closing the window,\n"
+      "by logoff or shutdown. More: README.txt beside tnvedit.exe.\n",
+  };
+}
+
 bool OpenStandardStreams() {
   // The file layer works with handles of its own, never the run-time's
   // descriptors, so a closed stream cannot become the data file here; it is
@@ -74,12 +91,18 @@ bool OpenStandardStreams() {
 
 bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
 
-char DirectorySeparator() { return '\\'; }
+char DirectorySeparator(std::string_view path) {
+  const std::size_t last = path.find_last_of("/\\");
+  return last == std::string_view::npos ? '\\' : path[last];
+}
 
 std::vector<std::string> ProgramArguments(int, char**) {
   // Bytes in and out as they are: no CRLF made of LF, no Ctrl+Z as the end.
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
+  // Messages end in LF as the reports of the way out do (a console takes
+  // LF for a new line as well).
+  _setmode(_fileno(stderr), _O_BINARY);
   ConsoleToUtf8();
   std::vector<std::string> arguments;
   int count = 0;

@@ -114,3 +114,41 @@ std::wstring FinalPath(HANDLE handle) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+std::string MissingDirectoryWords(std::string_view name) {
+  // A network name's first two parts are a server and a share, not directories.
+  if (name.size() >= 2 && (name[0] == '/' || name[0] == '\\') &&
+      (name[1] == '/' || name[1] == '\\')) {
+    return {};
+  }
+  for (std::size_t end = name.find_first_of("/\\"); end != std::string_view::npos;
+       end = name.find_first_of("/\\", end + 1)) {
+    const std::string directory(name.substr(0, end));
+    if (directory.empty() || directory.back() == ':' || directory.back() == '/' ||
+        directory.back() == '\\') {
+      continue;  // the root, a drive's current directory, a doubled separator
+    }
+    const DWORD attributes = ::GetFileAttributesW(SystemPath(directory).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = ::GetLastError();
+      if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return {};
+      return "the directory " + directory + " does not exist";
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return directory + " is a file, not a directory";
+  }
+  return {};
+}
+
+std::string ReadOnlyWords(std::string_view name, std::wstring_view system_path) {
+  const DWORD attributes = ::GetFileAttributesW(std::wstring(system_path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return {};
+  }
+  return "the file has the read-only attribute (attrib -r \"" + std::string(name) +
+         "\" clears it)";
+}
+
+}  // namespace platform

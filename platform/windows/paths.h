@@ -81,6 +81,17 @@ bool EndsInSeparator(std::string_view name);
 // Windows compares names (without regard to case).
 bool SamePath(std::wstring_view a, std::wstring_view b);
 
+// What is missing on the way to `name` (UTF-8, as the user gave it), named
+// as the user wrote it: "the directory D does not exist" or "D is a file,
+// not a directory" for the first such directory; "" when every one is there
+// or the system cannot say.
+std::string MissingDirectoryWords(std::string_view name);
+
+// The words for a file that may not be written because it has the read-only
+// attribute, naming the command that clears it; "" when the file at
+// `system_path` (named `name` by the user) has no such attribute.
+std::string ReadOnlyWords(std::string_view name, std::wstring_view system_path);
+
 // The path in system form of what `handle` is open on, links resolved
 // ("\\?\C:\..."); "" when the system cannot say.
 std::wstring FinalPath(HANDLE handle);

@@ -64,10 +64,11 @@ bool IsPcKeySequence(const std::vector<int>& codes) {
   static const std::set<int> kScanCodes = [] {
     // Ctrl-@ 3, Shift-Tab 15, Alt+letters 16-25 30-38 44-50, F1-F10 59-68,
     // cursor keys 71-83, Shift/Ctrl/Alt+F1-F10 84-113, Ctrl+cursor keys
-    // 115-119 and 132, Alt+digits 120-129, F11 F12 133-140 with modifiers.
+    // 115-119 and 132, Alt+digits 120-129, Alt+- 130, Alt+= 131, F11 F12
+    // 133-140 with modifiers.
     std::set<int> scans = {3, 15, 71, 72, 73, 75, 77, 79, 80, 81, 82, 83, 132};
     for (const auto& [first, last] : {std::pair{16, 25}, {30, 38}, {44, 50}, {59, 68},
-                                      {84, 113}, {115, 119}, {120, 129}, {133, 140}}) {
+                                      {84, 113}, {115, 119}, {120, 131}, {133, 140}}) {
       for (int scan = first; scan <= last; ++scan) scans.insert(scan);
     }
     return scans;

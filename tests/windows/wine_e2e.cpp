@@ -5,6 +5,7 @@
 // POSIX build's.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -214,6 +215,50 @@ TEST_F(WineEndToEndTest, CommandsAnswerAsThePosixBuild) {
     EXPECT_EQ(runs[1].out, runs[0].out);
     EXPECT_EQ(e2e::DataFileDifferences(files[1], files[0]), "");
     EXPECT_EQ(files[0] != original, c.writes);
+  }
+}
+
+// What tnvedit.exe says speaks Windows: its help shows cmd examples (no man
+// page, no signals); a message names a path with the separators the user
+// gave, a missing directory by its name as on Linux, a read-only file with
+// the attrib command that clears it; and every line on standard error ends
+// in LF alone, as the report of the way out does.
+TEST_F(WineEndToEndTest, MessagesSpeakWindows) {
+  std::filesystem::create_directories(dir_ / "dirnamed" / "TNV_DATA.DAT");
+  e2e::WriteFile(dir_ / "locked.dat", e2e::VariedDataFile(3));
+  std::filesystem::permissions(dir_ / "locked.dat", std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::group_read |
+                                                       std::filesystem::perms::others_read);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::optional<std::string> input;
+    int code;
+    std::string said;     // in standard output and error together
+    std::string not_said;
+  };
+  const Case cases[] = {
+      {"help", {"--help"}, std::nullopt, 0, "cmd /c \"tnvedit dump > menu.json\"", "man tnvedit"},
+      {"help without signals", {"--help"}, std::nullopt, 0, "Ctrl+Break", "signal"},
+      {"a directory named as the file", {"check", "dirnamed/TNV_DATA.DAT"}, std::nullopt, 2,
+       "dirnamed/TNV_DATA.DAT/TNV_DATA.DAT", "\\"},
+      {"a missing directory", {"dump", "nodir/menu.dat"}, std::nullopt, 3,
+       "the directory nodir does not exist", "\\"},
+      {"a read-only file", {"load", "locked.dat"}, std::string("{\"border_color\": 3}"), 5,
+       "attrib -r \"locked.dat\"", "\\"},
+      {"a bad command line", {"dump", "--json"}, std::nullopt, 2, "--json is for check", "\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {TNV_WINE_PREFIX, TNVEDIT_EXE};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const e2e::PlainRun run =
+        e2e::RunWithoutTerminal(TNV_WINE_RUN, args, dir_.string(), c.input, kFirstScreen);
+    EXPECT_EQ(run.status, ExitStatus::Code(c.code)) << run.err;
+    const std::string both = run.out + run.err;
+    EXPECT_NE(both.find(c.said), std::string::npos) << both;
+    EXPECT_EQ(both.find(c.not_said), std::string::npos) << both;
+    EXPECT_EQ(run.err.find('\r'), std::string::npos) << run.err;
   }
 }
 
