@@ -49,7 +49,7 @@ build: build/CMakeCache.txt
 	cmake --build build -j $(JOBS) --target tnvedit
 
 run: deps-run
-	@$(MAKE) --no-print-directory build
+	@$(MAKE) build
 	cd "$(DIR)" && "$(CURDIR)/build/tnvedit"
 
 build/test/CMakeCache.txt:
@@ -97,7 +97,7 @@ build/windows/CMakeCache.txt:
 
 windows:
 	@tools/ensure-packages $(WINDOWS_PACKAGES)
-	@$(MAKE) --no-print-directory build/windows/CMakeCache.txt
+	@$(MAKE) -s build/windows/CMakeCache.txt
 	cmake --build build/windows -j $(JOBS) --target tnvedit
 
 # The release archives: tnvedit-VERSION-linux-x86_64.tar.gz (the program
@@ -116,7 +116,7 @@ dist: windows
 	cp README.md LICENSE doc/tnvedit.1 $(LINUX_DIST)/
 	cp completions/* $(LINUX_DIST)/completions/
 	glibc=$$(objdump -T $(LINUX_DIST)/tnvedit | grep -o 'GLIBC_[0-9.]*' | sort -uV | tail -n1); \
-	libraries=$$(objdump -p $(LINUX_DIST)/tnvedit | awk '$$1 == "NEEDED" && $$2 !~ /^(libc|libm)\./ {print $$2}' | paste -sd' '); \
+	libraries=$$(objdump -p $(LINUX_DIST)/tnvedit | awk '$$1 == "NEEDED" && $$2 !~ /^(libc|libm|ld-linux)/ {print $$2}' | paste -sd' '); \
 	sed -e "s/@VERSION@/$(VERSION)/" -e "s/@GLIBC@/$${glibc#GLIBC_}/" -e "s/@LIBRARIES@/$$libraries/" \
 	  doc/INSTALL.linux > $(LINUX_DIST)/INSTALL
 	x86_64-w64-mingw32-strip -o $(WINDOWS_DIST)/tnvedit.exe build/windows/tnvedit.exe

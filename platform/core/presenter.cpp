@@ -165,7 +165,8 @@ std::string TerminalModes::Finish() const {
   std::string set;
   std::string reset;
   const auto add = [](std::string& list, int mode) {
-    list += (list.empty() ? "" : ";") + std::to_string(mode);
+    if (!list.empty()) list += ';';
+    list += std::to_string(mode);
   };
   if (requests_.alt_and_wheel) {
     for (std::size_t i = 0; i < std::size(kModes); ++i) {

@@ -24,12 +24,18 @@ struct Walk {
 
 // The directory a walk starts from: the root for an absolute name, else the
 // current one. 0 or the errno value.
+// GCC 12 at -O3 takes the assignment of a short text to the string, once
+// inlined into the walk, for a copy onto itself (-Wrestrict inside
+// libstdc++'s char_traits; a false alarm, GCC bug 105329): silenced here only.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
 int StartAt(bool absolute, Walk& walk) {
   walk.directory = Fd(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!walk.directory.Valid()) return errno;
   walk.path = absolute ? "/" : "";
   return 0;
 }
+#pragma GCC diagnostic pop
 
 // Follows the link `part` (`info`) of the walk's directory: its target's
 // components go before those still to walk. 0 or the errno value.
