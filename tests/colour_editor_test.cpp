@@ -113,10 +113,12 @@ TEST_F(ColourEditorTest, SampleUsesTheLowByteAsTheWholeAttribute) {
   std::string title;
   for (int col = 62; col <= 66; ++col) title += static_cast<char>(fakes::CharAt(18, col));
   EXPECT_EQ(title, "Title");
+  // Begun as strings: GCC 12 takes a literal put before a string for a copy
+  // onto itself (a false -Wrestrict alarm inside libstdc++).
   EXPECT_EQ(AttrRow(18).substr(48),
-            "*" + std::string(12, '7') + "00000" + std::string(13, '7') + "*");
+            std::string("*") + std::string(12, '7') + "00000" + std::string(13, '7') + "*");
   EXPECT_EQ(AttrRow(23).substr(48),
-            "*7AAAAAAAA7" + std::string(7, '0') + std::string(13, '7') + "*");
+            std::string("*7AAAAAAAA7") + std::string(7, '0') + std::string(13, '7') + "*");
   EXPECT_EQ(fakes::RowText(19).substr(6, 15), "Title and Input");
   EXPECT_EQ(AttrRow(19).substr(6, 15), std::string(15, '7'));
   for (int row = 20; row <= 22; ++row) {

@@ -27,15 +27,19 @@ struct Walk {
 // GCC 12 at -O3 takes the assignment of a short text to the string, once
 // inlined into the walk, for a copy onto itself (-Wrestrict inside
 // libstdc++'s char_traits; a false alarm, GCC bug 105329): silenced here only.
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 int StartAt(bool absolute, Walk& walk) {
   walk.directory = Fd(::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!walk.directory.Valid()) return errno;
   walk.path = absolute ? "/" : "";
   return 0;
 }
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 // Follows the link `part` (`info`) of the walk's directory: its target's
 // components go before those still to walk. 0 or the errno value.

@@ -108,7 +108,8 @@ TEST_F(WindowsDataFileTest, FailuresGiveTheirDosReportAndKeepTheFile) {
          ::SetFileAttributesW(L"TNV_DATA.DAT", FILE_ATTRIBUTE_READONLY);
        },
        nullptr, "Runtime error 005 at 0001:0000.",
-       "access denied (the file or its directory may not be written"},
+       "access denied: the file has the read-only attribute (attrib -r \"TNV_DATA.DAT\" clears "
+       "it)"},
       {"a directory by the name", [] { fs::create_directory(kDataFile); }, nullptr,
        "Runtime error 005 at 0001:0000.", "access denied: a directory has its name"},
       {"too short", [&] { e2e::WriteFile(kDataFile, file.substr(0, data::kFileSize - 1)); }, nullptr,

@@ -301,7 +301,8 @@ TEST_F(WindowsFilesTest, ASaveThatCannotReplaceLeavesTheOldFileWhole) {
 }
 
 // A file marked read-only is refused with 5 before anything is written,
-// whether it was so at the load or became so during the run.
+// whether it was so at the load (its words then name the attribute and the
+// command that clears it) or became so during the run.
 TEST_F(WindowsFilesTest, AReadOnlyFileGives5AndIsLeftAsItWas) {
   const std::string bytes = VariedBytes(kFileBytes, 7);
   for (const bool before_load : {true, false}) {
@@ -317,7 +318,10 @@ TEST_F(WindowsFilesTest, AReadOnlyFileGives5AndIsLeftAsItWas) {
       ASSERT_TRUE(::SetFileAttributesW(L"TNV_DATA.DAT", FILE_ATTRIBUTE_READONLY));
       EXPECT_EQ(Save(files, kDataFile, VariedBytes(kFileBytes, 8)), 5);
     }
-    EXPECT_EQ(files.ExtendedError().system_words, "")
+    EXPECT_EQ(files.ExtendedError().system_words,
+              before_load ? "the file has the read-only attribute (attrib -r \"TNV_DATA.DAT\" "
+                            "clears it)"
+                          : "")
         << "the words of a file that may not be written";
     EXPECT_EQ(e2e::ReadFile(kDataFile), bytes);
     EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});

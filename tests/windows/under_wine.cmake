@@ -12,7 +12,7 @@ ExternalProject_Add(tnvedit_windows
   BINARY_DIR ${TNV_WINDOWS_BUILD}
   CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_SOURCE_DIR}/cmake/mingw-w64-x86_64.cmake
              -DCMAKE_BUILD_TYPE=Release -DTNV_TESTS=ON
-  BUILD_COMMAND ${CMAKE_COMMAND} --build ${TNV_WINDOWS_BUILD} -j ${TNV_WINDOWS_JOBS}
+  BUILD_COMMAND ${TNV_OWN_MAKE} ${CMAKE_COMMAND} --build ${TNV_WINDOWS_BUILD} -j ${TNV_WINDOWS_JOBS}
                 --target tnvedit tnvedit_tests
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
