@@ -20,7 +20,8 @@ class SpineTest : public e2e::E2eTest {};
 
 TEST_F(SpineTest, MainMenuShowsEveryTextAtItsPlaceInItsColour) {
   auto term = StartAtMenu();
-  ASSERT_EQ(term->ScreenText(), MenuPicture());
+  ASSERT_EQ(term->ScreenText(),
+            MenuPicture(' ', "Edits TNV_DATA.DAT in the current directory (new)"));
   EXPECT_TRUE(term->AltScreen());
   EXPECT_TRUE(term->CursorVisible());
   EXPECT_FALSE(term->LineModeCooked()) << "keys must reach the program one by one, Ctrl-C included";

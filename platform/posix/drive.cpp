@@ -72,9 +72,7 @@ PosixDrive::Match PosixDrive::MatchName(int dir, const std::string& path, const 
     listing = listings_.emplace(path, std::move(read)).first;
   }
   DosNameMatch<char> match(name);
-  for (const std::string& candidate : listing->second.names) {
-    if (match.Offer(candidate)) break;
-  }
+  for (const std::string& entry : listing->second.names) match.Offer(entry);
   found = match.Found();
   if (!found.empty()) return Match::kFound;
   return listing->second.error != 0 ? Match::kUnreadable : Match::kNone;

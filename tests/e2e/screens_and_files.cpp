@@ -37,8 +37,9 @@ std::string ScreenPicture(const std::vector<PlacedText>& texts) {
   return picture;
 }
 
-std::string MenuPicture(char answer) {
+std::string MenuPicture(char answer, std::string_view file_line) {
   std::vector<PlacedText> texts = MenuTexts();
+  if (!file_line.empty()) texts.back().text = file_line;
   texts.push_back({9, 33, std::string(1, answer), 15});
   return ScreenPicture(texts);
 }
