@@ -388,10 +388,12 @@ struct HostileLoad {
   long peak_kib = 0;
 };
 
-// Runs `binary` load DIR with standard input from `input`; its wall time in ms
-// and its peak resident memory (KiB) into `peak_kib`.
-double TimedLoad(const std::string& binary, const fs::path& dir, const fs::path& input,
-                 long& peak_kib) {
+// Runs `binary` with `args` (standard input from `input`, the others to
+// /dev/null) to its end; its wall time in ms, and its peak resident memory
+// (KiB) into `peak_kib`. Throws where it ends other than with one of the
+// exit codes `fine`.
+double TimedCommand(const std::string& binary, const std::vector<std::string>& args,
+                    const fs::path& input, std::initializer_list<int> fine, long& peak_kib) {
   const Clock::time_point start = Clock::now();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -402,19 +404,31 @@ double TimedLoad(const std::string& binary, const fs::path& dir, const fs::path&
     dup2(in, 0);
     dup2(null, 1);
     dup2(null, 2);
-    execl(binary.c_str(), binary.c_str(), "load", dir.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
   struct rusage usage {};
   if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
   const double ms = MillisecondsSince(start);
-  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 2)) {
-    throw std::runtime_error("load on " + input.filename().string() + " ended with status " +
-                             std::to_string(status));
+  const bool ended_fine = WIFEXITED(status) && std::find(fine.begin(), fine.end(),
+                                                         WEXITSTATUS(status)) != fine.end();
+  if (!ended_fine) {
+    throw std::runtime_error(args.front() + " on " + input.filename().string() +
+                             " ended with status " + std::to_string(status));
   }
   peak_kib = usage.ru_maxrss;  // KiB on Linux
   return ms;
+}
+
+// Runs `binary` load DIR with standard input from `input`; its wall time in ms
+// and its peak resident memory (KiB) into `peak_kib`.
+double TimedLoad(const std::string& binary, const fs::path& dir, const fs::path& input,
+                 long& peak_kib) {
+  return TimedCommand(binary, {"load", dir.string()}, input, {0, 2}, peak_kib);
 }
 
 // The hostile inputs, each 1 MiB at most: JSON that is costly to parse or to
@@ -472,38 +486,6 @@ HostileLoad RunHostileLoads(const std::string& binary, int runs) {
 constexpr int kDriveFiles = 200000;
 constexpr int kDriveEntries = 90;
 
-// Runs `binary` with `args` (standard input from `input`, the others to
-// /dev/null) to its end; its wall time in ms. Throws where it ends other
-// than with one of the exit codes `fine`.
-double TimedCommand(const std::string& binary, const std::vector<std::string>& args,
-                    const fs::path& input, std::initializer_list<int> fine) {
-  const Clock::time_point start = Clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    const int in = open(input.c_str(), O_RDONLY);
-    const int null = open("/dev/null", O_WRONLY);
-    if (in < 0 || null < 0) _exit(127);
-    dup2(in, 0);
-    dup2(null, 1);
-    dup2(null, 2);
-    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(binary.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) throw std::runtime_error("waitpid failed");
-  const double ms = MillisecondsSince(start);
-  const bool ended_fine = WIFEXITED(status) && std::find(fine.begin(), fine.end(),
-                                                         WEXITSTATUS(status)) != fine.end();
-  if (!ended_fine) {
-    throw std::runtime_error(args.front() + " ended with status " + std::to_string(status));
-  }
-  return ms;
-}
-
 // The median wall time (ms) of check --drive over `runs` runs: a data file
 // whose 90 entries name programs missing from a drive directory of
 // kDriveFiles files.
@@ -526,11 +508,12 @@ double RunDriveCheck(const std::string& binary, int runs) {
   const fs::path input = dir / "menu.json";
   std::ofstream(input, std::ios::binary) << json;
   const std::string data = (dir / "TNV_DATA.DAT").string();
-  TimedCommand(binary, {"load", data}, input, {0});
+  long peak_kib = 0;
+  TimedCommand(binary, {"load", data}, input, {0}, peak_kib);
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
     times.push_back(TimedCommand(binary, {"check", "--drive=" + drive.string(), data}, "/dev/null",
-                                 {1}));
+                                 {1}, peak_kib));
   }
   fs::remove_all(dir);
   return Median(times);
