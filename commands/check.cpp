@@ -104,13 +104,17 @@ bool CheckProgramPath(Report& report, std::string_view where, std::string_view p
   }
   if (rest.empty()) return sound;
   bool empty_part = false;
+  std::vector<std::string_view> bad_parts;  // each named once, however often it stands
   for (std::size_t start = 0;;) {
     const std::size_t end = std::min(rest.find('\\', start), rest.size());
     const std::string_view part = rest.substr(start, end - start);
     if (part.empty()) {
       empty_part = true;
     } else if (!IsDosName(part)) {
-      report.Add("not_dos_name", where, shown + ": " + Quoted(part) + " is not a DOS 8.3 name");
+      if (std::find(bad_parts.begin(), bad_parts.end(), part) == bad_parts.end()) {
+        report.Add("not_dos_name", where, shown + ": " + Quoted(part) + " is not a DOS 8.3 name");
+        bad_parts.push_back(part);
+      }
       sound = false;
     }
     parts.emplace_back(part);

@@ -41,8 +41,12 @@ std::string ParserWords(std::string_view what) {
   if (quoted == std::string_view::npos) return SafeLine(what.substr(0, 200));
   const std::size_t token_start = quoted + kLastRead.size();
   std::string_view token = what.substr(token_start);
-  if (token.ends_with('\'')) token.remove_suffix(1);
-  return SafeLine(what.substr(0, token_start)) + PrintableLine(token) + "'";
+  // The token is quoted; what the parser expected may follow the quote.
+  std::size_t end = token.rfind("'; expected ");
+  if (end == std::string_view::npos) end = token.ends_with('\'') ? token.size() - 1 : token.size();
+  const std::string_view after = token.substr(std::min(end + 1, token.size()));
+  token = token.substr(0, end);
+  return SafeLine(what.substr(0, token_start)) + PrintableLine(token) + "'" + SafeLine(after);
 }
 
 // Builds the parsed value as the parser reads it, one event at a time.
@@ -54,10 +58,10 @@ class Builder final : public nlohmann::json_sax<Json> {
   bool boolean(bool value) override { return Put(value); }
   bool number_integer(number_integer_t value) override { return Put(value); }
   bool number_unsigned(number_unsigned_t value) override { return Put(value); }
-  bool number_float(number_float_t value, const string_t& written) override {
+  bool number_float(number_float_t, const string_t& written) override {
     // Digits only: a whole number too big for 64 bits.
     if (written.find_first_of(".eE") == string_t::npos) return OutOfRange(written);
-    return Put(value);
+    return Put(Json::binary(Json::binary_t::container_type(written.begin(), written.end())));
   }
   bool string(string_t& value) override { return Put(std::move(value)); }
   bool binary(binary_t&) override { return false; }  // JSON text has none
@@ -210,13 +214,20 @@ std::string PrintableLine(std::string_view text) {
   return SafeLine(text.substr(0, kMostQuoted)) + (text.size() > kMostQuoted ? "..." : "");
 }
 
+std::string WrittenNumber(const Json& value) {
+  if (!value.is_binary()) return {};
+  const Json::binary_t& written = value.get_binary();
+  return std::string(written.begin(), written.end());
+}
+
 bool IsJsonText(std::string_view bytes) {
   for (const char c : bytes) {
     if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') return false;
   }
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   const std::size_t first = bytes.find_first_not_of(" \t\r\n");
-  return first != std::string_view::npos && (bytes[first] == '{' || bytes[first] == '[');
+  if (first == std::string_view::npos || (bytes[first] != '{' && bytes[first] != '[')) return false;
+  return Json::accept(bytes.begin(), bytes.end());
 }
 
 std::string ParseInput(std::string_view text, Json& json) {

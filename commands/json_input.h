@@ -23,12 +23,19 @@ inline constexpr std::size_t kMostDepth = 16;
 // to kMostQuoted characters with "..." after it when longer.
 std::string PrintableLine(std::string_view text);
 
-// True when `bytes` are text (no byte below 20h but tab, CR and LF) that
-// begins, after a UTF-8 byte order mark and white space, with "{" or "[":
-// JSON, never a data file (whose length bytes and numbers hold such bytes).
+// True when `bytes` (after a UTF-8 byte order mark) parse as one JSON object
+// or list: JSON, never a data file, though a data file may begin with "{"
+// (a border colour of 7Bh) and hold no byte below 20h.
 bool IsJsonText(std::string_view bytes);
 
-// Parses `text` into `json`. Answers "" or the problem, one line: more than
+// A number written with a fraction or an exponent ("1.5", "1e0") is kept as
+// it was written, in a binary value (JSON text has none of its own): every
+// number load takes is whole, and a message names such a number as the user
+// wrote it. Its characters; "" for any other value.
+std::string WrittenNumber(const Json& value);
+
+// Parses `text` into `json` (numbers with a fraction or an exponent as
+// WrittenNumber keeps them). Answers "" or the problem, one line: more than
 // kMostInputBytes, bad JSON (with its line and column; a NUL byte anywhere
 // and anything but white space after the value included), nesting deeper
 // than kMostDepth, a number beyond any integer, a key given twice in one

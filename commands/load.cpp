@@ -31,6 +31,7 @@ std::string CodePointName(char32_t c) {
 // How a wrong value is named in a message: numbers and literals as written,
 // "a string", "an object", "an array".
 std::string Given(const Json& value) {
+  if (value.is_binary()) return PrintableLine(WrittenNumber(value));
   if (value.is_string()) return "a string";
   if (value.is_object()) return "an object";
   if (value.is_array()) return "an array";
@@ -154,7 +155,7 @@ std::string ApplyHex(const std::string& where, const Json& value, std::uint8_t* 
 // after record 93, into `bytes`; or, as older dumps wrote it, their count
 // (none are written then). Answers "" or the problem.
 std::string ApplyAfterRecords(const std::string& where, const Json& value, std::string& bytes) {
-  if (value.is_number()) {
+  if (value.is_number() || value.is_binary()) {
     std::int64_t count = 0;
     if (WholeNumber(value, count) && count >= 0) return {};
     return where + ": must be a whole number from 0, not " + Given(value);

@@ -1,5 +1,6 @@
 #include "entry/command_line.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace entry {
@@ -34,11 +35,15 @@ std::string OnlyFor(const CommandLine& line, std::string_view option, Command co
          std::string(Name(line.command));
 }
 
-// Reads "--wait" or "--wait=SECONDS" into `line`. "" or the error.
-std::string ReadWait(std::string_view arg, CommandLine& line) {
-  line.wait_seconds = kDefaultWaitSeconds;
-  if (arg == "--wait") return {};
-  const std::string_view value = arg.substr(7);
+// Whether `word` is a number of seconds as --wait takes them (digits only):
+// after a bare --wait it is the seconds, never a PATH.
+bool IsSeconds(std::string_view word) {
+  return !word.empty() && word.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Reads the seconds of --wait, `value` as given ("" for none), into `line`.
+// "" or the error.
+std::string ReadWait(std::string_view value, CommandLine& line) {
   int seconds = 0;
   bool digits = !value.empty() && value.size() <= 5;
   for (const char c : value) {
@@ -54,8 +59,13 @@ std::string ReadWait(std::string_view arg, CommandLine& line) {
 }
 
 // Reads one option (--palette, --all, --dry-run, --wait, --json, --drive)
-// into `line`. False when `arg` is none of them; `error` says what is wrong.
-bool ReadCommandOption(std::string_view arg, CommandLine& line, std::string& error) {
+// into `line`; `next` is the argument after it (nullptr at the end), which
+// --drive always takes as its value and a bare --wait takes where it is a
+// number: `took_next` then. False when `arg` is none of them; `error` says
+// what is wrong.
+bool ReadCommandOption(std::string_view arg, const char* next, CommandLine& line,
+                       bool& took_next, std::string& error) {
+  took_next = false;
   if (arg == "--all") {
     error = OnlyFor(line, arg, Command::kDump);
     line.all = true;
@@ -64,14 +74,20 @@ bool ReadCommandOption(std::string_view arg, CommandLine& line, std::string& err
     line.dry_run = true;
   } else if (arg == "--wait" || arg.starts_with("--wait=")) {
     error = OnlyFor(line, "--wait", Command::kLoad);
-    if (error.empty()) error = ReadWait(arg, line);
+    line.wait_seconds = kDefaultWaitSeconds;
+    took_next = arg == "--wait" && next != nullptr && IsSeconds(next);
+    if (error.empty() && took_next) error = ReadWait(next, line);
+    if (error.empty() && arg != "--wait") error = ReadWait(arg.substr(7), line);
   } else if (arg == "--json") {
     error = OnlyFor(line, arg, Command::kCheck);
     line.json = true;
-  } else if (arg.starts_with("--drive=")) {
+  } else if (arg == "--drive" || arg.starts_with("--drive=")) {
     error = OnlyFor(line, "--drive", Command::kCheck);
-    line.drive = arg.substr(8);
-    if (error.empty() && line.drive.empty()) error = "--drive needs a directory: --drive=DIR";
+    took_next = arg == "--drive" && next != nullptr;
+    line.drive = took_next ? std::string_view(next) : arg.substr(std::min<std::size_t>(arg.size(), 8));
+    if (error.empty() && line.drive.empty()) {
+      error = "--drive needs a directory: --drive=DIR or --drive DIR";
+    }
   } else if (arg.starts_with("--palette=")) {
     error = OnlyFor(line, "--palette", Command::kEdit);
     const std::string_view value = arg.substr(10);
@@ -86,6 +102,42 @@ bool ReadCommandOption(std::string_view arg, CommandLine& line, std::string& err
     return false;
   }
   return true;
+}
+
+// The options as the user types them, for the hint at a word that misses
+// its dashes: "--help", "--wait" (and "--wait=" before a value).
+constexpr std::string_view kOptionNames[] = {"help",    "version", "palette", "all",
+                                             "dry-run", "wait",    "json",    "drive"};
+
+// The hint for a PATH `word` that looks like a misplaced option or command
+// (see CommandLine::hint); "" for any other word.
+std::string MisplacedHint(std::string_view word, bool first) {
+  const std::string quoted = "'" + std::string(word) + "'";
+  const std::string file = "; for a new file of that name: ./" + std::string(word);
+  if (word == "/?") return quoted + " asks for help as DOS does: tnvedit --help";
+  if (word.find_first_of("/\\") != std::string_view::npos) return {};
+  if (!first && CommandNamed(word) != Command::kEdit) {
+    return quoted + " is not a file here, and a command only as the first argument: tnvedit " +
+           std::string(word) + " ..." + file;
+  }
+  const std::string_view name = word.substr(0, word.find('='));
+  for (const std::string_view option : kOptionNames) {
+    if (name == option) {
+      return quoted + " is not a file here; for the option: --" + std::string(word) + file;
+    }
+  }
+  return {};
+}
+
+// The hint for an unknown argument that a known option lacks a dash of:
+// "-help" for "--help". "" for any other.
+std::string MissingDashHint(std::string_view arg) {
+  if (arg.starts_with("--")) return {};
+  const std::string_view name = arg.substr(1, arg.substr(1).find('='));
+  for (const std::string_view option : kOptionNames) {
+    if (name == option) return "; options begin with --: -" + std::string(arg);
+  }
+  return {};
 }
 
 }  // namespace
@@ -114,12 +166,15 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
       return line;
     };
     std::string option_error;
+    bool took_next = false;
+    const char* next = i + 1 < argc ? argv[i + 1] : nullptr;
     if (!options_ended && arg == "--") {
       options_ended = true;
-    } else if (!options_ended && ReadCommandOption(arg, line, option_error)) {
+    } else if (!options_ended && ReadCommandOption(arg, next, line, took_next, option_error)) {
       if (!option_error.empty()) return fail(option_error);
+      if (took_next) ++i;
     } else if (!options_ended && arg.size() > 1 && arg.front() == '-') {
-      return fail("unknown argument '" + std::string(arg) + "'");
+      return fail("unknown argument '" + std::string(arg) + "'" + MissingDashHint(arg));
     } else if (have_path) {
       return fail("one PATH only: '" + line.path + "' and '" + std::string(arg) + "'");
     } else if (arg.empty()) {
@@ -127,6 +182,7 @@ CommandLine ParseCommandLine(int argc, const char* const* argv) {
     } else {
       line.path = arg;
       have_path = true;
+      if (!options_ended) line.hint = MisplacedHint(arg, i == 1);
     }
   }
   if (line.path == "-") {

@@ -5,6 +5,7 @@
 //                                                  set the fields that the JSON names
 //   tnvedit check [--json] [--drive=DIR] [PATH|-]  list what is wrong with the file
 //   tnvedit --help | --version
+// --wait SECONDS and --drive DIR are taken as well as the forms with "=".
 // A command is named only by the first argument, so "./dump" is a file. "--"
 // ends the options: what follows is the PATH. For dump and check, "-" as PATH
 // reads the data file from standard input (a file named "-" is "./-").
@@ -26,12 +27,17 @@ struct CommandLine {
   Command command = Command::kEdit;
   platform::PaletteMode palette = platform::PaletteMode::kVga;
   std::string path;             // PATH as the user gave it; empty when none was given
-  std::string drive;            // check --drive=DIR; empty when not given
+  std::string drive;            // check --drive=DIR (--drive DIR); empty when not given
   bool all = false;             // dump --all
   bool dry_run = false;         // load --dry-run
   int wait_seconds = 0;         // load --wait: how long to wait for another editor; 0: none
   bool json = false;            // check --json
   bool standard_input = false;  // dump or check with "-" as PATH
+  // PATH looks like a misplaced option or command ("help", "wait=5", a
+  // command word after the first argument): what was probably meant. Taken
+  // only where no file or directory bears that name, so that no new file is
+  // made of a slip; "" for any other PATH.
+  std::string hint;
   std::string error;            // a usage error in plain words; empty when the line is good
 };
 

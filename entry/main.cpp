@@ -31,9 +31,10 @@ constexpr const char* kUsage =
     "\n"
     "Full-screen editor for TNV_DATA.DAT, the data file of the Tarnavo Menus\n"
     "DOS menu shell. Needs an 80 x 25 terminal. PATH is a data file, or a\n"
-    "directory that holds TNV_DATA.DAT; without it, TNV_DATA.DAT in the current\n"
-    "directory; - reads it from standard input (dump, check; a file named - is\n"
-    "./-). A command is only ever the first argument: ./dump is a file.\n"
+    "directory that holds TNV_DATA.DAT (in any case of its letters); without it,\n"
+    "TNV_DATA.DAT in the current directory; - reads it from standard input (dump,\n"
+    "check; a file named - is ./-). A command is only ever the first argument:\n"
+    "./dump is a file. --wait SECONDS and --drive DIR may be written with a space.\n"
     "\n"
     "  --palette=vga       show the PC's VGA colours (default, 256-colour terminals)\n"
     "  --palette=terminal  show the terminal's own 16 colours instead\n"
@@ -51,27 +52,12 @@ constexpr const char* kUsage =
 // After the host's examples (platform::HostHelp).
 constexpr const char* kExitCodes =
     "Exit codes: 0 done (the editor saved; check found nothing wrong); 1 check\n"
-    "found problems; 2 bad usage, no terminal, or a load refused (its input\n"
-    "bad, closed or a terminal; PATH a JSON file); 32 another editor holds the\n"
-    "file; 100 data file too short; 101 disk full; other numbers: the DOS error\n"
-    "of a failed file operation.\n";
+    "found problems; 2 bad usage, no terminal, no such file, or a refusal (load's\n"
+    "input bad, closed or a terminal; PATH a JSON file); 32 another editor holds\n"
+    "the file; 100 data file too short; 101 disk full; other numbers: the DOS\n"
+    "error of a failed file operation.\n";
 
 constexpr std::string_view kDataFileName = data::kDataFileName;
-
-// A PATH that ends in a separator names a directory even where there is none
-// (or a file bears its name): its TNV_DATA.DAT is then not found, and no file
-// is made in the directory's place.
-entry::DataFilePath ResolvePath(const std::string& path) {
-  if (path.empty()) return {std::string(kDataFileName), std::string(kDataFileName)};
-  const bool separated = platform::EndsInSeparator(path);
-  if (separated || platform::PathNamesDirectory(path)) {
-    std::string joined = path;
-    if (!separated) joined += platform::DirectorySeparator(path);
-    joined += kDataFileName;
-    return {joined, joined};
-  }
-  return {path, path};
-}
 
 [[noreturn]] void UsageError(const std::string& words) {
   std::fprintf(stderr, "tnvedit: %s (see tnvedit --help)\n", words.c_str());
@@ -79,13 +65,44 @@ entry::DataFilePath ResolvePath(const std::string& path) {
   std::exit(entry::kUsageExit);
 }
 
-// Standard input was closed when the program started (it now reads the null
-// device).
-bool input_was_closed = false;
+// The data file in `directory` ("" for the current one, else ending in its
+// separator): TNV_DATA.DAT, or the one entry whose name differs from it only
+// in case (as copies from DOS disks are often named); TNV_DATA.DAT when there
+// is none, for the save to make. Several such entries end the program with
+// a usage error that names them.
+entry::DataFilePath InDirectory(const std::string& directory) {
+  const std::vector<std::string> found = platform::DosNameEntries(directory, kDataFileName);
+  if (found.size() > 1) {
+    std::string names;
+    for (const std::string& name : found) names += (names.empty() ? "" : ", ") + name;
+    UsageError((directory.empty() ? std::string("the current directory") : directory) +
+               " holds more than one " + std::string(kDataFileName) +
+               " in different case: " + names + "; name the one to use as PATH");
+  }
+  const std::string name = directory + (found.empty() ? std::string(kDataFileName) : found[0]);
+  return {name, name};
+}
+
+// A PATH that ends in a separator names a directory even where there is none
+// (or a file bears its name): its TNV_DATA.DAT is then not found, and no file
+// is made in the directory's place.
+entry::DataFilePath ResolvePath(const std::string& path) {
+  if (path.empty()) return InDirectory("");
+  const bool separated = platform::EndsInSeparator(path);
+  if (separated || platform::PathNamesDirectory(path)) {
+    return InDirectory(separated ? path : path + platform::DirectorySeparator(path));
+  }
+  return {path, path};
+}
+
+// The standard streams that were closed when the program started (they now
+// lead to the null device).
+platform::ClosedStreams closed_at_start;
 
 [[noreturn]] void RunCommand(const entry::CommandLine& line, const entry::DataFilePath& file) {
   entry::CommandSystem system;
-  system.input_closed = input_was_closed;
+  system.input_closed = closed_at_start.input;
+  system.output_closed = closed_at_start.output;
   system.input_terminal = !system.input_closed && platform::StandardInputIsTerminal();
   system.dos_error_from_errno = platform::DosErrorFromErrno;
   system.hold_stop_signals = platform::HoldStopSignals;
@@ -101,7 +118,7 @@ bool input_was_closed = false;
 }  // namespace
 
 int main(int argc, char** argv) {
-  input_was_closed = platform::OpenStandardStreams();  // before anything opens a file
+  closed_at_start = platform::OpenStandardStreams();  // before anything opens a file
   const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
   std::vector<const char*> words{"tnvedit"};
   for (const std::string& argument : arguments) words.push_back(argument.c_str());
@@ -123,12 +140,15 @@ int main(int argc, char** argv) {
   if (!line.drive.empty() && !platform::PathNamesDirectory(line.drive)) {
     UsageError("--drive=" + line.drive + ": no such directory");
   }
+  // A slip such as "tnvedit help" makes no file of that name.
+  if (!line.hint.empty() && !platform::PathExists(line.path)) UsageError(line.hint);
   const entry::DataFilePath file =
       line.standard_input ? entry::DataFilePath{"-", "standard input"} : ResolvePath(line.path);
   if (line.command != entry::Command::kEdit) RunCommand(line, file);
   const std::string refusal = entry::JsonFileRefusal(file);
   if (!refusal.empty()) {
-    std::fprintf(stderr, "tnvedit: %s: %s\n", file.shown.c_str(), refusal.c_str());
+    std::fprintf(stderr, "tnvedit: %s: %s; nothing was written\n", file.shown.c_str(),
+                 refusal.c_str());
     return entry::kUsageExit;
   }
 
@@ -138,6 +158,9 @@ int main(int argc, char** argv) {
     return entry::kUsageExit;
   }
   platform::InstallEditorMachine();
-  if (!line.path.empty()) data::UseDataFile(file.name, file.shown);
+  // Without PATH messages name the file "in the current directory".
+  if (!line.path.empty() || file.name != kDataFileName) {
+    data::UseDataFile(file.name, line.path.empty() ? "" : file.shown);
+  }
   shell::RunEditor();
 }

@@ -23,6 +23,13 @@ namespace {
 
 constexpr const char* kLoadExample = "tnvedit load [PATH] < menu.json";
 
+// Why JSON text that came from `from` is no data file, and the load that was
+// probably meant.
+std::string JsonRefusalWords(const std::string& from) {
+  return "holds JSON text, not a data file; to set the fields it names: tnvedit load [PATH] < " +
+         from;
+}
+
 // Writes the one line of a refused load (or a refused input) on standard
 // error; the exit code kUsageExit.
 int Refuse(const DataFilePath& file, const std::string& words) {
@@ -46,16 +53,19 @@ void WriteAnswer(const CommandSystem& system, const std::string& text) {
 }
 
 // Reads standard input: its first `keep` bytes into `kept`; answers how many
-// bytes it held in all. A failure ends the program with its DOS number.
-std::uint64_t ReadInput(const CommandSystem& system, std::size_t keep, std::string& kept) {
+// bytes it held in all, or, where that is more than `most`, stops at the
+// first byte beyond it. A failure ends the program with its DOS number.
+std::uint64_t ReadInput(const CommandSystem& system, std::size_t keep, std::uint64_t most,
+                        std::string& kept) {
   std::uint64_t total = 0;
   std::vector<char> block(4096);
-  for (;;) {
-    const std::size_t n = std::fread(block.data(), 1, block.size(), stdin);
+  while (total <= most) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), most + 1 - total));
+    const std::size_t n = std::fread(block.data(), 1, want, stdin);
     if (kept.size() < keep) kept.append(block.data(), std::min(n, keep - kept.size()));
     total += n;
-    if (n < block.size()) break;
-    if (kept.size() >= keep && keep > commands::kMostInputBytes) break;  // enough to refuse
+    if (n < want) break;
   }
   if (std::ferror(stdin)) StreamFailure(system, "standard input could not be read");
   return total;
@@ -77,13 +87,23 @@ bool WaitAWhile() {
 
 // Loads the data file of dump or check: from standard input with "-", else
 // as `load` reads a named one. False (with `size`) for a file too short.
+// Standard input is read no further than a data file may reach (its records
+// and kMostBytesAfterRecords after them): more ends the program as such a
+// file does, with error 8. JSON text there is refused as a JSON file is.
 bool LoadForReading(const CommandLine& line, const CommandSystem& system, std::uint64_t& size,
                     bool (*load)(std::uint64_t&)) {
   if (!line.standard_input) return load(size);
-  std::size_t keep = data::kFileSize;
-  if (data::DataFile.ReadsAfterRecords) keep += data::kMostBytesAfterRecords + 1;
+  constexpr std::uint64_t kMost = data::kFileSize + data::kMostBytesAfterRecords;
+  // Enough to tell JSON text, or all that dump --all shows.
+  const std::size_t keep = data::DataFile.ReadsAfterRecords ? static_cast<std::size_t>(kMost)
+                                                            : commands::kMostInputBytes;
   std::string first;
-  size = ReadInput(system, keep, first);
+  size = ReadInput(system, keep, kMost, first);
+  if (size <= commands::kMostInputBytes && commands::IsJsonText(first)) {
+    std::fprintf(stderr, "tnvedit: standard input: %s\n", JsonRefusalWords("menu.json").c_str());
+    platform::EndProgram(2);
+  }
+  if (size > kMost) data::DataFile.ReadsAfterRecords = true;  // for error 8
   return data::LoadMenuBytes(first, size);
 }
 
@@ -124,7 +144,7 @@ int RunLoad(const CommandLine& line, const DataFilePath& file, const CommandSyst
   const std::string refusal = JsonFileRefusal(file);
   if (!refusal.empty()) return Refuse(file, refusal);
   std::string json;
-  ReadInput(system, commands::kMostInputBytes + 1, json);
+  ReadInput(system, commands::kMostInputBytes + 1, commands::kMostInputBytes, json);
   if (line.dry_run) {
     data::DataFile.ReadsAfterRecords = true;  // for the line of a change to them
     data::PreviewMenuData();
@@ -163,6 +183,20 @@ int CommandExitCode(const CommandLine& line, const DataFilePath& file,
     std::fprintf(stderr, "tnvedit: standard input is closed: - reads the data file from it\n");
     return kUsageExit;
   }
+  const bool answers = line.command == Command::kDump || (line.command == Command::kLoad && line.dry_run);
+  if (answers && system.output_closed) {
+    std::fprintf(stderr, "tnvedit: standard output is closed: %s writes its answer there\n",
+                 line.command == Command::kDump ? "dump" : "load --dry-run");
+    return kUsageExit;
+  }
+  if ((line.command == Command::kDump || line.command == Command::kCheck) &&
+      !line.standard_input) {
+    const std::string refusal = JsonFileRefusal(file);
+    if (!refusal.empty()) {
+      std::fprintf(stderr, "tnvedit: %s: %s\n", file.shown.c_str(), refusal.c_str());
+      return kUsageExit;
+    }
+  }
   switch (line.command) {
     case Command::kDump:
       return RunDump(line, system);
@@ -178,8 +212,7 @@ int CommandExitCode(const CommandLine& line, const DataFilePath& file,
 std::string JsonFileRefusal(const DataFilePath& file) {
   const std::string bytes = platform::ReadFileStart(file.name, commands::kMostInputBytes);
   if (!commands::IsJsonText(bytes)) return {};
-  return "holds JSON text, not a data file; to set the fields it names: tnvedit load [PATH] < " +
-         file.shown;
+  return JsonRefusalWords(file.shown);
 }
 
 }  // namespace entry

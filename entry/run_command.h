@@ -20,6 +20,7 @@ struct DataFilePath {
 // What a command needs of the system beyond the installed PC.
 struct CommandSystem {
   bool input_closed = false;                   // standard input was closed at start
+  bool output_closed = false;                  // standard output was closed at start
   bool input_terminal = false;                 // standard input is a terminal
   platform::Drive* drive = nullptr;            // check --drive=DIR; nullptr without
   int (*dos_error_from_errno)(int) = nullptr;  // the DOS number of a failed read or write

@@ -54,6 +54,20 @@ TEST(CommandLineTest, CommandsPathsAndOptions) {
       {"help after -- is a path", {"--", "--help"}, Command::kEdit, "--help", "", vga},
       {"- is standard input for dump", {"dump", "--all", "-"}, Command::kDump, "-", "", vga},
       {"a file named -", {"check", "./-"}, Command::kCheck, "./-", "", vga},
+      {"--drive DIR", {"check", "--drive", "/mnt/c", "X.DAT"}, Command::kCheck, "X.DAT",
+       "/mnt/c", vga},
+      {"--drive takes the next word whatever it is",
+       {"check", "--drive", "--odd"},
+       Command::kCheck,
+       "",
+       "--odd",
+       vga},
+      {"a word after --wait that is no number is the path",
+       {"load", "--wait", "5x"},
+       Command::kLoad,
+       "5x",
+       "",
+       vga},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -89,6 +103,11 @@ TEST(CommandLineTest, BadLinesSayWhatIsWrong) {
       {{"load", "--wait=86401"}, "--wait takes a whole number of seconds"},
       {{"load", "-"}, "- (standard input) is a PATH for dump and check only"},
       {{"-"}, "- (standard input) is a PATH for dump and check only"},
+      {{"check", "--drive"}, "--drive needs a directory: --drive=DIR or --drive DIR"},
+      {{"load", "--wait", "86401"}, "--wait takes a whole number of seconds, 0 to 86400, not '86401'"},
+      {{"dump", "--wait", "5"}, "--wait is for load, not for dump"},
+      {{"-help"}, "unknown argument '-help'; options begin with --: --help"},
+      {{"load", "-dry-run"}, "unknown argument '-dry-run'; options begin with --: --dry-run"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.words);
@@ -116,6 +135,8 @@ TEST(CommandLineTest, CommandOptions) {
       {"load --wait=2", {"load", "--wait=2", "x"}, false, false, false, false, 2},
       {"load --wait=0", {"load", "--wait=0"}, false, false, false, false, 0},
       {"check --json -", {"check", "--json", "--drive=c", "-"}, false, false, true, true, 0},
+      {"load --wait 5", {"load", "--wait", "5", "x"}, false, false, false, false, 5},
+      {"load --wait 0 with no path", {"load", "--wait", "0"}, false, false, false, false, 0},
       {"- after -- is still standard input", {"check", "--", "-"}, false, false, false, true, 0},
   };
   for (const Row& row : rows) {
@@ -127,6 +148,40 @@ TEST(CommandLineTest, CommandOptions) {
     EXPECT_EQ(line.json, row.json);
     EXPECT_EQ(line.standard_input, row.standard_input);
     EXPECT_EQ(line.wait_seconds, row.wait_seconds);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A PATH that looks like a slip for an option or a command gets a hint
+// (taken where no file bears that name); a path spelt as one, or after --,
+// gets none.
+TEST(CommandLineTest, AWordThatLooksLikeAnOptionGetsAHint) {
+  struct Row {
+    std::vector<const char*> args;
+    std::string hint;  // its start; "" for none
+  };
+  const Row rows[] = {
+      {{"help"}, "'help' is not a file here; for the option: --help"},
+      {{"version"}, "'version' is not a file here; for the option: --version"},
+      {{"load", "wait=5"}, "'wait=5' is not a file here; for the option: --wait=5"},
+      {{"check", "json"}, "'json' is not a file here; for the option: --json"},
+      {{"--palette=vga", "dump"}, "'dump' is not a file here, and a command only as the first"},
+      {{"/?"}, "'/?' asks for help as DOS does: tnvedit --help"},
+      {{"./help"}, ""},
+      {{"--", "help"}, ""},
+      {{"menus/json"}, ""},
+      {{"helpful"}, ""},
+      {{"dump"}, ""},
+  };
+  for (const Row& row : rows) {
+    const entry::CommandLine line = Parse(row.args);
+    SCOPED_TRACE(line.path);
+    EXPECT_EQ(line.error, "");
+    EXPECT_EQ(line.hint.substr(0, row.hint.size()), row.hint);
+    EXPECT_EQ(line.hint.empty(), row.hint.empty()) << line.hint;
   }
 }
 

@@ -266,6 +266,8 @@ TEST_F(CommandsTest, LoadRefusesBadInputWithOneLineAndChangesNothing) {
       {R"({"pages": 1, "pages": 2})", "pages: given twice"},
       {R"({"border_color": "12"})", "border_color: must be a whole number, not a string"},
       {R"({"border_color": 12.0})", "border_color: must be a whole number, not 12.0"},
+      {R"({"pages": 1e0})", "pages: must be a whole number, not 1e0"},
+      {R"({"system_title": -2.50E+1})", "system_title: must be a string, not -2.50E+1"},
       {R"({"screen_delay": null})", "screen_delay: must be a whole number, not null"},
       {R"({"border_color": 16})", "border_color: 16 is out of range (0 to 15)"},
       {R"({"border_color": 301})", "border_color: 301 is out of range (0 to 15)"},
@@ -345,6 +347,17 @@ TEST_F(CommandsTest, LoadRefusesBadInputWithOneLineAndChangesNothing) {
     EXPECT_LT(error.size(), 200u) << error;
     EXPECT_EQ(Saved(), base);
   }
+}
+
+// The parser's quoted token ends with its quote, before what it expected.
+TEST_F(CommandsTest, BadJsonQuotesTheTokenRead) {
+  Load(LoadBase());
+  EXPECT_EQ(commands::LoadMenuJson("{}  x"),
+            "input: bad JSON: parse error at line 1, column 5: syntax error while parsing value - "
+            "invalid literal; last read: '{}  x'; expected end of input");
+  EXPECT_EQ(commands::LoadMenuJson("{\"pages\": tru}"),
+            "input: bad JSON: parse error at line 1, column 14: syntax error while parsing value - "
+            "invalid literal; last read: '\"pages\": tru}'");
 }
 
 TEST_F(CommandsTest, LoadChangesOnlyTheBytesOfTheFieldsItSets) {
@@ -573,6 +586,10 @@ TEST_F(CheckTest, PathsAreCheckedWholeAfterADriveLetter) {
       {"A\"B\\C",
        {"program path \"A\\\"B\\\\C\": \"A\\\"B\" is not a DOS 8.3 name"},
        {"not_dos_name"}},
+      // A part that stands twice is one problem.
+      {"APPS\\..\\..\\X\\..",
+       {"program path \"APPS\\\\..\\\\..\\\\X\\\\..\": \"..\" is not a DOS 8.3 name"},
+       {"not_dos_name"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
@@ -768,15 +785,18 @@ TEST(JsonTextTest, TextBeginningWithABraceOrBracketIsJson) {
   std::string data_file(data::kFileSize, 'x');
   data_file[0] = '{';
   data_file[100] = '\0';
+  const std::string text_data_file = "{" + std::string(data::kFileSize - 1, ' ');
   const Row rows[] = {
       {"an object", "{\"pages\": 2}\n", true},
       {"a list after a byte order mark and white space", "\xEF\xBB\xBF \r\n\t[1]", true},
-      {"a dump's start", "{\n  \"border_color\": 12,", true},
+      {"a dump cut short", "{\n  \"border_color\": 12,", false},
       {"other text", "pages: 2\n", false},
       {"empty", "", false},
       {"a brace, then a control byte", "{\x01}", false},
       {"a data file that starts with a brace", data_file, false},
       {"a NUL after JSON", std::string("{}\0", 3), false},
+      {"a data file of text bytes that begins with a brace", text_data_file, false},
+      {"text that begins with a brace", "{ border }", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

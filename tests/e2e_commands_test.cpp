@@ -495,7 +495,7 @@ TEST_F(CommandsEndToEndTest, EditorWithAPathSavesIntoThatFile) {
     options.args = {row.path};
     auto term = StartAtMenu(options);
     term->Send("2\r2\rSaved by path\r5\r");
-    ASSERT_TRUE(term->WaitFor([&] { return term->ScreenText() == e2e::MenuPicture(); }))
+    ASSERT_TRUE(term->WaitFor([&] { return e2e::IsMenuPicture(term->ScreenText()); }))
         << term->ScreenText();
     term->Send("3\r");
     ASSERT_EQ(term->WaitExit(), ExitStatus::Code(0));
@@ -888,6 +888,193 @@ TEST_F(CommandsEndToEndTest, AJsonFileIsNeverTakenForADataFile) {
             "tnvedit: TNV_DATA.DAT: load reads JSON from standard input, which is a terminal: "
             "tnvedit load [PATH] < menu.json; nothing was written\n");
   EXPECT_EQ(e2e::ReadFile(dir_ / "TNV_DATA.DAT"), DefaultsFile());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- the data file found in any case ----
+
+// In a directory TNV_DATA.DAT is looked up as it is spelt, then without
+// regard to case: one such file is the data file for the editor and every
+// command (a load writes into it, makes no second file); several are
+// refused, each named; none: a load makes TNV_DATA.DAT.
+TEST_F(CommandsEndToEndTest, TheDataFileIsFoundInAnyCase) {
+  struct Row {
+    const char* name;
+    std::vector<std::string> files;  // in directory d
+    std::string used;                // the file a command reads; "" for a refusal
+  };
+  const Row rows[] = {
+      {"spelt exactly", {"TNV_DATA.DAT", "tnv_data.dat"}, "TNV_DATA.DAT"},
+      {"lower case", {"tnv_data.dat"}, "tnv_data.dat"},
+      {"mixed case", {"Tnv_Data.Dat", "TNV_DATA.DAT.bak"}, "Tnv_Data.Dat"},
+      {"several", {"tnv_data.dat", "Tnv_Data.Dat"}, ""},
+  };
+  const std::string json = R"({"system_title": "Found"})";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(dir_ / "d");
+    for (const std::string& file : row.files) Put("d/" + file, OddFile());
+    if (row.used.empty()) {
+      for (const std::vector<std::string>& args :
+           {std::vector<std::string>{"dump", "d"}, {"check", "d/"}, {"load", "d"}}) {
+        const e2e::PlainRun run = Run(args, json);
+        EXPECT_EQ(run.status, ExitStatus::Code(2));
+        EXPECT_EQ(run.err,
+                  "tnvedit: d/ holds more than one TNV_DATA.DAT in different case: Tnv_Data.Dat, "
+                  "tnv_data.dat; name the one to use as PATH (see tnvedit --help)\n");
+      }
+      EXPECT_EQ(Listing("d"), (std::vector<std::string>{"Tnv_Data.Dat", "tnv_data.dat"}));
+      continue;
+    }
+    const std::string used = "d/" + row.used;
+    EXPECT_EQ(Run({"dump", "d"}).out, Run({"dump", used}).out);
+    const e2e::PlainRun check = Run({"check", "d"});
+    EXPECT_EQ(check.status, ExitStatus::Code(1));
+    EXPECT_TRUE(check.out.starts_with(used + ": border_color: 300")) << check.out;
+    ASSERT_EQ(Run({"load", "d"}, json).status, ExitStatus::Code(0));
+    EXPECT_NE(Run({"dump", used}).out.find("\"system_title\": \"Found\""), std::string::npos);
+    EXPECT_EQ(Listing("d").size(), row.files.size());
+  }
+  fs::remove_all(dir_ / "d");
+  fs::create_directories(dir_ / "d");
+  ASSERT_EQ(Run({"load", "d"}, json).status, ExitStatus::Code(0));
+  EXPECT_EQ(Listing("d"), (std::vector<std::string>{"TNV_DATA.DAT"}));
+}
+
+// The editor finds the file in any case too, names it on row 19 and saves
+// into it; where it is new, row 19 says so.
+TEST_F(CommandsEndToEndTest, TheEditorNamesTheFileItEdits) {
+  struct Row {
+    const char* name;
+    std::string path;      // "" for none
+    std::string existing;  // the file there before; "" for none
+    std::string line;      // row 19 from column 26
+  };
+  const std::string deep = "images/" + std::string(60, 'x') + "/c";
+  const Row rows[] = {
+      {"no PATH, lower case", "", "tnv_data.dat", "Edits tnv_data.dat in the current directory"},
+      {"a directory, lower case", "d", "d/tnv_data.dat", "Edits d/tnv_data.dat"},
+      {"a new file", "new.dat", "", "Edits new.dat (new)"},
+      {"a long PATH to a new file", deep, "",
+       "Edits ..." + (deep + "/TNV_DATA.DAT").substr(deep.size() + 13 - 40) + " (new)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (!row.existing.empty()) Put(row.existing, DefaultsFile());
+    if (row.existing.empty() && !row.path.empty() && row.path != "new.dat") {
+      fs::create_directories(dir_ / row.path);
+    }
+    e2e::PtyOptions options = Options();
+    if (!row.path.empty()) options.args = {row.path};
+    auto term = StartAtMenu(options);
+    EXPECT_EQ(term->RowText(19).substr(25), row.line + std::string(55 - row.line.size(), ' '));
+    term->Send("2\r2\rSaved\r5\r3\r");
+    ASSERT_EQ(term->WaitExit(), ExitStatus::Code(0));
+    const std::string saved = row.existing.empty()
+                                  ? (row.path == "new.dat" ? row.path : row.path + "/TNV_DATA.DAT")
+                                  : row.existing;
+    EXPECT_NE(Run({"dump", saved}).out.find("\"system_title\": \"Saved\""), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "TNV_DATA.DAT"));
+  EXPECT_FALSE(fs::exists(dir_ / "d/TNV_DATA.DAT"));
+}
+
+// A word that looks like a misplaced option or command, where no file bears
+// its name, is a usage error with a hint, and no file is made; a file of
+// that name is used as any other.
+TEST_F(CommandsEndToEndTest, ASlipForAnOptionMakesNoFile) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{"help"},
+       "tnvedit: 'help' is not a file here; for the option: --help; for a new file of that "
+       "name: ./help (see tnvedit --help)\n"},
+      {{"load", "wait=5"},
+       "tnvedit: 'wait=5' is not a file here; for the option: --wait=5; for a new file of that "
+       "name: ./wait=5 (see tnvedit --help)\n"},
+      {{"--palette=vga", "load"},
+       "tnvedit: 'load' is not a file here, and a command only as the first argument: tnvedit "
+       "load ...; for a new file of that name: ./load (see tnvedit --help)\n"},
+  };
+  for (const Row& row : rows) {
+    const e2e::PlainRun run = Run(row.args, "{}");
+    EXPECT_EQ(run.status, ExitStatus::Code(2));
+    EXPECT_EQ(run.err, row.err);
+  }
+  EXPECT_EQ(Listing("."), std::vector<std::string>{});
+  ASSERT_EQ(Run({"load", "--wait", "1"}, "{}").status, ExitStatus::Code(0));
+  EXPECT_EQ(Listing("."), std::vector<std::string>{"TNV_DATA.DAT"});
+  Put("help", DefaultsFile());
+  EXPECT_EQ(Run({"dump", "help"}).out, Run({"dump"}).out);
+}
+
+// ---- JSON, endless input, nowhere to write ----
+
+// A data file whose bytes are all 20h or above and that begins with "{"
+// (border colour 7Bh) is a data file: dump --all and load give it back. A
+// JSON file (or JSON on standard input) given to dump or check is refused
+// as load refuses it.
+TEST_F(CommandsEndToEndTest, JsonIsWhatParsesAsJson) {
+  std::string file = DefaultsFile();
+  for (char& c : file) c = c < 0x20 ? ' ' : c;
+  file[0] = '{';
+  Put("brace.dat", file);
+  std::string copy = file;
+  copy[e2e::At(2) + 1] = 'x';  // a change to the title that the load puts back
+  Put("copy.dat", copy);
+  const e2e::PlainRun dump = Run({"dump", "--all", "brace.dat"});
+  ASSERT_EQ(dump.status, ExitStatus::Code(0)) << dump.err;
+  EXPECT_TRUE(dump.out.starts_with("{\n  \"border_color\": 8315,")) << dump.out.substr(0, 40);
+  ASSERT_EQ(Run({"load", "copy.dat"}, dump.out).status, ExitStatus::Code(0));
+  EXPECT_EQ(e2e::ReadFile(dir_ / "copy.dat"), file);
+  EXPECT_EQ(Run({"check", "-"}, file).status, ExitStatus::Code(1));
+
+  const std::string json = Run({"dump", "copy.dat"}).out;
+  Put("menu.json", json);
+  const std::string refusal =
+      "holds JSON text, not a data file; to set the fields it names: tnvedit load [PATH] < ";
+  for (const std::string command : {"dump", "check"}) {
+    SCOPED_TRACE(command);
+    const e2e::PlainRun named = Run({command, "menu.json"});
+    EXPECT_EQ(named.status, ExitStatus::Code(2));
+    EXPECT_EQ(named.out, "");
+    EXPECT_EQ(named.err, "tnvedit: menu.json: " + refusal + "menu.json\n");
+    const e2e::PlainRun piped = Run({command, "-"}, json);
+    EXPECT_EQ(piped.status, ExitStatus::Code(2));
+    EXPECT_EQ(piped.err, "tnvedit: standard input: " + refusal + "menu.json\n");
+  }
+}
+
+// dump - and check - read no more than a data file may hold: an endless
+// input ends them at once with error 8. dump with standard output closed
+// fails, having nowhere to write.
+TEST_F(CommandsEndToEndTest, EndlessInputAndAClosedOutputEndACommand) {
+  Put("TNV_DATA.DAT", DefaultsFile());
+  struct Row {
+    std::string line;
+    int status;
+    std::string err;  // its start
+  };
+  const Row rows[] = {
+      {"check - < /dev/zero", 8, "Runtime error 008 at 0003:0000.\n"},
+      {"dump --all - < /dev/zero", 8, "Runtime error 008 at 0003:0000.\n"},
+      {"dump >&-", 2, "tnvedit: standard output is closed: dump writes its answer there\n"},
+      {"load --dry-run >&- < TNV_DATA.DAT", 2, "tnvedit: standard output is closed"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const e2e::PlainRun run =
+        e2e::RunWithoutTerminal("/bin/sh", {"-c", "exec \"$0\" " + row.line, TNVEDIT_BINARY},
+                                dir_.string(), std::nullopt, std::chrono::seconds(20));
+    EXPECT_EQ(run.status, ExitStatus::Code(row.status));
+    EXPECT_TRUE(run.err.starts_with(row.err)) << run.err;
+  }
+  EXPECT_EQ(e2e::ReadFile(DataFile()), DefaultsFile());
 }
 
 }  // namespace

@@ -77,7 +77,7 @@ TEST_F(ConfigEndToEndTest, EachDialogOnceThenSaveChangesOnlyTheSettings) {
            term->RowText(1).find("Tarnavo Menu Options") != std::string::npos;
   })) << term->ScreenText();
   term->Send("5\r");
-  ASSERT_TRUE(term->WaitFor([&] { return term->ScreenText() == e2e::MenuPicture(); }))
+  ASSERT_TRUE(term->WaitFor([&] { return e2e::IsMenuPicture(term->ScreenText()); }))
       << term->ScreenText();
   EXPECT_EQ(term->CursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE) << "the shape stays for the run";
   term->Send("3\r");

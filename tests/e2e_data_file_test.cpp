@@ -106,7 +106,7 @@ TEST_F(DataFileEndToEndTest, SecondEditorIsRefusedAndTheFirstSaves) {
   e2e::WriteFile(DataFile(), bytes);
   auto first = StartAtMenu();
   first->Send("2\r2\rSaved by the first\r5\r");
-  ASSERT_TRUE(first->WaitFor([&] { return first->ScreenText() == e2e::MenuPicture(); }))
+  ASSERT_TRUE(first->WaitFor([&] { return e2e::IsMenuPicture(first->ScreenText()); }))
       << first->ScreenText();
 
   e2e::PtyOptions options = Options();

@@ -61,7 +61,7 @@ TEST_F(EntryEditorEndToEndTest, OneEditChangesOnlyThatDescription) {
   })) << term->ScreenText()
       << term->CursorPosition();
   term->Send("0\r");
-  ASSERT_TRUE(term->WaitFor([&] { return term->ScreenText() == e2e::MenuPicture(); }))
+  ASSERT_TRUE(term->WaitFor([&] { return e2e::IsMenuPicture(term->ScreenText()); }))
       << term->ScreenText();
   term->Send("3\r");
   ASSERT_EQ(term->WaitExit(), ExitStatus::Code(0));

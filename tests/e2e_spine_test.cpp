@@ -20,7 +20,8 @@ class SpineTest : public e2e::E2eTest {};
 
 TEST_F(SpineTest, MainMenuShowsEveryTextAtItsPlaceInItsColour) {
   auto term = StartAtMenu();
-  ASSERT_EQ(term->ScreenText(), MenuPicture());
+  ASSERT_EQ(term->ScreenText(),
+            MenuPicture(' ', "Edits TNV_DATA.DAT in the current directory (new)"));
   EXPECT_TRUE(term->AltScreen());
   EXPECT_TRUE(term->CursorVisible());
   EXPECT_FALSE(term->LineModeCooked()) << "keys must reach the program one by one, Ctrl-C included";
@@ -50,7 +51,7 @@ TEST_F(SpineTest, RejectedAnswersAndControlKeysLeaveTheMenuAsItWas) {
     term->Send(c.keys);
     term->Send("7");
     EXPECT_TRUE(term->WaitFor([&] {
-      return term->ScreenText() == MenuPicture('7') &&
+      return e2e::IsMenuPicture(term->ScreenText(), '7') &&
              term->CursorPosition() == e2e::CursorPos{9, 34};
     })) << term->ScreenText()
         << term->CursorPosition();
@@ -105,7 +106,7 @@ TEST_F(SpineTest, TooSmallTerminalShowsSizeNoticeUntilEnlarged) {
   ASSERT_TRUE(term->WaitForText("80 x 25")) << term->ScreenText();
   EXPECT_NE(term->ScreenText().find("80 x 24"), std::string::npos) << term->ScreenText();
   term->Resize(80, 25);
-  EXPECT_TRUE(term->WaitFor([&] { return term->ScreenText() == MenuPicture(); }))
+  EXPECT_TRUE(term->WaitFor([&] { return e2e::IsMenuPicture(term->ScreenText()); }))
       << term->ScreenText();
 }
 

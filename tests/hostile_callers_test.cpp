@@ -42,8 +42,8 @@ e2e::PlainRun RunClosed(const ScratchDir& dir, const std::vector<std::string>& a
 }
 
 // With standard input, output or error closed, each command ends as it ends
-// with all three open, and the data file keeps its bytes: no report and no
-// answer lands in it. The file lies in a directory below: the walk to it
+// with all three open (but dump, whose answer would go nowhere, fails), and
+// the data file keeps its bytes: no report and no answer lands in it. The file lies in a directory below: the walk to it
 // leaves the lowest descriptors free again for the file itself.
 TEST(HostileCallersTest, ClosedStandardDescriptorsNeverReceiveAReport) {
   struct Row {
@@ -52,6 +52,7 @@ TEST(HostileCallersTest, ClosedStandardDescriptorsNeverReceiveAReport) {
     std::optional<std::string> input;
     const char* closed;
     std::size_t file_bytes;
+    bool refused = false;  // ends with exit code 2 where the open run succeeds
   };
   const std::size_t whole = e2e::kDataFileSize;
   const Row rows[] = {
@@ -59,7 +60,7 @@ TEST(HostileCallersTest, ClosedStandardDescriptorsNeverReceiveAReport) {
       {"load, file too short, standard error closed", {"load"}, R"({"pages":1})", "2>&-", 8000},
       {"load, bad JSON, standard output closed", {"load"}, "not json", ">&-", whole},
       {"load, standard input closed", {"load"}, std::nullopt, "<&-", whole},
-      {"dump, standard output closed", {"dump"}, std::nullopt, ">&-", whole},
+      {"dump, standard output closed", {"dump"}, std::nullopt, ">&-", whole, true},
       {"dump, file too short, standard error closed", {"dump"}, std::nullopt, "2>&-", 8000},
       {"check, standard output closed", {"check"}, std::nullopt, ">&-", whole},
       {"check, all three closed", {"check"}, std::nullopt, "<&- >&- 2>&-", whole},
@@ -78,7 +79,7 @@ TEST(HostileCallersTest, ClosedStandardDescriptorsNeverReceiveAReport) {
 
     const e2e::PlainRun closed = RunClosed(dir, args, row.closed, row.input);
 
-    EXPECT_EQ(closed.status, open.status) << closed.err;
+    EXPECT_EQ(closed.status, row.refused ? e2e::ExitStatus::Code(2) : open.status) << closed.err;
     EXPECT_TRUE(e2e::ReadFile(dir / "sub" / kDataFile) == known) << "the data file changed";
     EXPECT_EQ(dir.Listing(), std::vector<std::string>{"sub"});
   }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "data/menu_data.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
 #include "tests/fakes.h"
@@ -31,11 +34,52 @@ TEST_F(MainMenuTest, DrawsTheWholeMenuInItsColours) {
   EXPECT_EQ(fakes::AttrRow(4), std::string(24, '7') + "EEEE7" + std::string(17, '3') +
                                    std::string(34, '7'));
   EXPECT_EQ(fakes::AttrRow(9), std::string(19, '7') + std::string(13, 'A') + std::string(48, '7'));
+  const std::string maker_lines[] = {shell::kMakerLines[0], shell::kMakerLines[1],
+                                     "Edits TNV_DATA.DAT in the current directory"};
   for (int row = 17; row <= 19; ++row) {
     SCOPED_TRACE(row);
-    EXPECT_EQ(fakes::RowText(row).substr(25, std::string(shell::kMakerLines[row - 17]).size()),
-              shell::kMakerLines[row - 17]);
+    const std::string& line = maker_lines[row - 17];
+    EXPECT_EQ(fakes::RowText(row), std::string(25, ' ') + line + std::string(55 - line.size(), ' '));
     EXPECT_EQ(fakes::AttrAt(row, 26), 9);
+  }
+}
+
+// Row 19 names the file being edited as it was given, marked when the save
+// is to make it, its start cut where it is too long for the row.
+TEST_F(MainMenuTest, TheThirdMakerLineNamesTheFile) {
+  struct Row {
+    const char* name;
+    std::string path;  // as given; "" for none
+    bool fresh;
+    std::string line;
+  };
+  const std::string deep = "/srv/images/" + std::string(40, 'd') + "/c/TNV_DATA.DAT";
+  const Row rows[] = {
+      {"no PATH, a new file", "", true, "Edits TNV_DATA.DAT in the current directory (new)"},
+      {"a directory", "/srv/dos/c/TNV_DATA.DAT", false, "Edits /srv/dos/c/TNV_DATA.DAT"},
+      {"just fits",
+       std::string(49, 'x'),
+       false,
+       "Edits " + std::string(49, 'x')},
+      {"too long, new",
+       deep,
+       true,
+       "Edits ..." + deep.substr(deep.size() - 40) + " (new)"},
+      {"characters outside code page 437 and control characters",
+       "caf\xc3\xa9/\xe2\x82\xac\n\xff.dat",
+       false,
+       "Edits caf\xc3\xa9/???.dat"},  // the screen's glyphs in UTF-8
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    data::ResetMenuData();
+    if (!row.path.empty()) data::UseDataFile(row.path, row.path);
+    data::DataFile.Fresh = row.fresh;
+    StartScreen();
+    shell::MainMenuScreen();
+    const auto characters = std::count_if(row.line.begin(), row.line.end(),
+                                          [](char c) { return (c & 0xC0) != 0x80; });
+    EXPECT_EQ(fakes::RowText(19).substr(25), row.line + std::string(55 - characters, ' '));
   }
 }
 

@@ -38,7 +38,7 @@ struct Place {
 };
 
 const std::vector<Place>& Places() {
-  const Step menu = {"", 19, shell::kMakerLines[2], {9, 33}};
+  const Step menu = {"", 19, "Edits TNV_DATA.DAT", {9, 33}};
   static const std::vector<Place> places = {
       {"main menu", {menu}},
       {"title dialog, half an answer typed",

@@ -3,8 +3,10 @@
 // in their own way (bytes on POSIX, UTF-16 on Windows) and choose here.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/capitals.h"
 
@@ -35,6 +37,7 @@ class DosNameMatch {
   // need not be read on).
   bool Offer(View candidate) {
     if (!SameDosName(candidate, name_)) return false;
+    matches_.emplace_back(candidate);
     if (candidate == name_) {
       found_ = candidate;
       exact_ = true;
@@ -48,10 +51,17 @@ class DosNameMatch {
   bool Exact() const { return exact_; }
   // The entry chosen so far; empty when none matched.
   const std::basic_string<Char>& Found() const { return found_; }
+  // Every entry offered so far that the name matches, in order of code units.
+  std::vector<std::basic_string<Char>> Matches() const {
+    std::vector<std::basic_string<Char>> sorted = matches_;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+  }
 
  private:
   View name_;
   std::basic_string<Char> found_;
+  std::vector<std::basic_string<Char>> matches_;
   bool exact_ = false;
 };
 

@@ -23,10 +23,15 @@ struct HelpText {
 };
 HelpText HostHelp();
 
+// Which standard streams were closed when the program started.
+struct ClosedStreams {
+  bool input = false;
+  bool output = false;
+};
 // Before anything else opens a file: each standard stream that is closed is
 // opened on the null device, so that no file the program opens takes its
-// place and no report lands in it. True when standard input was closed.
-bool OpenStandardStreams();
+// place and no report lands in it. Says which of input and output were.
+ClosedStreams OpenStandardStreams();
 
 // Whether standard input is a terminal (a console), where nobody types JSON.
 bool StandardInputIsTerminal();
@@ -62,6 +67,16 @@ bool EndsInSeparator(std::string_view name);
 // Windows the one `path` uses last, so that a message names it with one kind
 // ("\\" where it has none).
 char DirectorySeparator(std::string_view path);
+// True when there is an entry `name` (UTF-8) of any kind, a link that leads
+// nowhere included.
+bool PathExists(std::string_view name);
+// The entries of `directory` (UTF-8; "" for the current one) that the DOS
+// name `name` stands for: `name` alone where an entry is spelt so (looked up
+// without reading the directory), else every entry whose name differs from
+// it only in the case of A to Z, in byte order (Windows, whose directories
+// ignore case: `name` where it is there); none where nothing matches or the
+// directory cannot be read.
+std::vector<std::string> DosNameEntries(std::string_view directory, std::string_view name);
 
 // The first `most` bytes of the regular file `name` (UTF-8), read without
 // taking it for editing; empty where it is no regular file or cannot be read.

@@ -30,34 +30,53 @@ DriveLookup FailureOf(int error_number) {
              : DriveLookup::kUnreadable;
 }
 
-// What reading a directory for a name gave.
-enum class Match { kFound, kNone, kUnreadable };
+}  // namespace
 
-// Reads the directory open as `dir` for the entry that `name` matches (see
-// the header), its name into `found`. The descriptor stays open.
-Match MatchName(int dir, std::string_view name, std::string& found) {
+int ReadEntryNames(int dir, std::vector<std::string>& names) {
   // A descriptor of its own, so that reading leaves `dir` as it was.
   Fd reading;
-  if (OpenAt(dir, ".", O_RDONLY | O_DIRECTORY, reading) != 0) return Match::kUnreadable;
+  if (const int error = OpenAt(dir, ".", O_RDONLY | O_DIRECTORY, reading)) return error;
   DIR* listing = ::fdopendir(reading.Get());
-  if (listing == nullptr) return Match::kUnreadable;
+  if (listing == nullptr) return errno;
   reading.Release();  // the listing owns it now
-  DosNameMatch<char> match(name);
+  names.clear();
   errno = 0;
   while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view candidate = entry->d_name;
-    if (IsPlainName(candidate) && match.Offer(candidate)) break;
+    const std::string_view name = entry->d_name;
+    if (IsPlainName(name)) names.emplace_back(name);
   }
   const int error_number = errno;
   ::closedir(listing);
-  if (!match.Exact() && error_number != 0) return Match::kUnreadable;
-  found = match.Found();
-  return found.empty() ? Match::kNone : Match::kFound;
+  return error_number;
 }
 
-}  // namespace
-
 PosixDrive::PosixDrive(std::string root) : root_(std::move(root)) {}
+
+PosixDrive::~PosixDrive() = default;
+
+// Looks `name` up in the directory open as `dir` (`path` names it among the
+// drive's directories): spelt as it is first, without reading the
+// directory; else in the directory's listing, read once a run. Its entry's
+// name into `found`.
+PosixDrive::Match PosixDrive::MatchName(int dir, const std::string& path, const std::string& name,
+                                        std::string& found) {
+  struct stat info {};
+  if (::fstatat(dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    found = name;
+    return Match::kFound;
+  }
+  auto listing = listings_.find(path);
+  if (listing == listings_.end()) {
+    Listing read;
+    read.error = ReadEntryNames(dir, read.names);
+    listing = listings_.emplace(path, std::move(read)).first;
+  }
+  DosNameMatch<char> match(name);
+  for (const std::string& entry : listing->second.names) match.Offer(entry);
+  found = match.Found();
+  if (!found.empty()) return Match::kFound;
+  return listing->second.error != 0 ? Match::kUnreadable : Match::kNone;
+}
 
 DriveLookup PosixDrive::Find(const std::vector<std::string>& names) {
   if (names.empty()) return DriveLookup::kMissing;
@@ -69,8 +88,9 @@ DriveLookup PosixDrive::Find(const std::vector<std::string>& names) {
     return FailureOf(error);
   }
   std::string found;
+  std::string path = root_;  // the directory open as `dir`, by the names found
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const Match match = MatchName(dir.Get(), names[i], found);
+    const Match match = MatchName(dir.Get(), path, names[i], found);
     if (match != Match::kFound) {
       return match == Match::kNone ? DriveLookup::kMissing : DriveLookup::kUnreadable;
     }
@@ -84,6 +104,7 @@ DriveLookup PosixDrive::Find(const std::vector<std::string>& names) {
       return FailureOf(error);
     }
     dir = std::move(next);
+    path += "/" + found;
   }
   return DriveLookup::kMissing;
 }

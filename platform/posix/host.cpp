@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/core/dos_names.h"
 #include "platform/core/pc.h"
 #include "platform/posix/descriptors.h"
 #include "platform/core/vga.h"
@@ -31,7 +32,11 @@ HelpText HostHelp() {
   };
 }
 
-bool OpenStandardStreams() { return OpenStandardDescriptors(); }
+ClosedStreams OpenStandardStreams() {
+  bool output_closed = false;
+  const bool input_closed = OpenStandardDescriptors(output_closed);
+  return {input_closed, output_closed};
+}
 
 bool StandardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
 
@@ -69,6 +74,27 @@ bool PathNamesDirectory(std::string_view name) {
 bool EndsInSeparator(std::string_view name) { return !name.empty() && name.back() == '/'; }
 
 char DirectorySeparator(std::string_view) { return '/'; }
+
+bool PathExists(std::string_view name) {
+  struct stat info {};
+  return ::lstat(std::string(name).c_str(), &info) == 0;
+}
+
+std::vector<std::string> DosNameEntries(std::string_view directory, std::string_view name) {
+  Fd dir;
+  if (OpenAt(AT_FDCWD, directory.empty() ? "." : std::string(directory),
+             O_RDONLY | O_DIRECTORY, dir) != 0) {
+    return {};
+  }
+  struct stat info {};
+  const std::string exact(name);
+  if (::fstatat(dir.Get(), exact.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return {exact};
+  std::vector<std::string> entries;
+  ReadEntryNames(dir.Get(), entries);
+  DosNameMatch<char> match(name);
+  for (const std::string& entry : entries) match.Offer(entry);
+  return match.Matches();
+}
 
 std::string ReadFileStart(std::string_view name, std::size_t most) {
   // Not blocking at the open: a FIFO by that name is refused, not waited on.

@@ -91,14 +91,16 @@ int PendingStopSignal() { return stop_signal; }
 
 void HoldStopSignals() { HoldStopSignalsForGood(); }
 
-bool OpenStandardDescriptors() {
+bool OpenStandardDescriptors(bool& output_closed) {
   bool input_closed = false;
+  output_closed = false;
   for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
     if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     // The lowest free descriptor: `fd` itself, as those below it are open.
     const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (opened != fd) std::_Exit(kNoStandardDescriptors);
     if (fd == STDIN_FILENO) input_closed = true;
+    if (fd == STDOUT_FILENO) output_closed = true;
   }
   return input_closed;
 }

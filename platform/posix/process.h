@@ -44,9 +44,11 @@ void HoldStopSignals();
 // for writing), so that no file the program opens takes its number and no
 // report lands in it. Where even that fails, the program ends at once with
 // exit code kNoStandardDescriptors, having opened nothing. True when
-// standard input was closed (a load then refuses: it has nothing to read).
+// standard input was closed (a load then refuses: it has nothing to read);
+// `output_closed` when standard output was (a dump refuses: its answer
+// would go nowhere).
 inline constexpr int kNoStandardDescriptors = 2;
-bool OpenStandardDescriptors();
+bool OpenStandardDescriptors(bool& output_closed);
 
 // Keeps `line` for standard error at the end of the run (after the terminal
 // is put back): what the file services did that the user should know of.

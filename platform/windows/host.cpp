@@ -78,15 +78,16 @@ HelpText HostHelp() {
   };
 }
 
-bool OpenStandardStreams() {
+ClosedStreams OpenStandardStreams() {
   // The file layer works with handles of its own, never the run-time's
   // descriptors, so a closed stream cannot become the data file here; it is
   // put on NUL all the same, so that a report goes nowhere.
   const bool input_closed = StreamClosed(0);
   if (input_closed) std::freopen("NUL", "rb", stdin);
-  if (StreamClosed(1)) std::freopen("NUL", "wb", stdout);
+  const bool output_closed = StreamClosed(1);
+  if (output_closed) std::freopen("NUL", "wb", stdout);
   if (StreamClosed(2)) std::freopen("NUL", "wb", stderr);
-  return input_closed;
+  return {input_closed, output_closed};
 }
 
 bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
@@ -153,6 +154,18 @@ std::string ReadFileStart(std::string_view name, std::size_t most) {
   }
   CloseHandle(file);
   return bytes;
+}
+
+bool PathExists(std::string_view name) {
+  return GetFileAttributesW(SystemPath(name).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::vector<std::string> DosNameEntries(std::string_view directory, std::string_view name) {
+  std::string path(directory);
+  if (!path.empty() && !EndsInSeparator(path)) path += DirectorySeparator();
+  path += name;
+  if (!PathExists(path)) return {};
+  return {std::string(name)};
 }
 
 std::unique_ptr<Drive> HostDrive(const std::string& root) {

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -387,10 +388,12 @@ struct HostileLoad {
   long peak_kib = 0;
 };
 
-// Runs `binary` load DIR with standard input from `input`; its wall time in ms
-// and its peak resident memory (KiB) into `peak_kib`.
-double TimedLoad(const std::string& binary, const fs::path& dir, const fs::path& input,
-                 long& peak_kib) {
+// Runs `binary` with `args` (standard input from `input`, the others to
+// /dev/null) to its end; its wall time in ms, and its peak resident memory
+// (KiB) into `peak_kib`. Throws where it ends other than with one of the
+// exit codes `fine`.
+double TimedCommand(const std::string& binary, const std::vector<std::string>& args,
+                    const fs::path& input, std::initializer_list<int> fine, long& peak_kib) {
   const Clock::time_point start = Clock::now();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -401,19 +404,31 @@ double TimedLoad(const std::string& binary, const fs::path& dir, const fs::path&
     dup2(in, 0);
     dup2(null, 1);
     dup2(null, 2);
-    execl(binary.c_str(), binary.c_str(), "load", dir.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(binary.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
     _exit(127);
   }
   int status = 0;
   struct rusage usage {};
   if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
   const double ms = MillisecondsSince(start);
-  if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 2)) {
-    throw std::runtime_error("load on " + input.filename().string() + " ended with status " +
-                             std::to_string(status));
+  const bool ended_fine = WIFEXITED(status) && std::find(fine.begin(), fine.end(),
+                                                         WEXITSTATUS(status)) != fine.end();
+  if (!ended_fine) {
+    throw std::runtime_error(args.front() + " on " + input.filename().string() +
+                             " ended with status " + std::to_string(status));
   }
   peak_kib = usage.ru_maxrss;  // KiB on Linux
   return ms;
+}
+
+// Runs `binary` load DIR with standard input from `input`; its wall time in ms
+// and its peak resident memory (KiB) into `peak_kib`.
+double TimedLoad(const std::string& binary, const fs::path& dir, const fs::path& input,
+                 long& peak_kib) {
+  return TimedCommand(binary, {"load", dir.string()}, input, {0, 2}, peak_kib);
 }
 
 // The hostile inputs, each 1 MiB at most: JSON that is costly to parse or to
@@ -464,6 +479,46 @@ HostileLoad RunHostileLoads(const std::string& binary, int runs) {
   return worst;
 }
 
+// ---- check --drive in a large directory ---------------------------------------
+
+// The files in the directory that stands for the drive, and the entries
+// looked up in it (all missing: each needs the whole listing).
+constexpr int kDriveFiles = 200000;
+constexpr int kDriveEntries = 90;
+
+// The median wall time (ms) of check --drive over `runs` runs: a data file
+// whose 90 entries name programs missing from a drive directory of
+// kDriveFiles files.
+double RunDriveCheck(const std::string& binary, int runs) {
+  const fs::path dir = fs::temp_directory_path() / ("tnvedit-drive-" + std::to_string(getpid()));
+  const fs::path drive = dir / "c";
+  fs::create_directories(drive);
+  for (int i = 0; i < kDriveFiles; ++i) {
+    const std::string name = (drive / ("F" + std::to_string(i) + ".DAT")).string();
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) throw std::runtime_error("cannot make " + name);
+    close(fd);
+  }
+  std::string json = "{\"pages\": 3, \"entries\": [";
+  for (int n = 1; n <= kDriveEntries; ++n) {
+    json += (n > 1 ? ", " : "") + std::string("{\"number\": ") + std::to_string(n) +
+            ", \"program_file\": \"M" + std::to_string(n) + ".EXE\"}";
+  }
+  json += "]}";
+  const fs::path input = dir / "menu.json";
+  std::ofstream(input, std::ios::binary) << json;
+  const std::string data = (dir / "TNV_DATA.DAT").string();
+  long peak_kib = 0;
+  TimedCommand(binary, {"load", data}, input, {0}, peak_kib);
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    times.push_back(TimedCommand(binary, {"check", "--drive=" + drive.string(), data}, "/dev/null",
+                                 {1}, peak_kib));
+  }
+  fs::remove_all(dir);
+  return Median(times);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -484,6 +539,7 @@ int main(int argc, char** argv) {
   std::vector<DialogRun> dialog;
   std::vector<WritesRun> writes;
   HostileLoad hostile;
+  double drive_check_ms = 0;
   try {
     for (int i = 0; i < runs; ++i) {
       std::fprintf(stderr, "\rrun %d of %d ...", i + 1, runs);
@@ -493,6 +549,7 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr, "\n");
     hostile = RunHostileLoads(binary, runs);
+    drive_check_ms = RunDriveCheck(binary, runs);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "\nbench failed: %s\n", e.what());
     return 1;
@@ -543,6 +600,9 @@ int main(int argc, char** argv) {
   Row("peak resident memory of load on 1 MiB inputs (KiB)",
       Format(static_cast<double>(hostile.peak_kib), 0), "—", "< 65536",
       YesNo(hostile.peak_kib < 65536));
+  Row("check --drive: " + std::to_string(kDriveEntries) + " missing programs among " +
+          std::to_string(kDriveFiles) + " files (ms)",
+      Format(drive_check_ms, 1), "—", "< 1000", YesNo(drive_check_ms < 1000));
   std::printf(
       "\nfloor = sum over the main menu's %zu texts of (text bytes + bytes of its cursor move "
       "\"ESC[r;cH\" + %d for a colour change \"ESC[38;5;NNNm\")\n",

@@ -133,7 +133,7 @@ std::unique_ptr<PtyTerminal> E2eTest::StartAtMenu() { return StartAtMenu(Options
 std::unique_ptr<PtyTerminal> E2eTest::StartAtMenu(const PtyOptions& options) {
   auto term = std::make_unique<PtyTerminal>(options);
   const bool shown = term->WaitFor([&] {
-    return term->ScreenText() == MenuPicture() && term->CursorPosition() == CursorPos{9, 33};
+    return e2e::IsMenuPicture(term->ScreenText()) && term->CursorPosition() == CursorPos{9, 33};
   });
   EXPECT_TRUE(shown) << term->ScreenText() << term->CursorPosition();
   return term;

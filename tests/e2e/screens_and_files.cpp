@@ -24,7 +24,7 @@ const std::vector<PlacedText>& MenuTexts() {
       {9, 20, "Your choice: ", 10},
       {17, 26, shell::kMakerLines[0], 9},
       {18, 26, shell::kMakerLines[1], 9},
-      {19, 26, shell::kMakerLines[2], 9},
+      {19, 26, "Edits TNV_DATA.DAT in the current directory", 9},
   };
   return texts;
 }
@@ -37,10 +37,20 @@ std::string ScreenPicture(const std::vector<PlacedText>& texts) {
   return picture;
 }
 
-std::string MenuPicture(char answer) {
+std::string MenuPicture(char answer, std::string_view file_line) {
   std::vector<PlacedText> texts = MenuTexts();
+  if (!file_line.empty()) texts.back().text = file_line;
   texts.push_back({9, 33, std::string(1, answer), 15});
   return ScreenPicture(texts);
+}
+
+bool IsMenuPicture(const std::string& screen, char answer) {
+  const std::size_t file_line = 18 * 81 + 25;  // row 19, column 26
+  const std::string picture = MenuPicture(answer);
+  if (screen.size() != picture.size() || screen.compare(file_line, 6, "Edits ") != 0) return false;
+  std::string shown = screen;
+  shown.replace(file_line, 55, picture, file_line, 55);
+  return shown == picture;
 }
 
 const std::vector<PlacedText>& EntryScreenTexts() {

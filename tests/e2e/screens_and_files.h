@@ -26,8 +26,12 @@ const std::vector<PlacedText>& MenuTexts();
 // The 25 rows of 80 cells that show `texts` on a blank screen, each row ended
 // by '\n' (compare with PtyTerminal::ScreenText()). Texts of ASCII only.
 std::string ScreenPicture(const std::vector<PlacedText>& texts);
-// The main menu with `answer` typed in its field.
-std::string MenuPicture(char answer = ' ');
+// The main menu with `answer` typed in its field, its third maker line
+// `file_line` (by default: TNV_DATA.DAT in the current directory, there).
+std::string MenuPicture(char answer = ' ', std::string_view file_line = {});
+// Whether `screen` shows the main menu with `answer` typed in its field,
+// whichever file its third maker line (row 19) names.
+bool IsMenuPicture(const std::string& screen, char answer = ' ');
 // The entry editor screen with two pages set: its labels and the prompt.
 const std::vector<PlacedText>& EntryScreenTexts();
 

@@ -41,7 +41,7 @@ class WineEndToEndTest : public e2e::E2eTest {
           // Wine puts the terminal in raw mode a moment after the first
           // screen: a key sent before would meet the line discipline
           // (Enter turned into a line feed).
-          return term->ScreenText() == e2e::MenuPicture() &&
+          return e2e::IsMenuPicture(term->ScreenText()) &&
                  term->CursorPosition() == e2e::CursorPos{9, 33} && !term->LineModeCooked();
         },
         kFirstScreen);
@@ -70,7 +70,7 @@ TEST_F(WineEndToEndTest, MainMenuAsThePosixBuildShowsItInThePcColours) {
     EXPECT_NE(term->ScreenText().find(item), std::string::npos) << item;
   }
   term->Send("5\r");
-  ASSERT_TRUE(term->WaitFor([&] { return term->ScreenText() == e2e::MenuPicture(); }))
+  ASSERT_TRUE(term->WaitFor([&] { return e2e::IsMenuPicture(term->ScreenText()); }))
       << term->ScreenText();
   term->Send("3\r");
   EXPECT_EQ(term->WaitExit(), ExitStatus::Code(0));
@@ -139,7 +139,7 @@ TEST_F(WineEndToEndTest, KeysReachTheFieldAsOnThePcAndTheSaveIsThePosixBuilds) {
     ASSERT_TRUE(back) << term->ScreenText();
     ASSERT_TRUE(term->WaitForText("Your Choice:")) << term->ScreenText();
     term->Send("5\r");
-    ASSERT_TRUE(term->WaitFor([&] { return term->ScreenText() == e2e::MenuPicture(); }))
+    ASSERT_TRUE(term->WaitFor([&] { return e2e::IsMenuPicture(term->ScreenText()); }))
         << term->ScreenText();
     term->Send("3\r");
     EXPECT_EQ(term->WaitExit(), ExitStatus::Code(0));
