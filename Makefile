@@ -7,6 +7,7 @@
 #   make install    PREFIX=/usr/local DESTDIR=
 #   make windows    build build/windows/tnvedit.exe (mingw-w64 cross build)
 #   make dist       build/dist: the Linux tarball and the Windows zip
+#   make web        build/web/tnvedit.html: the editor as one page (emscripten)
 
 PREFIX ?= /usr/local
 DIR ?= .
@@ -15,14 +16,17 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 VERSION := $(shell grep -m1 -o 'tnvedit VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
 RUN_PACKAGES  := cmake make g++ pkg-config libncurses-dev nlohmann-json3-dev
+# The browser page: Debian's emscripten, the Terminus font's PCF (and
+# pcf2bdf to read it) and chromium, driven by puppeteer-core from npm.
+WEB_PACKAGES := cmake make python3 emscripten xfonts-terminus-dos pcf2bdf
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev acl locales ncurses-bin \
-                 googletest g++-mingw-w64-x86-64 wine64
+                 googletest g++-mingw-w64-x86-64 wine64 $(WEB_PACKAGES) chromium nodejs
 BENCH_PACKAGES := $(TEST_PACKAGES) dialog
 FUZZ_PACKAGES := $(RUN_PACKAGES) libgtest-dev clang libclang-rt-dev
 # The Windows build: the cross compiler, and wine to run its tests.
 WINDOWS_PACKAGES := cmake make nlohmann-json3-dev g++-mingw-w64-x86-64 wine64
 
-.PHONY: all build run test bench fuzz install clean deps-run deps-test windows dist
+.PHONY: all build run test bench fuzz install clean deps-run deps-test windows dist web web-page
 
 all: build
 
@@ -45,7 +49,7 @@ run: deps-run
 build/test/CMakeCache.txt:
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTNV_SANITIZE=ON -DTNV_TESTS=ON
 
-test: deps-test build/test/CMakeCache.txt
+test: deps-test build/test/CMakeCache.txt web-page tests/web/node_modules
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
@@ -54,6 +58,8 @@ bench:
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTNV_TESTS=ON -DTNV_WINDOWS_TESTS=OFF
 	cmake --build build/bench -j $(JOBS) --target tnvedit tnvedit_bench
 	build/bench/tests/tnvedit_bench build/bench/tnvedit $(RUNS)
+	@$(MAKE) --no-print-directory web tests/web/node_modules
+	node tests/web/bench.mjs "$(CURDIR)/build/web/tnvedit.html" $(RUNS)
 
 fuzz:
 	@tools/ensure-packages $(FUZZ_PACKAGES)
@@ -74,6 +80,23 @@ windows:
 	@tools/ensure-packages $(WINDOWS_PACKAGES)
 	@$(MAKE) --no-print-directory build/windows/CMakeCache.txt
 	cmake --build build/windows -j $(JOBS) --target tnvedit
+
+build/web/CMakeCache.txt:
+	emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release
+
+web:
+	@tools/ensure-packages $(WEB_PACKAGES)
+	@$(MAKE) --no-print-directory web-page
+
+web-page: build/web/CMakeCache.txt
+	cmake --build build/web -j $(JOBS) --target page
+	@ls -l build/web/tnvedit.html
+
+# puppeteer-core for the page's tests, as pinned; it drives the system's
+# chromium and downloads no browser of its own.
+tests/web/node_modules: tests/web/package.json tests/web/package-lock.json
+	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+	@touch $@
 
 # The release archives: tnvedit-VERSION-linux-x86_64.tar.gz (the program,
 # README, licence, man page) and tnvedit-VERSION-windows-x86_64.zip (the

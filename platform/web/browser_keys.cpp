@@ -39,10 +39,9 @@ std::optional<char32_t> OnlyCharacter(std::string_view text) {
   return c;
 }
 
-// The character of the key at physical place `code` on a US keyboard, for
-// Alt and Ctrl, whatever the layout typed: "KeyQ" 'q', "Digit1" '1',
-// "Minus" '-', "Equal" '='; 0 for any other key.
-char KeyCharacter(std::string_view code) {
+// The character of the key at physical place `code` on a US keyboard:
+// "KeyQ" 'q', "Digit1" '1', "Minus" '-', "Equal" '='; 0 for any other key.
+char PlaceCharacter(std::string_view code) {
   if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
     return static_cast<char>(code[3] - 'A' + 'a');
   }
@@ -52,6 +51,20 @@ char KeyCharacter(std::string_view code) {
   if (code == "Minus") return '-';
   if (code == "Equal") return '=';
   return 0;
+}
+
+// The character of the key of `event` for Alt and Ctrl: the letter, digit,
+// - or = the layout typed, else that of the key's place (Option+1 on a Mac
+// types ¡, where the PC's Alt+1 is meant).
+char KeyCharacter(const BrowserKeyEvent& event) {
+  if (event.key.size() == 1) {
+    const char c = event.key[0];
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '=') {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+  }
+  return PlaceCharacter(event.code);
 }
 
 // The PC key without a character of `event`; false when it is none (Tab
@@ -99,13 +112,13 @@ void AppendBrowserKeyCodes(const BrowserKeyEvent& event, std::deque<std::uint8_t
   // AltGr comes as Ctrl and Alt together: the character it types counts.
   const bool alt_gr = mods.alt && mods.ctrl;
   if (mods.alt && !alt_gr) {
-    if (const int alt_scan = AltScan(static_cast<char32_t>(KeyCharacter(event.code)), true)) {
+    if (const int alt_scan = AltScan(static_cast<char32_t>(KeyCharacter(event)), true)) {
       PushExtended(codes, alt_scan);
     }
     return;
   }
   if (mods.ctrl && !alt_gr) {
-    const char letter = KeyCharacter(event.code);
+    const char letter = KeyCharacter(event);
     if (letter >= 'a' && letter <= 'z') codes.push_back(static_cast<std::uint8_t>(letter - 'a' + 1));
     return;
   }

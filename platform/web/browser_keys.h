@@ -24,8 +24,9 @@ struct BrowserKeyEvent {
 // End, PgUp, PgDn, Insert, Delete and Shift+Tab with their modifiers as the
 // PC's table gives them (platform/core/pc_keys.h); Enter 13, Backspace 8,
 // Tab 9, Escape 27; Ctrl+letter 1 to 26; Alt with a letter, a digit, - or =
-// its Alt scan code, by the physical key (Option+1 on a Mac types a
-// character the PC's Alt+1 does not); a character typed (AltGr as well) its
+// its Alt scan code (the layout's letter, else the physical key's: Option+1
+// on a Mac types a character the PC's Alt+1 does not); a character typed
+// (AltGr as well) its
 // code page 437 byte, and nothing where code page 437 has none. Keys with
 // Meta, modifier keys alone, dead keys and keys the PC lacks give nothing.
 void AppendBrowserKeyCodes(const BrowserKeyEvent& event, std::deque<std::uint8_t>& codes);

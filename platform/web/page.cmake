@@ -26,6 +26,7 @@ add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/tnvedit.html
   COMMAND python3 ${TNV_PAGE_DIR}/build_page.py
           --program $<TARGET_FILE:tnvedit> --font ${TNV_TERMINUS_PCF}
+          --font-licence /usr/share/doc/xfonts-terminus-dos/copyright
           --page ${TNV_PAGE_DIR} --version ${PROJECT_VERSION}
           --out ${CMAKE_BINARY_DIR}/tnvedit.html
   DEPENDS tnvedit ${TNV_PAGE_DIR}/build_page.py ${TNV_PAGE_DIR}/page.html

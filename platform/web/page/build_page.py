@@ -66,6 +66,7 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--font", required=True)
     parser.add_argument("--page", required=True)
+    parser.add_argument("--font-licence", required=True)
     parser.add_argument("--version", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
@@ -92,7 +93,10 @@ def main():
               f"style-src {sha256(style)}; img-src blob:; "
               "connect-src 'none'; form-action 'none'; base-uri 'none'")
     page = open(f"{args.page}/page.html", encoding="utf-8").read()
-    for key, value in (("@POLICY@", policy), ("@VERSION@", args.version)):
+    # The font's copyright and licence travel with it, inside the page.
+    licence = open(args.font_licence, encoding="utf-8").read().replace("--", "- -")
+    for key, value in (("@POLICY@", policy), ("@VERSION@", args.version),
+                       ("@FONT_LICENCE@", licence)):
         page = page.replace(key, value)
     # The three inlined last: their text is never searched for the keys above.
     before, rest = page.split("@STYLE@")
