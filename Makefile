@@ -26,7 +26,8 @@ FUZZ_PACKAGES := $(RUN_PACKAGES) libgtest-dev clang libclang-rt-dev
 # The Windows build: the cross compiler, and wine to run its tests.
 WINDOWS_PACKAGES := cmake make nlohmann-json3-dev g++-mingw-w64-x86-64 wine64
 
-.PHONY: all build run test bench fuzz install clean deps-run deps-test windows dist web web-page
+.PHONY: all build run test bench fuzz install clean deps-run deps-test windows dist web web-page \
+        web-unit-tests
 
 all: build
 
@@ -49,7 +50,7 @@ run: deps-run
 build/test/CMakeCache.txt:
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTNV_SANITIZE=ON -DTNV_TESTS=ON
 
-test: deps-test build/test/CMakeCache.txt web-page tests/web/node_modules
+test: deps-test build/test/CMakeCache.txt web-page web-unit-tests tests/web/node_modules
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ctest --output-on-failure -j $(JOBS)
 
@@ -91,6 +92,13 @@ web:
 web-page: build/web/CMakeCache.txt
 	cmake --build build/web -j $(JOBS) --target page
 	@ls -l build/web/tnvedit.html
+
+# The unit tests that need no POSIX, as WebAssembly for node.
+build/web-tests/CMakeCache.txt:
+	emcmake cmake -S . -B build/web-tests -DCMAKE_BUILD_TYPE=Debug -DTNV_TESTS=ON
+
+web-unit-tests: build/web-tests/CMakeCache.txt
+	cmake --build build/web-tests -j $(JOBS) --target tnvedit_wasm_tests
 
 # puppeteer-core for the page's tests, as pinned; it drives the system's
 # chromium and downloads no browser of its own.

@@ -5,7 +5,7 @@
 // every other test opens it from disk. No test may see a request leave.
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
-import {execFileSync} from 'node:child_process';
+import {execFileSync, spawnSync} from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
@@ -270,5 +270,47 @@ test('a file changed on disk since it was opened is not written: 33, and a downl
   assert.deepEqual(await handleBytes(page), meanwhile, 'the changed file is left as it is');
   assert.deepEqual(await waitForDownload('TNV_DATA.DAT'), sampleFile());
   fs.rmSync(path.join(downloads, 'TNV_DATA.DAT'));
+  await page.close();
+});
+
+test('the commands on the page answer as the command line does', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tnvedit-commands-'));
+  fs.writeFileSync(path.join(dir, 'TNV_DATA.DAT'), sampleFile());
+  const native = (args, input) => spawnSync(process.env.TNVEDIT_BINARY, args,
+                                            {cwd: dir, encoding: 'utf8', input}).stdout;
+  const page = await openPage();
+  await page.evaluate((bytes) => window.tnvedit.open('TNV_DATA.DAT', bytes), Array.from(sampleFile()));
+  await waitForCursor(page, 9, 33);
+  await typeKeys(page, ['3', 'Enter']);
+  await waitForState(page, 'ended');
+  fs.rmSync(path.join(downloads, 'TNV_DATA.DAT'));
+
+  await page.click('#dump');
+  assert.equal(new TextDecoder().decode(await waitForDownload('TNV_DATA.DAT.json')),
+               native(['dump', '--all']));
+  fs.rmSync(path.join(downloads, 'TNV_DATA.DAT.json'));
+
+  await page.click('#check');
+  await page.waitForFunction(() => document.querySelector('#command-output').textContent !== '');
+  const lines = native(['check']).trim();
+  assert.equal(await page.$eval('#command-output', (element) => element.textContent),
+               lines || 'No problems found.');
+
+  const json = '{"system_title": "From JSON", "entries": [{"number": 7, "description": "Seven"}]}';
+  const input = path.join(dir, 'menu.json');
+  fs.writeFileSync(input, json);
+  const [chooser] = await Promise.all([page.waitForFileChooser(),
+                                       page.click('#commands label.button')]);
+  await chooser.accept([input]);
+  await page.waitForSelector('#load-apply:not([hidden])');
+  assert.equal(await page.$eval('#command-output', (element) => element.textContent),
+               native(['load', '--dry-run'], json).trimEnd());
+  await page.click('#load-apply');
+  await page.waitForFunction(() => document.querySelector('#command-output').textContent === 'Applied.');
+  native(['load'], json);
+  assert.deepEqual(await waitForDownload('TNV_DATA.DAT'),
+                   new Uint8Array(fs.readFileSync(path.join(dir, 'TNV_DATA.DAT'))));
+  fs.rmSync(path.join(downloads, 'TNV_DATA.DAT'));
+  fs.rmSync(dir, {recursive: true});
   await page.close();
 });
