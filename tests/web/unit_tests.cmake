@@ -12,8 +12,9 @@ add_subdirectory(${TNV_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 include(${CMAKE_CURRENT_LIST_DIR}/../portable_tests.cmake)
 add_executable(tnvedit_wasm_tests ${TNV_PORTABLE_TEST_SOURCES}
                ${CMAKE_SOURCE_DIR}/platform/windows/console_keys.cpp)
-target_link_libraries(tnvedit_wasm_tests PRIVATE tnv_shell tnv_commands tnv_platform gtest gtest_main)
+target_link_libraries(tnvedit_wasm_tests PRIVATE tnv_entry gtest gtest_main)
 target_link_options(tnvedit_wasm_tests PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
-                    -sENVIRONMENT=node -sSTACK_SIZE=1048576)
+                    -sENVIRONMENT=node -sTOTAL_STACK=1048576
+                    -sSINGLE_FILE=1)
 set_property(TARGET tnvedit_wasm_tests PROPERTY RULE_LAUNCH_LINK
              "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
