@@ -15,11 +15,6 @@ target_link_options(tnvedit PRIVATE
   -sEXPORTED_FUNCTIONS=_main,_tnv_glyph
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString)
 
-# Debian's emscripten runs its optimiser with the node packages Debian keeps
-# in /usr/share/nodejs, which a node of another origin does not look in.
-set_property(TARGET tnvedit PROPERTY RULE_LAUNCH_LINK
-             "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
-
 set(TNV_TERMINUS_PCF /usr/share/fonts/X11/misc/ter-u16n_ibm437.pcf.gz)
 set(TNV_PAGE_DIR ${CMAKE_SOURCE_DIR}/platform/web/page)
 add_custom_command(

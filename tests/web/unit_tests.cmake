@@ -3,11 +3,7 @@
 # the unit tests that need no POSIX, as WebAssembly run by node with the
 # machine's files (NODERAWFS). The fakes end a test's run by throwing, so
 # this build catches exceptions (the page's build does not need to).
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-set(TNV_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (Debian: googletest)")
-add_subdirectory(${TNV_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../portable_tests.cmake)
 add_executable(tnvedit_wasm_tests ${TNV_PORTABLE_TEST_SOURCES}
@@ -16,5 +12,3 @@ target_link_libraries(tnvedit_wasm_tests PRIVATE tnv_entry gtest gtest_main)
 target_link_options(tnvedit_wasm_tests PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1
                     -sENVIRONMENT=node -sTOTAL_STACK=1048576
                     -sSINGLE_FILE=1)
-set_property(TARGET tnvedit_wasm_tests PROPERTY RULE_LAUNCH_LINK
-             "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")

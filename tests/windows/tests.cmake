@@ -3,10 +3,6 @@
 # Debian's sources, and the unit tests that need no POSIX
 # (tests/portable_tests.cmake).
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(TNV_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (Debian: googletest)")
-add_subdirectory(${TNV_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../portable_tests.cmake)
 # Every windows/*_test.cpp runs on Windows (wine_e2e.cpp runs wine from Linux).
