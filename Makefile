@@ -8,6 +8,7 @@
 #   make deb        build/deb/tnvedit_VERSION_ARCH.deb (debhelper)
 #   make windows    build build/windows/tnvedit.exe (mingw-w64 cross build)
 #   make dist       build/dist: the Linux tarball and the Windows zip
+#   make web        build/web/tnvedit.html: the editor as one page (emscripten)
 
 PREFIX ?= /usr/local
 DIR ?= .
@@ -23,16 +24,20 @@ SHELL := /bin/bash
 RUN_PACKAGES  := cmake make g++ pkg-config libncurses-dev nlohmann-json3-dev
 # The test build also builds the fuzzers (clang) and the Debian package, and
 # checks the package with lintian and the bash completion with bash-completion.
+# The browser page: Debian's emscripten, the Terminus font's PCF (and
+# pcf2bdf to read it) and chromium, driven by puppeteer-core from npm.
+WEB_PACKAGES := cmake make python3 emscripten xfonts-terminus-dos pcf2bdf
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev acl locales ncurses-bin \
                  googletest g++-mingw-w64-x86-64 wine64 clang libclang-rt-dev \
-                 debhelper lintian bash-completion
+                 debhelper lintian bash-completion $(WEB_PACKAGES) chromium nodejs
 BENCH_PACKAGES := $(TEST_PACKAGES) dialog
 FUZZ_PACKAGES := $(RUN_PACKAGES) libgtest-dev clang libclang-rt-dev
 DEB_PACKAGES := $(RUN_PACKAGES) debhelper
 # The Windows build: the cross compiler, and wine to run its tests.
 WINDOWS_PACKAGES := cmake make nlohmann-json3-dev g++-mingw-w64-x86-64 wine64
 
-.PHONY: all build run test bench fuzz install deb clean deps-run deps-test windows dist
+.PHONY: all build run test bench fuzz install deb clean deps-run deps-test windows dist web \
+        web-page web-unit-tests
 
 all: build
 
@@ -56,8 +61,9 @@ build/test/CMakeCache.txt:
 	cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DTNV_SANITIZE=ON -DTNV_TESTS=ON
 
 # The test build is quiet: a compiler warning in it (the Windows build and the
-# fuzzers' included) fails the tests.
-test: deps-test build/test/CMakeCache.txt
+# fuzzers' included) fails the tests. The page and the WebAssembly unit tests
+# are built first, in build directories of their own.
+test: deps-test build/test/CMakeCache.txt web-page web-unit-tests tests/web/node_modules
 	cmake --build build/test -j $(JOBS) 2>&1 | tee build/test/build.log
 	@if grep -q 'warning:' build/test/build.log; then \
 	  echo "The build warned (see above, or build/test/build.log)." >&2; exit 1; fi
@@ -68,6 +74,8 @@ bench:
 	cmake -S . -B build/bench -DCMAKE_BUILD_TYPE=Release -DTNV_TESTS=ON -DTNV_WINDOWS_TESTS=OFF
 	cmake --build build/bench -j $(JOBS) --target tnvedit tnvedit_bench
 	build/bench/tests/tnvedit_bench build/bench/tnvedit $(RUNS)
+	@$(MAKE) --no-print-directory web tests/web/node_modules
+	node tests/web/bench.mjs "$(CURDIR)/build/web/tnvedit.html" $(RUNS)
 
 fuzz:
 	@tools/ensure-packages $(FUZZ_PACKAGES)
@@ -99,6 +107,30 @@ windows:
 	@tools/ensure-packages $(WINDOWS_PACKAGES)
 	@$(MAKE) -s build/windows/CMakeCache.txt
 	cmake --build build/windows -j $(JOBS) --target tnvedit
+
+build/web/CMakeCache.txt:
+	emcmake cmake -S . -B build/web -DCMAKE_BUILD_TYPE=Release
+
+web:
+	@tools/ensure-packages $(WEB_PACKAGES)
+	@$(MAKE) -s web-page
+
+web-page: build/web/CMakeCache.txt
+	cmake --build build/web -j $(JOBS) --target page
+	@ls -l build/web/tnvedit.html
+
+# The unit tests that need no POSIX, as WebAssembly for node.
+build/web-tests/CMakeCache.txt:
+	emcmake cmake -S . -B build/web-tests -DCMAKE_BUILD_TYPE=Debug -DTNV_TESTS=ON
+
+web-unit-tests: build/web-tests/CMakeCache.txt
+	cmake --build build/web-tests -j $(JOBS) --target tnvedit_wasm_tests
+
+# puppeteer-core for the page's tests, as pinned; it drives the system's
+# chromium and downloads no browser of its own.
+tests/web/node_modules: tests/web/package.json tests/web/package-lock.json
+	cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error
+	@touch $@
 
 # The release archives: tnvedit-VERSION-linux-x86_64.tar.gz (the program
 # stripped, README, licence, man page, completions, and INSTALL: what it

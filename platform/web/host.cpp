@@ -1,0 +1,87 @@
+// The host of platform/core/host.h on a browser page: no processes, signals
+// or directories; one file, the one the page opened (page_file.h).
+#include "platform/core/host.h"
+
+#include <cerrno>
+
+#include "platform/core/dos_errors.h"
+#include "platform/core/pc.h"
+#include "platform/core/vga.h"
+#include "platform/web/page.h"
+#include "platform/web/page_file.h"
+
+namespace platform {
+
+namespace {
+
+// The page has no drive of the shell to look in: every program is missing.
+class NoDrive final : public Drive {
+ public:
+  DriveLookup Find(const std::vector<std::string>&) override { return DriveLookup::kMissing; }
+};
+
+BridgePageFile& OpenedFile() {
+  static BridgePageFile file;
+  return file;
+}
+
+}  // namespace
+
+bool OpenStandardStreams() { return false; }
+
+bool StandardInputIsTerminal() { return false; }
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+}
+
+bool StartHost(bool, PaletteMode, std::string&) { return true; }
+
+void InstallEditorMachine() {
+  static VgaBios bios;
+  static VgaHardware hardware;
+  static PageKeyboard keyboard;
+  static PageDosFiles files(OpenedFile());
+  static PageTermination termination;
+  Install({&bios, &hardware, &keyboard, &files, &termination});
+}
+
+void InstallCommandMachine() {
+  static VgaBios bios;
+  static VgaHardware hardware;
+  static PageDosFiles files(OpenedFile());
+  static PageTermination termination(PageTermination::ReportTo::kStandardError);
+  Install({&bios, &hardware, nullptr, &files, &termination});
+}
+
+void HoldStopSignals() {}
+
+int DosErrorFromErrno(int error_number) {
+  switch (error_number) {
+    case ENOENT:
+      return kFileNotFound;
+    case ENOMEM:
+      return kNotEnoughMemory;
+    case ENOSPC:
+      return kDiskWriteError;
+    default:
+      return kGeneralFailure;
+  }
+}
+
+bool PathNamesDirectory(std::string_view) { return false; }
+
+bool EndsInSeparator(std::string_view name) { return !name.empty() && name.back() == '/'; }
+
+char DirectorySeparator() { return '/'; }
+
+std::string ReadFileStart(std::string_view name, std::size_t most) {
+  if (name != OpenedFile().Name()) return {};
+  std::string bytes = OpenedFile().Bytes().value_or(std::string());
+  if (bytes.size() > most) bytes.resize(most);
+  return bytes;
+}
+
+std::unique_ptr<Drive> HostDrive(const std::string&) { return std::make_unique<NoDrive>(); }
+
+}  // namespace platform

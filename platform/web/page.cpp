@@ -1,0 +1,139 @@
+#include "platform/web/page.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/core/cp437.h"
+#include "platform/core/start_undos.h"
+#include "platform/web/browser_keys.h"
+
+// ---- The calls into the page's script -----------------------------------------------
+
+// The length of the opened file's name in UTF-8, and its bytes into `to`.
+EM_JS(int, tnv_page_name_length, (), { return lengthBytesUTF8(Module.tnv.fileName()); });
+EM_JS(void, tnv_page_name, (char* to, int size), { stringToUTF8(Module.tnv.fileName(), to, size); });
+// The opened file's length in bytes, or -1 for a new file; its bytes into `to`.
+EM_JS(int, tnv_page_file_size, (), {
+  const bytes = Module.tnv.fileBytes();
+  return bytes ? bytes.length : -1;
+});
+EM_JS(void, tnv_page_file_read, (std::uint8_t* to), { HEAPU8.set(Module.tnv.fileBytes(), to); });
+// Gives the page the saved file; its answer: a DOS error number, and the
+// name of a download that holds the bytes where the file was not written.
+EM_ASYNC_JS(int, tnv_page_save, (const std::uint8_t* bytes, int size, char* kept, int kept_size), {
+  const answer = await Module.tnv.save(HEAPU8.slice(bytes, bytes + size));
+  stringToUTF8(answer.kept || "", kept, kept_size);
+  return answer.code;
+});
+// Draws the 4,000 bytes of video memory and the cursor (1-based column and
+// row, its first and last scan line, -1 for the usual shape).
+EM_JS(void, tnv_page_present, (const std::uint8_t* cells, int column, int row, int start, int end), {
+  Module.tnv.present(HEAPU8.slice(cells, cells + 4000), {column: column, row: row, start: start, end: end});
+});
+// Sleeps until the page has an event: a key (its KeyboardEvent.key and
+// .code into `key` and `code`) or a paste (its text into `key`). Answers its
+// flags: 1 Shift, 2 Ctrl, 4 Alt, 8 Meta, 16 a paste.
+EM_ASYNC_JS(int, tnv_page_next_event, (char* key, int key_size, char* code, int code_size), {
+  const event = await Module.tnv.nextEvent();
+  if (event.paste !== undefined) {
+    stringToUTF8(event.paste, key, key_size);
+    stringToUTF8("", code, code_size);
+    return 16;
+  }
+  stringToUTF8(event.key || "", key, key_size);
+  stringToUTF8(event.code || "", code, code_size);
+  return (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+         (event.metaKey ? 8 : 0);
+});
+// Tells the page how the run ended.
+EM_JS(void, tnv_page_ended, (int code, const char* out_line, const char* err_line), {
+  Module.tnv.ended(code, UTF8ToString(out_line), UTF8ToString(err_line));
+});
+
+namespace platform {
+
+namespace {
+
+constexpr int kMostPaste = 4096;  // bytes of a paste taken: more than any field holds
+constexpr int kMostKeyName = 64;
+
+}  // namespace
+
+std::string BridgePageFile::Name() const {
+  std::string name(static_cast<std::size_t>(tnv_page_name_length()) + 1, '\0');
+  tnv_page_name(name.data(), static_cast<int>(name.size()));
+  name.pop_back();
+  return name;
+}
+
+std::optional<std::string> BridgePageFile::Bytes() const {
+  const int size = tnv_page_file_size();
+  if (size < 0) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  tnv_page_file_read(reinterpret_cast<std::uint8_t*>(bytes.data()));
+  return bytes;
+}
+
+int BridgePageFile::Save(const std::string& bytes, std::string& kept) {
+  std::vector<char> name(1024, '\0');
+  const int error = tnv_page_save(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                  static_cast<int>(bytes.size()), name.data(),
+                                  static_cast<int>(name.size()));
+  kept = name.data();
+  return error;
+}
+
+void PresentToPage() {
+  tnv_page_present(VideoMemory.data(), Cursor.column, Cursor.row, Cursor.start_line,
+                   Cursor.end_line);
+}
+
+void PageKeyboard::WaitForCodes() {
+  PresentToPage();
+  std::vector<char> key(kMostPaste, '\0');
+  std::vector<char> code(kMostKeyName, '\0');
+  const int flags = tnv_page_next_event(key.data(), kMostPaste, code.data(), kMostKeyName);
+  if (flags & 16) {
+    AppendPastedCodes(key.data(), codes_);
+    return;
+  }
+  const BrowserKeyEvent event{key.data(), code.data(), (flags & 1) != 0, (flags & 2) != 0,
+                              (flags & 4) != 0, (flags & 8) != 0};
+  AppendBrowserKeyCodes(event, codes_);
+}
+
+bool PageKeyboard::KeyWaiting() {
+  while (codes_.empty()) WaitForCodes();
+  return true;
+}
+
+std::uint8_t PageKeyboard::ReadKeyCode() {
+  while (codes_.empty()) WaitForCodes();
+  const std::uint8_t code = codes_.front();
+  codes_.pop_front();
+  return code;
+}
+
+void PageTermination::End(int code, std::string_view out_line, std::string_view err_line) {
+  RunStartUndos();
+  std::fflush(nullptr);
+  if (Pc().keyboard != nullptr) PresentToPage();  // the editor's last screen
+  tnv_page_ended(code, std::string(out_line).c_str(), std::string(err_line).c_str());
+  emscripten_force_exit(code);
+  std::abort();  // not reached: the instance has ended
+}
+
+std::string PageTermination::StopCause(int signal) const {
+  return "stopped by the page (" + std::to_string(signal) + ")";
+}
+
+}  // namespace platform
+
+// The Unicode character of code page 437 byte `code`, for the page's text
+// copy of the screen.
+extern "C" EMSCRIPTEN_KEEPALIVE int tnv_glyph(int code) {
+  return static_cast<int>(platform::Cp437ToUnicode(static_cast<std::uint8_t>(code)));
+}
