@@ -27,7 +27,11 @@ BridgePageFile& OpenedFile() {
 
 }  // namespace
 
-bool OpenStandardStreams() { return false; }
+HelpText HostHelp() {
+  return {"", "More: the page's own words beside the screen.\n"};
+}
+
+ClosedStreams OpenStandardStreams() { return {}; }
 
 bool StandardInputIsTerminal() { return false; }
 
@@ -73,7 +77,13 @@ bool PathNamesDirectory(std::string_view) { return false; }
 
 bool EndsInSeparator(std::string_view name) { return !name.empty() && name.back() == '/'; }
 
-char DirectorySeparator() { return '/'; }
+char DirectorySeparator(std::string_view) { return '/'; }
+
+bool PathExists(std::string_view name) {
+  return name == OpenedFile().Name() && OpenedFile().Bytes().has_value();
+}
+
+std::vector<std::string> DosNameEntries(std::string_view, std::string_view) { return {}; }
 
 std::string ReadFileStart(std::string_view name, std::size_t most) {
   if (name != OpenedFile().Name()) return {};
