@@ -12,6 +12,9 @@ namespace {
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kBel = 0x07;
 constexpr std::size_t kMostParameterBytes = 16;  // "1;5" ... with room to spare
+// A terminal's answer (CSI ? ...) may be longer: xterm's device attributes
+// take 32 bytes, and a terminal that names many features more.
+constexpr std::size_t kMostAnswerBytes = 256;
 constexpr std::size_t kMostReports = 16;  // answers kept until the caller takes them
 
 // ---- keys and their PC codes ------------------------------------------------
@@ -265,7 +268,8 @@ void KeyDecoder::StringEscape(std::uint8_t byte, Time now, std::deque<std::uint8
 }
 
 void KeyDecoder::KeepParameter(std::uint8_t byte, Time now) {
-  if (parameters_.size() < kMostParameterBytes) {
+  const bool answer = !parameters_.empty() && parameters_[0] == '?';
+  if (parameters_.size() < (answer ? kMostAnswerBytes : kMostParameterBytes)) {
     parameters_.push_back(static_cast<char>(byte));
   } else {
     overlong_ = true;
