@@ -152,7 +152,7 @@ void TerminalSession::Restore() {
       // Style 0 is the shape the user's terminal is set to; Se, where the
       // terminal lacks style 0, is its reset to a fixed block.
       if (strings_.ss != nullptr) {
-        Send(tiparm(strings_.ss, 0));
+        frame_.Put(tiparm(strings_.ss, 0));
       } else {
         frame_.Put(strings_.se);
       }
@@ -161,7 +161,7 @@ void TerminalSession::Restore() {
     if (cursor_visible_ == 0) ShowCursor(true);
     // The shell's prompt comes on the last row, emptied, where the screen
     // stays (no full-screen mode to leave).
-    if (strings_.cup != nullptr) Send(tiparm(strings_.cup, rows_ - 1, 0));
+    if (strings_.cup != nullptr) frame_.Put(tiparm(strings_.cup, rows_ - 1, 0));
     frame_.Put(strings_.el);
     frame_.Put(strings_.rmcup);
     frame_.Flush();
@@ -257,7 +257,7 @@ void TerminalSession::ApplyCursor() {
     if (shape_start_ >= 0) {
       if (strings_.ss != nullptr) {
         const int style = shape_start_ >= 5 ? 3 : 1;
-        Send(tiparm(strings_.ss, style));
+        frame_.Put(tiparm(strings_.ss, style));
         shape_changed_ = true;
       }
     }

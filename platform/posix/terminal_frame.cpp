@@ -291,6 +291,27 @@ void FrameWriter::Erase(const char* capability, const SentLook& look) {
   Put(capability);
 }
 
+template <typename First, typename Second>
+void FrameWriter::Cheaper(RowState& state, First first, Second second) {
+  const Pen pen = pen_;
+  const std::size_t mark = bytes_.size();
+  const RowState before = state;
+  first();
+  const std::string first_bytes = bytes_.substr(mark);
+  const Pen first_pen = pen_;
+  const RowState first_state = state;
+  bytes_.resize(mark);
+  pen_ = pen;
+  state = before;
+  second();
+  if (bytes_.size() - mark > first_bytes.size()) {
+    bytes_.resize(mark);
+    bytes_ += first_bytes;
+    pen_ = first_pen;
+    state = first_state;
+  }
+}
+
 void FrameWriter::Cells(RowState& state, const ShownLine& wanted, const bool* changed, int from,
                         int to) {
   const TerminalStrings& s = *strings_;
@@ -313,32 +334,23 @@ void FrameWriter::Cells(RowState& state, const ShownLine& wanted, const bool* ch
       if (n >= 4) {
         int next = last_changed + 1;
         while (next < to && !changed[next]) ++next;
-        const Pen pen = pen_;
-        const std::size_t mark = bytes_.size();
-        const RowState before = state;
-        for (int k = c; k <= last_changed; ++k) {
-          if (changed[k]) Send(state, k, wanted[static_cast<std::size_t>(k)]);
-        }
-        if (next < to) MoveIn(state, next);
-        const std::string spaces = bytes_.substr(mark);
-        const Pen spaces_pen = pen_;
-        const RowState spaces_state = state;
-        bytes_.resize(mark);
-        pen_ = pen;
-        state = before;
-        MoveIn(state, c);
-        Erase(Expand(s.ech, n).c_str(), look);
-        for (int k = c; k <= last_changed; ++k) {
-          state.cells[static_cast<std::size_t>(k)] = wanted[static_cast<std::size_t>(k)];
-          state.known[static_cast<std::size_t>(k)] = true;
-        }
-        if (next < to) MoveIn(state, next);
-        if (bytes_.size() - mark > spaces.size()) {
-          bytes_.resize(mark);
-          bytes_ += spaces;
-          pen_ = spaces_pen;
-          state = spaces_state;
-        }
+        Cheaper(
+            state,
+            [&] {
+              for (int k = c; k <= last_changed; ++k) {
+                if (changed[k]) Send(state, k, wanted[static_cast<std::size_t>(k)]);
+              }
+              if (next < to) MoveIn(state, next);
+            },
+            [&] {
+              MoveIn(state, c);
+              Erase(Expand(s.ech, n).c_str(), look);
+              for (int k = c; k <= last_changed; ++k) {
+                state.cells[static_cast<std::size_t>(k)] = wanted[static_cast<std::size_t>(k)];
+                state.known[static_cast<std::size_t>(k)] = true;
+              }
+              if (next < to) MoveIn(state, next);
+            });
         c = last_changed;
         continue;
       }
@@ -373,27 +385,16 @@ bool FrameWriter::Row(int row, const ShownLine& wanted, ScreenMirror& mirror) {
   int first_in_tail = tail;
   while (first_in_tail < kScreenColumns && !changed[first_in_tail]) ++first_in_tail;
 
-  const Pen pen = pen_;
-  const std::size_t mark = bytes_.size();
-  const RowState before = state;
-  Cells(state, wanted, changed, 0, kScreenColumns);
   if (first_in_tail < kScreenColumns && strings_->el != nullptr && CanErase(end_look)) {
-    // The same row with its blank end erased by el.
-    const std::string cells = bytes_.substr(mark);
-    const Pen cells_pen = pen_;
-    const RowState cells_state = state;
-    bytes_.resize(mark);
-    pen_ = pen;
-    state = before;
-    Cells(state, wanted, changed, 0, tail);
-    MoveIn(state, first_in_tail);
-    Erase(strings_->el, end_look);
-    if (bytes_.size() - mark > cells.size()) {
-      bytes_.resize(mark);
-      bytes_ += cells;
-      pen_ = cells_pen;
-      state = cells_state;
-    }
+    Cheaper(
+        state, [&] { Cells(state, wanted, changed, 0, kScreenColumns); },
+        [&] {  // the blank end of the row erased by el
+          Cells(state, wanted, changed, 0, tail);
+          MoveIn(state, first_in_tail);
+          Erase(strings_->el, end_look);
+        });
+  } else {
+    Cells(state, wanted, changed, 0, kScreenColumns);
   }
   for (int c = 0; c < kScreenColumns; ++c) {
     if (changed[c]) mirror.Take(row, c, wanted[static_cast<std::size_t>(c)]);

@@ -132,6 +132,10 @@ class FrameWriter {
   // where cheaper.
   void Cells(RowState& state, const ShownLine& wanted, const bool* changed, int from, int to);
   void Erase(const char* capability, const SentLook& look);
+  // Draws by `first` and, from the same start, by `second`, and keeps the
+  // shorter bytes (the first's on a tie).
+  template <typename First, typename Second>
+  void Cheaper(RowState& state, First first, Second second);
 
   const TerminalStrings* strings_ = nullptr;
   PaletteMode palette_ = PaletteMode::kTerminal;

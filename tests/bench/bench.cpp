@@ -92,9 +92,9 @@ Picture Snapshot(const PtyTerminal& term) {
   return picture;
 }
 
-// A blank screen in the terminal's own colours.
-Picture BlankPicture() {
-  return Picture(25, std::vector<ShownCellLook>(80, ShownCellLook{" ", {true}, {true}}));
+// A screen cleared to the look of `cell`.
+Picture ClearedPicture(const ShownCellLook& cell) {
+  return Picture(25, std::vector<ShownCellLook>(80, ShownCellLook{" ", cell.fg, cell.bg}));
 }
 
 bool SameColour(const e2e::Colour& a, const e2e::Colour& b) {
@@ -109,13 +109,13 @@ std::size_t SgrBytes(const e2e::Colour& colour) {
 
 std::size_t Digits(int n) { return std::to_string(n).size(); }
 
-// The floor of changing `from` into `to`, by the model above.
-std::size_t ChangeFloor(const Picture& from, const Picture& to) {
+// The floor of changing `from` into `to`, by the model above, the terminal
+// drawing in `fg` on `bg` at the start.
+std::size_t ChangeFloor(const Picture& from, const Picture& to, e2e::Colour fg = {true},
+                        e2e::Colour bg = {true}) {
   std::size_t bytes = 0;
   int cursor_row = -1;
   int cursor_column = -1;
-  e2e::Colour fg{true};
-  e2e::Colour bg{true};
   for (int r = 0; r < 25; ++r) {
     const auto& was = from[static_cast<std::size_t>(r)];
     const auto& now = to[static_cast<std::size_t>(r)];
@@ -368,6 +368,16 @@ void Measure(PtyTerminal& term, double& bytes, double& floor, const std::functio
   floor = static_cast<double>(ChangeFloor(before, Snapshot(term)));
 }
 
+// How to run `binary` with `args` in `dir`.
+e2e::PtyOptions RunIn(const TempDir& dir, const std::string& binary,
+                      const std::vector<std::string>& args) {
+  e2e::PtyOptions options;
+  options.binary = binary;
+  options.args = args;
+  options.working_directory = dir.Path().string();
+  return options;
+}
+
 // One session through every screen change measured, then one run that
 // exits as soon as the menu shows.
 ScreensRun RunScreens(const std::string& binary, const std::vector<std::string>& args) {
@@ -375,18 +385,18 @@ ScreensRun RunScreens(const std::string& binary, const std::vector<std::string>&
   const CursorPos menu_field{9, 33};
   {
     const TempDir dir;
-    e2e::PtyOptions options;
-    options.binary = binary;
-    options.args = args;
-    options.working_directory = dir.Path().string();
-    PtyTerminal term(options);
+    PtyTerminal term(RunIn(dir, binary, args));
     Expect(term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu");
     term.Pump(kSettle);
     run.first = static_cast<double>(term.OutputBytes());
-    // The set-up before the first clear counts as it is; the screen by the model.
+    // The set-up up to the first clear (in the look of the screen's last
+    // cell, a blank) counts as it is; what the screen shows by the model.
     const std::size_t clear = term.RawOutput().find("\x1b[2J");
     const std::size_t setup = clear == std::string::npos ? 0 : clear + 4;
-    run.first_floor = static_cast<double>(setup + ChangeFloor(BlankPicture(), Snapshot(term)));
+    const Picture menu = Snapshot(term);
+    const ShownCellLook& cleared = menu[24][79];
+    run.first_floor = static_cast<double>(
+        setup + ChangeFloor(ClearedPicture(cleared), menu, cleared.fg, cleared.bg));
     Measure(term, run.entry, run.entry_floor, [&] {
       term.Send("1\r");
       Expect(term, [&] { return Shows(term, e2e::EntryScreenTexts(), CursorPos{8, 38}); },
@@ -433,11 +443,7 @@ ScreensRun RunScreens(const std::string& binary, const std::vector<std::string>&
     run.backspace = static_cast<double>(term.OutputBytes() - before) / kKeys;
   }
   const TempDir dir;
-  e2e::PtyOptions options;
-  options.binary = binary;
-  options.args = args;
-  options.working_directory = dir.Path().string();
-  PtyTerminal term(options);
+  PtyTerminal term(RunIn(dir, binary, args));
   Expect(term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu");
   const auto typed = Clock::now();
   term.Send("3\r");
@@ -884,8 +890,8 @@ int main(int argc, char** argv) {
       "\nfloor: the cells that look otherwise (a blank by its background), row by row, each its "
       "UTF-8 bytes; reaching one the cheapest of the cells passed over, ESC[cG, ESC[r;cH, a line "
       "feed; a colour ESC[38;5;Nm only where the part that shows changes; a run of blanks the "
-      "fewer of its spaces, ESC[nX, ESC[K at the row's end. The first frame adds the set-up bytes "
-      "before its clear as they are.\n");
+      "fewer of its spaces, ESC[nX, ESC[K at the row's end. The first frame: its set-up bytes "
+      "up to its clear as they are, then the screen from the cleared one.\n");
   std::printf("CPU from /proc/<pid>/stat in clock ticks: one tick in 5 s is %.2f %%.\n",
               100.0 / static_cast<double>(sysconf(_SC_CLK_TCK)) /
                   std::chrono::duration<double>(kIdleWait).count());
