@@ -515,7 +515,7 @@ double IdleWakeups(const std::string& program, const std::vector<std::string>& a
     Expect(term, [&] { return Shows(term, e2e::MenuTexts(), CursorPos{9, 33}); },
            "main menu under strace");
   }
-  term.Pump(e2e::Duration{500});
+  term.Pump(e2e::Duration{1000});  // the menu's drawing done, on a loaded machine too
   const auto wall = [] {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   };
