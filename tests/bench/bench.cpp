@@ -41,6 +41,7 @@ constexpr const char* kDialog = "/usr/bin/dialog";
 constexpr const char* kValgrind = "/usr/bin/valgrind";
 constexpr const char* kStrace = "/usr/bin/strace";
 constexpr e2e::Duration kIdleWindow{10000};  // the idle wakeups' window
+constexpr const char* kXtermDeviceAttributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 constexpr int kDefaultRuns = 15;
 constexpr auto kIdleWait = std::chrono::seconds(5);  // how long a prompt waits for the CPU figure
 constexpr e2e::Duration kSettle{100};                // lets the rest of a frame arrive
@@ -442,8 +443,12 @@ ScreensRun RunScreens(const std::string& binary, const std::vector<std::string>&
     term.Pump(kSettle);
     run.backspace = static_cast<double>(term.OutputBytes() - before) / kKeys;
   }
+  // The exit in a terminal that answers as xterm does: its device
+  // attributes are 32 bytes long.
   const TempDir dir;
-  PtyTerminal term(RunIn(dir, binary, args));
+  e2e::PtyOptions options = RunIn(dir, binary, args);
+  options.device_attributes = kXtermDeviceAttributes;
+  PtyTerminal term(options);
   Expect(term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu");
   const auto typed = Clock::now();
   term.Send("3\r");
@@ -835,7 +840,7 @@ int main(int argc, char** argv) {
       wakeups_dialog < 0 ? "—" : Format(wakeups_dialog, 0), "—", "—", "0",
       wakeups < 0 ? "—" : YesNo(wakeups == 0));
   const double exit_ms = MedianOf(screens, &ScreensRun::exit_ms);
-  row("`3` Enter typed as the menu shows, to the exit (ms)", Format(exit_ms, 1),
+  row("`3` Enter typed as the menu shows, to the exit, xterm's answers (ms)", Format(exit_ms, 1),
       theirs(&DialogRun::exit_ms, 1), "—",
       have_dialog ? ratio(exit_ms, MedianOf(dialog, &DialogRun::exit_ms)) + " dialog" : "—", "≤ 50",
       YesNo(exit_ms <= 50));
