@@ -866,10 +866,10 @@ int main(int argc, char** argv) {
               &ScreensRun::change, &ScreensRun::change_floor);
   }
   const double typed = MedianOf(screens, &ScreensRun::typed);
-  row("bytes per character typed in a field", Format(typed, 2), "25", "—", "—",
+  row("bytes per character typed in a field", Format(typed, 2), "—", "—", "—",
       "≤ 4 (≤ 12 with its colour)", YesNo(typed <= 12));
   const double backspace = MedianOf(screens, &ScreensRun::backspace);
-  row("bytes per Backspace in a field", Format(backspace, 2), "27", "—", "—", "≤ 6",
+  row("bytes per Backspace in a field", Format(backspace, 2), "—", "—", "—", "≤ 6",
       YesNo(backspace <= 6));
   const auto writes_row = [&](const char* figure, double WritesRun::*field, const char* goal,
                               double most) {
