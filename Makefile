@@ -30,7 +30,7 @@ WEB_PACKAGES := cmake make python3 emscripten xfonts-terminus-dos pcf2bdf
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev acl locales ncurses-bin \
                  googletest g++-mingw-w64-x86-64 wine64 clang libclang-rt-dev \
                  debhelper lintian bash-completion $(WEB_PACKAGES) chromium nodejs
-BENCH_PACKAGES := $(TEST_PACKAGES) dialog
+BENCH_PACKAGES := $(TEST_PACKAGES) dialog valgrind strace
 FUZZ_PACKAGES := $(RUN_PACKAGES) libgtest-dev clang libclang-rt-dev
 DEB_PACKAGES := $(RUN_PACKAGES) debhelper
 # The Windows build: the cross compiler, and wine to run its tests.

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -472,6 +473,39 @@ TEST_F(TerminalsEndToEndTest, AnswersToTheStartQuestionsTypeNothingAndEatNoKey) 
   std::string expected = original;
   e2e::PutText(expected, 8, 0, "typed ahead");
   EXPECT_EQ(e2e::DataFileDifferences(e2e::ReadFile(DataFile()), expected), "");
+}
+
+// Under a shell the terminal outlives the program: whatever answers the
+// program asked for and did not read would be typed at the shell's prompt.
+// In a terminal that answers as xterm does (its long device attributes),
+// a start that ends in an error and an exit typed as soon as the menu
+// shows both leave nothing unread.
+TEST_F(TerminalsEndToEndTest, AnswersNeverReachTheShell) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> file;  // the data file, or none
+    std::string keys;                 // typed once the menu shows
+    int exit_code;
+  } const cases[] = {
+      {"an empty data file", std::string(), "", 100},
+      {"a short data file", e2e::VariedDataFile(3).substr(0, 100), "", 100},
+      {"3 Enter as the menu shows", std::nullopt, "3\r", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(DataFile());
+    if (c.file) e2e::WriteFile(DataFile(), *c.file);
+    e2e::PtyOptions options = Options();
+    options.device_attributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
+    options.held_open = true;
+    PtyTerminal term(options);
+    if (!c.keys.empty()) {
+      ASSERT_TRUE(term.WaitForText("Your choice:")) << term.ScreenText();
+      term.Send(c.keys);
+    }
+    EXPECT_EQ(term.WaitExit(), ExitStatus::Code(c.exit_code));
+    EXPECT_TRUE(term.InputTaken()) << "answers left for the shell";
+  }
 }
 
 // Alt with the keys the PC has no Alt code for types nothing; Alt+minus and

@@ -290,6 +290,13 @@ TEST(KeyDecoder, TerminalAnswersAreKeptNotTyped) {
        "a\x1b[?1036;1$y\x1b[?1007;2$yb\x1b[?64;1;2;22c",
        {'a', 'b'},
        {{Kind::kMode, 1036, 1}, {Kind::kMode, 1007, 2}, {Kind::kDeviceAttributes, 0, 0}}},
+      {"xterm's device attributes, 32 parameter bytes",
+       "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28cz", {'z'}, {{Kind::kDeviceAttributes, 0, 0}}},
+      {"device attributes of 64 parameter bytes",
+       "\x1b[?" + std::string("65;1;2;6;9;15;16;17;18;21;22;28;29;42;44;52;1;2;3;4;5;6;7;8;9;0") +
+           "c",
+       {},
+       {{Kind::kDeviceAttributes, 0, 0}}},
       {"unknown mode", "\x1b[?1039;0$y", {}, {{Kind::kMode, 1039, 0}}},
       {"C1 CSI", "\x9b?1036;3$y", {}, {{Kind::kMode, 1036, 3}}},
       {"split by the link", "\x1b[?10", {}, {}},

@@ -1,4 +1,8 @@
-#include "platform/core/presenter.h"
+#include "platform/core/colour_look.h"
+#include "platform/core/screen_mirror.h"
+#include "platform/core/shown_row.h"
+#include "platform/core/terminal_modes.h"
+#include "platform/core/word_wrap.h"
 
 #include <gtest/gtest.h>
 
@@ -12,34 +16,6 @@ namespace {
 
 using platform::PaletteMode;
 
-TEST(ColourPairTest, PairsAndBoldByPalette) {
-  struct Row {
-    const char* name;
-    PaletteMode palette;
-    std::uint8_t attr;
-    short pair;
-    bool bold;
-  };
-  const Row rows[] = {
-      {"white on black is the default pair", PaletteMode::kVga, 0x0F, 0, false},
-      {"light grey on black has its own pair", PaletteMode::kVga, 0x07, 8, false},
-      {"bright colours need no bold with 16", PaletteMode::kTerminal, 0x1E, 31, false},
-      {"blink is not part of the pair", PaletteMode::kTerminal, 0x9E, 31, false},
-      {"black on black with 8 colours is pair 0", PaletteMode::kEight, 0x00, 0, false},
-      {"bright is bold with 8 colours", PaletteMode::kEight, 0x0E, 6, true},
-      {"background picks the block of 8", PaletteMode::kEight, 0x47, 39, false},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    bool bold = !row.bold;
-    EXPECT_EQ(platform::ColourPair(row.palette, row.attr, bold), row.pair);
-    EXPECT_EQ(bold, row.bold);
-  }
-}
-
-// The look each attribute is drawn in, as the terminal is told it: the
-// colours of its pair, bold for bright with 8 colours, blink apart, and
-// reverse for a background without colours.
 TEST(LookOfTest, ColoursAndAttributesByPalette) {
   struct Row {
     const char* name;
@@ -103,24 +79,6 @@ TEST_F(ShownRowTest, BlanksKeepTheirBackground) {
   const platform::ShownLine line = platform::ShownRow(PaletteMode::kVga, 1);
   EXPECT_EQ(line[1].attr & 0x70, 0x40);
   EXPECT_EQ(line[2].attr & 0x70, 0x40);
-}
-
-TEST_F(ShownRowTest, MirrorSendsOnlyWhatChanged) {
-  platform::ScreenMirror mirror;
-  std::vector<std::pair<int, int>> sent;
-  const auto record = [&sent](int row, int column, const platform::ShownCell&) {
-    sent.emplace_back(row, column);
-  };
-  mirror.Update(PaletteMode::kVga, record);
-  EXPECT_EQ(sent.size(), 2000u);
-  sent.clear();
-  screen::FastWrite("Q", 25, 80, 0x0F);
-  mirror.Update(PaletteMode::kVga, record);
-  EXPECT_EQ(sent, (std::vector<std::pair<int, int>>{{24, 79}}));
-  sent.clear();
-  mirror.Invalidate();
-  mirror.Update(PaletteMode::kVga, record);
-  EXPECT_EQ(sent.size(), 2000u);
 }
 
 }  // namespace

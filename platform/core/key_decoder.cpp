@@ -12,6 +12,9 @@ namespace {
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr std::uint8_t kBel = 0x07;
 constexpr std::size_t kMostParameterBytes = 16;  // "1;5" ... with room to spare
+// A terminal's answer (CSI ? ...) may be longer: xterm's device attributes
+// take 32 bytes, and a terminal that names many features more.
+constexpr std::size_t kMostAnswerBytes = 256;
 constexpr std::size_t kMostReports = 16;  // answers kept until the caller takes them
 
 // ---- keys and their PC codes ------------------------------------------------
@@ -105,22 +108,38 @@ bool NumberedKey(int number, Key& key, bool& shifted) {
   return false;
 }
 
-// The key of a final letter shared by CSI and SS3 (A to D, H, F, P to S).
-bool LetterKey(std::uint8_t final, Key& key) {
-  switch (final) {
-    case 'A': key = Key::kUp; return true;
-    case 'B': key = Key::kDown; return true;
-    case 'C': key = Key::kRight; return true;
-    case 'D': key = Key::kLeft; return true;
-    case 'H': key = Key::kHome; return true;
-    case 'F': key = Key::kEnd; return true;
-    case 'P': key = Key::kF1; return true;
-    case 'Q': key = Key::kF2; return true;
-    case 'R': key = Key::kF3; return true;
-    case 'S': key = Key::kF4; return true;
-    default: return false;
+// A final byte and the key it names.
+struct FinalKey {
+  std::uint8_t final;
+  Key key;
+};
+
+// The final letters CSI and SS3 share: the cursor keys, Home, End, F1 to F4.
+constexpr FinalKey kLetterKeys[] = {
+    {'A', Key::kUp},   {'B', Key::kDown}, {'C', Key::kRight}, {'D', Key::kLeft},
+    {'H', Key::kHome}, {'F', Key::kEnd},  {'P', Key::kF1},    {'Q', Key::kF2},
+    {'R', Key::kF3},   {'S', Key::kF4},
+};
+
+// rxvt's arrows with a modifier: CSI a to d with Shift, SS3 a to d with Ctrl.
+constexpr FinalKey kRxvtArrows[] = {
+    {'a', Key::kUp}, {'b', Key::kDown}, {'c', Key::kRight}, {'d', Key::kLeft},
+};
+
+// The key `final` names in `table`; false for none.
+template <std::size_t N>
+bool FinalKeyOf(const FinalKey (&table)[N], std::uint8_t final, Key& key) {
+  for (const FinalKey& row : table) {
+    if (row.final == final) {
+      key = row.key;
+      return true;
+    }
   }
+  return false;
 }
+
+// The key of a final letter shared by CSI and SS3.
+bool LetterKey(std::uint8_t final, Key& key) { return FinalKeyOf(kLetterKeys, final, key); }
 
 // Up to three numbers of a parameter string "n;m;..."; an empty one is 0.
 struct Numbers {
@@ -265,7 +284,8 @@ void KeyDecoder::StringEscape(std::uint8_t byte, Time now, std::deque<std::uint8
 }
 
 void KeyDecoder::KeepParameter(std::uint8_t byte, Time now) {
-  if (parameters_.size() < kMostParameterBytes) {
+  const bool answer = !parameters_.empty() && parameters_[0] == '?';
+  if (parameters_.size() < (answer ? kMostAnswerBytes : kMostParameterBytes)) {
     parameters_.push_back(static_cast<char>(byte));
   } else {
     overlong_ = true;
@@ -459,9 +479,7 @@ void KeyDecoder::FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& codes) 
     mods = FromXterm(numbers.count >= 2 ? numbers.values[1] : 1);
   } else if (final == 'Z' && numbers.count == 0) {
     key = Key::kBackTab;
-  } else if (final >= 'a' && final <= 'd' && numbers.count == 0) {  // rxvt Shift+arrow
-    key = final == 'a' ? Key::kUp : final == 'b' ? Key::kDown
-        : final == 'c' ? Key::kRight : Key::kLeft;
+  } else if (numbers.count == 0 && FinalKeyOf(kRxvtArrows, final, key)) {
     mods.shift = true;
   } else if (final == '~' && numbers.count == 1 &&
              (numbers.values[0] == 200 || numbers.values[0] == 201)) {
@@ -509,9 +527,7 @@ void KeyDecoder::FinishSs3(std::uint8_t final, std::deque<std::uint8_t>& codes) 
     PushKey(key, mods, codes);
     return;
   }
-  if (final >= 'a' && final <= 'd') {  // rxvt Ctrl+arrow
-    key = final == 'a' ? Key::kUp : final == 'b' ? Key::kDown
-        : final == 'c' ? Key::kRight : Key::kLeft;
+  if (FinalKeyOf(kRxvtArrows, final, key)) {
     mods.ctrl = true;
     PushKey(key, mods, codes);
     return;

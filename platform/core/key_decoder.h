@@ -106,7 +106,8 @@ class KeyDecoder {
   void LinuxFunction(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
   void Ss3(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
   void Mouse(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
-  // Keeps a parameter byte of the sequence held, up to kMostParameterBytes.
+  // Keeps a parameter byte of the sequence held, up to kMostParameterBytes
+  // (kMostAnswerBytes for a terminal's answer, CSI ?).
   void KeepParameter(std::uint8_t byte, Time now);
   // Keeps the answer of the private sequence held, of final byte `final`.
   void NoteReport(std::uint8_t final);

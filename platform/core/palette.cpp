@@ -37,6 +37,20 @@ int Distance(std::uint32_t a, std::uint32_t b) {
   return sum;
 }
 
+// The nearest xterm entry 16 to 255 to `want`.
+int Nearest256(std::uint32_t want) {
+  int best = 16;
+  int best_distance = INT_MAX;
+  for (int i = 16; i < 256; ++i) {
+    const int d = Distance(want, XtermRgb(i));
+    if (d < best_distance) {
+      best = i;
+      best_distance = d;
+    }
+  }
+  return best;
+}
+
 }  // namespace
 
 int AnsiColour(int pc_colour) {
@@ -48,17 +62,13 @@ std::uint32_t VgaRgb(int pc_colour) { return kVga[static_cast<std::size_t>(pc_co
 
 int Vga256Colour(int pc_colour) {
   // Entries 0 to 15 are the terminal's own and may be themed: use 16 to 255.
-  const std::uint32_t want = VgaRgb(pc_colour);
-  int best = 16;
-  int best_distance = INT_MAX;
-  for (int i = 16; i < 256; ++i) {
-    const int d = Distance(want, XtermRgb(i));
-    if (d < best_distance) {
-      best = i;
-      best_distance = d;
-    }
-  }
-  return best;
+  // Found once for all sixteen colours, as the presenter asks for each cell.
+  static const std::array<int, 16> kNearest = [] {
+    std::array<int, 16> nearest{};
+    for (std::size_t c = 0; c < nearest.size(); ++c) nearest[c] = Nearest256(kVga[c]);
+    return nearest;
+  }();
+  return kNearest[static_cast<std::size_t>(pc_colour & 15)];
 }
 
 }  // namespace platform

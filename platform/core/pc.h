@@ -98,7 +98,8 @@ class Hardware {
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
-  // True when ReadKeyCode would answer at once. May block briefly (never spins).
+  // True when ReadKeyCode would answer at once. May sleep until a key comes
+  // or something cuts the wait short (a resize, a due deadline); never spins.
   virtual bool KeyWaiting() = 0;
   // Waits for a key: its character code, or 0 followed by its scan code.
   virtual std::uint8_t ReadKeyCode() = 0;

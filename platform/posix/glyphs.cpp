@@ -2,6 +2,7 @@
 
 #include <array>
 #include <climits>
+#include <cstring>
 #include <cwchar>
 
 #include "platform/core/cp437.h"
@@ -11,88 +12,91 @@ namespace platform {
 
 namespace {
 
-struct Glyph {
-  wchar_t ch = L' ';
-  attr_t attrs = A_NORMAL;  // A_ALTCHARSET for the line-drawing set
-};
+std::array<GlyphBytes, 256> glyphs;
 
-std::array<Glyph, 256> glyphs;
-
-// Whether the locale's character set has `glyph` as printable bytes.
-bool CharsetHas(char32_t glyph) {
+// `glyph` in the locale's character set into `out`; false where the set
+// lacks it, or, unless `any_bytes`, gives a control byte.
+bool InCharset(char32_t glyph, bool any_bytes, GlyphBytes& out) {
   char bytes[MB_LEN_MAX];
   std::mbstate_t state{};
   const std::size_t n = std::wcrtomb(bytes, static_cast<wchar_t>(glyph), &state);
-  if (n == static_cast<std::size_t>(-1) || n == 0) return false;
-  for (std::size_t i = 0; i < n; ++i) {
+  if (n == static_cast<std::size_t>(-1) || n == 0 || n > sizeof out.bytes) return false;
+  for (std::size_t i = 0; i < n && !any_bytes; ++i) {
     const auto byte = static_cast<unsigned char>(bytes[i]);
     if (byte < 0x20 || (byte >= 0x7F && byte <= 0x9F)) return false;
   }
+  std::memcpy(out.bytes, bytes, n);
+  out.size = static_cast<std::uint8_t>(n);
+  out.line_drawing = false;
   return true;
 }
 
-// The terminal's line-drawing character, as ncurses keeps it for wide cells.
-const cchar_t* LineDrawingCell(LineDrawing line) {
+// The VT100 line-drawing character that stands for `line` (the terminfo
+// acsc names), or 0.
+char Vt100LineCharacter(LineDrawing line) {
   switch (line) {
-    case LineDrawing::kUpperLeft: return WACS_ULCORNER;
-    case LineDrawing::kUpperRight: return WACS_URCORNER;
-    case LineDrawing::kLowerLeft: return WACS_LLCORNER;
-    case LineDrawing::kLowerRight: return WACS_LRCORNER;
-    case LineDrawing::kLeftTee: return WACS_LTEE;
-    case LineDrawing::kRightTee: return WACS_RTEE;
-    case LineDrawing::kBottomTee: return WACS_BTEE;
-    case LineDrawing::kTopTee: return WACS_TTEE;
-    case LineDrawing::kHorizontal: return WACS_HLINE;
-    case LineDrawing::kVertical: return WACS_VLINE;
-    case LineDrawing::kCross: return WACS_PLUS;
-    case LineDrawing::kBlock: return WACS_BLOCK;
-    case LineDrawing::kCheckerBoard: return WACS_CKBOARD;
-    case LineDrawing::kDegree: return WACS_DEGREE;
-    case LineDrawing::kPlusMinus: return WACS_PLMINUS;
-    case LineDrawing::kBullet: return WACS_BULLET;
-    case LineDrawing::kDiamond: return WACS_DIAMOND;
-    case LineDrawing::kLessEqual: return WACS_LEQUAL;
-    case LineDrawing::kGreaterEqual: return WACS_GEQUAL;
-    case LineDrawing::kPi: return WACS_PI;
-    case LineDrawing::kSterling: return WACS_STERLING;
-    case LineDrawing::kArrowLeft: return WACS_LARROW;
-    case LineDrawing::kArrowRight: return WACS_RARROW;
-    case LineDrawing::kArrowUp: return WACS_UARROW;
-    case LineDrawing::kArrowDown: return WACS_DARROW;
+    case LineDrawing::kUpperLeft: return 'l';
+    case LineDrawing::kUpperRight: return 'k';
+    case LineDrawing::kLowerLeft: return 'm';
+    case LineDrawing::kLowerRight: return 'j';
+    case LineDrawing::kLeftTee: return 't';
+    case LineDrawing::kRightTee: return 'u';
+    case LineDrawing::kBottomTee: return 'v';
+    case LineDrawing::kTopTee: return 'w';
+    case LineDrawing::kHorizontal: return 'q';
+    case LineDrawing::kVertical: return 'x';
+    case LineDrawing::kCross: return 'n';
+    case LineDrawing::kBlock: return '0';
+    case LineDrawing::kCheckerBoard: return 'a';
+    case LineDrawing::kDegree: return 'f';
+    case LineDrawing::kPlusMinus: return 'g';
+    case LineDrawing::kBullet: return '~';
+    case LineDrawing::kDiamond: return '`';
+    case LineDrawing::kLessEqual: return 'y';
+    case LineDrawing::kGreaterEqual: return 'z';
+    case LineDrawing::kPi: return '{';
+    case LineDrawing::kSterling: return '}';
+    case LineDrawing::kArrowLeft: return ',';
+    case LineDrawing::kArrowRight: return '+';
+    case LineDrawing::kArrowUp: return '-';
+    case LineDrawing::kArrowDown: return '.';
     case LineDrawing::kNone: break;
   }
-  return nullptr;
+  return 0;
+}
+
+// The terminal's character for VT100 line-drawing character `vt100` by its
+// acsc pairs, or 0 where it has none.
+char TerminalLineCharacter(const char* acsc, char vt100) {
+  if (acsc == nullptr || vt100 == 0) return 0;
+  for (const char* pair = acsc; pair[0] != '\0' && pair[1] != '\0'; pair += 2) {
+    if (pair[0] == vt100) return pair[1];
+  }
+  return 0;
 }
 
 }  // namespace
 
-void ChooseGlyphs() {
+void ChooseGlyphs(const char* acsc, bool switches) {
   const bool utf8 = LocaleIsUtf8();
   for (int code = 0; code < 256; ++code) {
     const auto byte = static_cast<std::uint8_t>(code);
     const char32_t unicode = Cp437ToUnicode(byte);
-    Glyph& glyph = glyphs[byte];
-    if (utf8 || unicode < 0x80 || CharsetHas(unicode)) {
-      glyph = Glyph{static_cast<wchar_t>(unicode), A_NORMAL};
-      continue;
-    }
+    GlyphBytes& glyph = glyphs[byte];
+    // UTF-8 has every glyph; its bytes 80h to 9Fh are parts of characters.
+    if (InCharset(unicode, utf8 || unicode < 0x80, glyph)) continue;
     const NarrowGlyph narrow = Cp437NarrowGlyph(byte);
-    wchar_t chars[CCHARW_MAX] = {};
-    attr_t attrs = A_NORMAL;
-    short pair = 0;
-    const cchar_t* line = LineDrawingCell(narrow.line);
-    if (line != nullptr && getcchar(line, chars, &attrs, &pair, nullptr) == OK && chars[0] != 0) {
-      glyph = Glyph{chars[0], attrs & A_ALTCHARSET};
+    const char line = switches ? TerminalLineCharacter(acsc, Vt100LineCharacter(narrow.line)) : 0;
+    glyph = GlyphBytes{};
+    if (line != 0) {
+      glyph.bytes[0] = line;
+      glyph.line_drawing = true;
     } else {
-      glyph = Glyph{static_cast<wchar_t>(narrow.ascii), A_NORMAL};
+      glyph.bytes[0] = static_cast<char>(narrow.ascii);
     }
   }
 }
 
-void GlyphCell(std::uint8_t ch, attr_t look, short pair, cchar_t& cell) {
-  const Glyph& glyph = glyphs[ch];
-  const wchar_t chars[2] = {glyph.ch, L'\0'};
-  setcchar(&cell, chars, look | glyph.attrs, pair, nullptr);
-}
+const GlyphBytes& GlyphOf(std::uint8_t ch) { return glyphs[ch]; }
 
 }  // namespace platform

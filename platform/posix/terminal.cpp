@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <term.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,33 +13,25 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/core/cp437.h"
+#include "platform/core/key_wait.h"
+#include "platform/core/shown_row.h"
+#include "platform/core/word_wrap.h"
 #include "platform/posix/glyphs.h"
 #include "platform/posix/process.h"
+#include "platform/posix/stop_signals.h"
 #include "platform/posix/terminal_type.h"
-
-// ncurses' own output: a character into the buffer of `screen`, and the
-// buffer written out (exported by libtinfo, not declared in its headers).
-extern "C" int _nc_outch_sp(SCREEN* screen, int ch);
-extern "C" void _nc_flush_sp(SCREEN* screen);
 
 namespace platform {
 
 namespace {
 
-constexpr int kWaitMs = 500;  // one blocking wait for keys in KeyWaiting
 constexpr std::size_t kReadBlock = 4096;  // input bytes taken by one read()
 // The terminal's answers come within this time of the start, or never: a
 // program ended sooner waits for them, so that they do not reach the shell.
 constexpr std::chrono::milliseconds kAnswerWait{500};
-
-// A terminfo string capability, or nullptr when the terminal lacks it.
-const char* Capability(const char* name) {
-  char* value = tigetstr(const_cast<char*>(name));
-  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return nullptr;
-  return value;
-}
 
 // ---- resizes --------------------------------------------------------------
 
@@ -110,37 +103,40 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
     error = std::string("terminal type '") + term + "' cannot show full screens: " + missing;
     return false;
   }
-  // Our own resize handler, before ncurses would set its own: it notes
-  // where the input stood at each resize.
+  // The resize handler notes where the input stood at each resize.
   struct sigaction resize {};
   resize.sa_handler = OnResize;
   sigemptyset(&resize.sa_mask);
   resize.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &resize, &resize_before);
-  SCREEN* screen = newterm(nullptr, stdout, stdin);
-  if (screen == nullptr) {
+  int status = 0;
+  if (setupterm(term, STDOUT_FILENO, &status) != OK || tcgetattr(STDIN_FILENO, &shell_modes_) != 0) {
     sigaction(SIGWINCH, &resize_before, nullptr);
     error = std::string("cannot use terminal type '") + term + "'";
     return false;
   }
-  screen_ = screen;
-  set_term(screen);
+  // Raw input: every byte as it comes, no echo, no signal keys, CR kept;
+  // output untranslated, so that a line feed only moves down.
+  termios raw = shell_modes_;
+  raw.c_iflag &= static_cast<tcflag_t>(~(BRKINT | ICRNL | INLCR | IGNCR | IXON | PARMRK | ISTRIP));
+  raw.c_oflag &= static_cast<tcflag_t>(~OPOST);
+  raw.c_lflag &= static_cast<tcflag_t>(~(ECHO | ECHONL | ICANON | ISIG | IEXTEN));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &raw);
+  strings_.Load();
   open_ = true;
-  opened_at_ = KeyDecoder::Clock::now();
-  raw();
-  noecho();
-  nonl();
-  keypad(stdscr, FALSE);  // bytes as they come: the key decoder makes the keys
-  nodelay(stdscr, TRUE);
-  intrflush(stdscr, FALSE);
-  typeahead(-1);  // an update is never cut short to look for keys
-  SetUpColours(requested);
-  ChooseGlyphs();
-  frame_.Open(palette_, colour_);
+  entered_ = false;
+  ReadSize();
+  ChooseColours(requested);
+  ChooseGlyphs(strings_.acsc, strings_.smacs != nullptr && strings_.rmacs != nullptr);
+  frame_.Open(strings_, palette_, colour_);
   typing_fits_ = FitsScreen();
-  // Alt as Escape, no wheel as arrow keys, pastes marked, where the
-  // terminal's family can (see RequestsFor); sent with the first frame.
-  modes_ = TerminalModes(RequestsFor(term, Capability("BE") != nullptr));
+  // The full screen, then the questions (Alt as Escape, no wheel as arrow
+  // keys, pastes marked, where the terminal's family can: see RequestsFor),
+  // leave with the first frame: a run that ends before it sends nothing.
+  frame_.Put(strings_.smcup);
+  modes_ = TerminalModes(RequestsFor(term, strings_.be != nullptr));
   Send(modes_.Start());
   Invalidate();
   return true;
@@ -149,82 +145,73 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
 void TerminalSession::Restore() {
   if (!open_) return;
   open_ = false;
-  AwaitAnswers();
-  frame_.Plain();  // the colours and attributes off
-  if (shape_changed_) {
-    // Style 0 is the shape the user's terminal is set to; Se, where the
-    // terminal lacks style 0, is its reset to a fixed block.
-    if (const char* set_style = Capability("Ss")) {
-      Send(tiparm(set_style, 0));
-    } else if (const char* reset = Capability("Se")) {
-      Send(reset);
+  if (entered_) {
+    AwaitAnswers();
+    frame_.Plain();  // the colours and attributes off
+    if (shape_changed_) {
+      // Style 0 is the shape the user's terminal is set to; Se, where the
+      // terminal lacks style 0, is its reset to a fixed block.
+      if (strings_.ss != nullptr) {
+        frame_.Put(tiparm(strings_.ss, 0));
+      } else {
+        frame_.Put(strings_.se);
+      }
     }
+    Send(modes_.Finish());
+    if (cursor_visible_ == 0) ShowCursor(true);
+    // The shell's prompt comes on the last row, emptied, where the screen
+    // stays (no full-screen mode to leave).
+    if (strings_.cup != nullptr) frame_.Put(tiparm(strings_.cup, rows_ - 1, 0));
+    frame_.Put(strings_.el);
+    frame_.Put(strings_.rmcup);
+    frame_.Flush();
+  } else {
+    frame_.Take();  // nothing reached the terminal: nothing to put back
   }
-  Send(modes_.Finish());
-  if (cursor_visible_ == 0) ShowCursor(true);
-  // What is left leaves with ncurses' own last bytes, in one write.
-  SCREEN* screen = static_cast<SCREEN*>(screen_);
-  for (const char byte : frame_.Take()) _nc_outch_sp(screen, static_cast<unsigned char>(byte));
-  endwin();
-  delscreen(static_cast<SCREEN*>(screen_));
-  screen_ = nullptr;
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &shell_modes_);
+  del_curterm(cur_term);
   sigaction(SIGWINCH, &resize_before, nullptr);
-  std::fflush(stdout);
 }
 
 void TerminalSession::Send(const std::string& bytes) { frame_.Add(bytes); }
 
 void TerminalSession::Flush() {
-  _nc_flush_sp(static_cast<SCREEN*>(screen_));  // what ncurses sent of its own, first
-  frame_.Flush();
+  if (frame_.Flush() && !entered_) {
+    entered_ = true;
+    asked_at_ = KeyDecoder::Clock::now();
+  }
 }
 
 void TerminalSession::ShowCursor(bool visible) {
   if (cursor_visible_ == (visible ? 1 : 0)) return;
   // Sent with the frame: ncurses' curs_set writes at once, apart from it.
-  const char* string = Capability(visible ? "cnorm" : "civis");
-  if (string != nullptr) Send(string);
+  frame_.Put(visible ? strings_.cnorm : strings_.civis);
   cursor_visible_ = visible ? 1 : 0;
 }
-void TerminalSession::SetUpColours(PaletteMode requested) {
-  colour_ = has_colors();
+void TerminalSession::ChooseColours(PaletteMode requested) {
+  colour_ = strings_.colours > 0;
   if (!colour_) return;
-  start_color();
-  // Pair 0 is white on black: the echo colour of every field, so typing
-  // needs no colour change at all.
-  if (requested == PaletteMode::kVga && COLORS >= 256 && COLOR_PAIRS > 128) {
+  if (requested == PaletteMode::kVga && strings_.colours >= 256) {
     palette_ = PaletteMode::kVga;
-    assume_default_colors(Vga256Colour(15), Vga256Colour(0));
-  } else if (COLORS >= 16 && COLOR_PAIRS > 128) {
+  } else if (strings_.colours >= 16) {
     palette_ = PaletteMode::kTerminal;
-    assume_default_colors(AnsiColour(15), AnsiColour(0));
   } else {
-    palette_ = PaletteMode::kEight;
-    // Pair 0 stands for black on black here; the 63 others cover the rest.
-    assume_default_colors(COLOR_BLACK, COLOR_BLACK);
-  }
-  for (int bg = 0; bg < 8; ++bg) {
-    for (int fg = 0; fg < 16; ++fg) {
-      bool bold = false;
-      const auto attr = static_cast<std::uint8_t>(bg << 4 | fg);
-      const short pair = ColourPair(palette_, attr, bold);
-      if (pair == 0) continue;
-      switch (palette_) {
-        case PaletteMode::kVga:
-          init_pair(pair, static_cast<short>(Vga256Colour(fg)), static_cast<short>(Vga256Colour(bg)));
-          break;
-        case PaletteMode::kTerminal:
-          init_pair(pair, static_cast<short>(AnsiColour(fg)), static_cast<short>(AnsiColour(bg)));
-          break;
-        case PaletteMode::kEight:
-          init_pair(pair, static_cast<short>(AnsiColour(fg & 7)), static_cast<short>(AnsiColour(bg)));
-          break;
-      }
-    }
+    palette_ = PaletteMode::kEight;  // bright foregrounds drawn bold
   }
 }
 
-bool TerminalSession::FitsScreen() const { return LINES >= kScreenRows && COLS >= kScreenColumns; }
+void TerminalSession::ReadSize() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0) {
+    columns_ = size.ws_col;
+    rows_ = size.ws_row;
+  } else {
+    columns_ = strings_.size_columns;
+    rows_ = strings_.size_rows;
+  }
+}
+
+bool TerminalSession::FitsScreen() const { return rows_ >= kScreenRows && columns_ >= kScreenColumns; }
 
 void TerminalSession::Invalidate() {
   shown_.Invalidate();
@@ -234,21 +221,22 @@ void TerminalSession::Invalidate() {
 void TerminalSession::ShowSizeNotice() {
   if (notice_since_ < 0) notice_since_ = input_read;  // keys typed from now on see it
   // Drawn again when the size changes while still too small: it names the size.
-  if (notice_shown_ && notice_columns_ == COLS && notice_rows_ == LINES) return;
+  if (notice_shown_ && notice_columns_ == columns_ && notice_rows_ == rows_) return;
   char notice[128];
   std::snprintf(notice, sizeof notice,
                 "tnvedit needs an 80 x 25 terminal; this one is %d x %d. Please enlarge it.",
-                COLS, LINES);
+                columns_, rows_);
   frame_.Forget();
-  frame_.Clear();
+  frame_.Clear(shown_);
+  shown_.Invalidate();
   // Whole words, each line centred, the lines in the middle of the window;
   // a window too low shows the first lines.
-  const std::vector<std::string> wrapped = WrapWords(notice, COLS);
-  const int shown = std::min(static_cast<int>(wrapped.size()), LINES);
-  const int top = (LINES - shown) / 2;
+  const std::vector<std::string> wrapped = WrapWords(notice, columns_);
+  const int shown = std::min(static_cast<int>(wrapped.size()), rows_);
+  const int top = (rows_ - shown) / 2;
   for (int i = 0; i < shown; ++i) {
     const std::string& line = wrapped[static_cast<std::size_t>(i)];
-    const int left = (COLS - static_cast<int>(line.size())) / 2;
+    const int left = (columns_ - static_cast<int>(line.size())) / 2;
     for (std::size_t at = 0; at < line.size(); ++at) {
       frame_.Cell(top + i, left + static_cast<int>(at),
                   ShownCell{static_cast<std::uint8_t>(line[at]), 0x07});
@@ -257,8 +245,8 @@ void TerminalSession::ShowSizeNotice() {
   ShowCursor(false);
   Flush();
   notice_shown_ = true;
-  notice_columns_ = COLS;
-  notice_rows_ = LINES;
+  notice_columns_ = columns_;
+  notice_rows_ = rows_;
 }
 
 void TerminalSession::ApplyCursor() {
@@ -267,15 +255,15 @@ void TerminalSession::ApplyCursor() {
     shape_end_ = Cursor.end_line;
     // Scan lines 6 to 7 of an 8-line cell: the PC's blinking underline.
     if (shape_start_ >= 0) {
-      if (const char* set_style = Capability("Ss")) {
+      if (strings_.ss != nullptr) {
         const int style = shape_start_ >= 5 ? 3 : 1;
-        Send(tiparm(set_style, style));
+        frame_.Put(tiparm(strings_.ss, style));
         shape_changed_ = true;
       }
     }
   }
   const bool on_screen = OnScreen(Cursor.row, Cursor.column);
-  if (on_screen) frame_.MoveTo(Cursor.row - 1, Cursor.column - 1);
+  if (on_screen) frame_.MoveTo(Cursor.row - 1, Cursor.column - 1, shown_);
   ShowCursor(on_screen);
 }
 
@@ -289,33 +277,10 @@ void TerminalSession::Present() {
     notice_shown_ = false;
     Invalidate();
   }
-  if (frame_.MustClear()) {
-    frame_.Clear();
-    shown_.Invalidate();
-  }
-  shown_.Update(palette_, [this](int row, int column, const ShownCell& cell) {
-    ResendGap(row, column);
-    frame_.Cell(row, column, cell);
-  });
+  if (frame_.MustClear()) frame_.Clear(shown_);
+  for (int row = 0; row < kScreenRows; ++row) frame_.Row(row, ShownRow(palette_, row + 1), shown_);
   ApplyCursor();
   Flush();  // one write(): what changed, the cursor and whatever was sent
-}
-
-void TerminalSession::ResendGap(int row, int column) {
-  // The cells between the cursor and `column` are sent again as the terminal
-  // shows them, where that costs less than a move: plain characters in the
-  // look the terminal is in.
-  const int gap = frame_.GapCheaperThanMove(row, column);
-  if (gap == 0) return;
-  ShownCell cells[kScreenColumns];
-  for (int i = 0; i < gap; ++i) {
-    ShownCell& cell = cells[i];
-    if (!shown_.Shown(row, column - gap + i, cell) || cell.ch < 0x20 || cell.ch > 0x7E ||
-        !frame_.InLook(LookOf(palette_, colour_, cell.attr))) {
-      return;
-    }
-  }
-  for (int i = 0; i < gap; ++i) frame_.Cell(row, column - gap + i, cells[i]);
 }
 
 long long TerminalSession::ReadWaiting(std::string& bytes) {
@@ -347,9 +312,7 @@ long long TerminalSession::ReadWaiting(std::string& bytes) {
 }
 
 void TerminalSession::FollowResize() {
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return;
-  resizeterm(size.ws_row, size.ws_col);
+  ReadSize();
   Invalidate();
 }
 
@@ -392,24 +355,25 @@ void TerminalSession::TakeAnswers() {
   for (TerminalReport report; keys_.TakeReport(report);) modes_.Take(report);
 }
 
-void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms) {
+void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes) {
   if (!open_) return;
   using Clock = KeyDecoder::Clock;
-  int wait_ms = timeout_ms;
-  if (const auto deadline = keys_.Deadline()) {  // the rest of a key sequence is due
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-    wait_ms = static_cast<int>(std::clamp<long long>(left.count(), 0, timeout_ms));
-  }
-  // A resize cuts the wait short, also one that came just before it.
-  sigset_t winch;
+  // A resize or a stop signal cuts the wait short, also one that came just
+  // before it: both are held from the check until ppoll lets them in.
+  sigset_t held;
   sigset_t before;
-  sigemptyset(&winch);
-  sigaddset(&winch, SIGWINCH);
-  sigprocmask(SIG_BLOCK, &winch, &before);
-  if (raw_mark_count != 0) wait_ms = 0;
-  const timespec wait{wait_ms / 1000, (wait_ms % 1000) * 1000000L};
+  sigemptyset(&held);
+  sigaddset(&held, SIGWINCH);
+  for (const int sig : kStopSignals) sigaddset(&held, sig);
+  sigprocmask(SIG_BLOCK, &held, &before);
+  // Asleep until a key or a signal; a timer only while the rest of a key
+  // sequence is due.
+  std::optional<std::chrono::milliseconds> limit = WaitLimit(keys_.Deadline(), Clock::now());
+  if (raw_mark_count != 0 || PendingStopSignal() != 0) limit = std::chrono::milliseconds{0};
+  timespec wait{};
+  if (limit) wait = timespec{limit->count() / 1000, (limit->count() % 1000) * 1000000L};
   pollfd input{STDIN_FILENO, POLLIN, 0};
-  const int ready = ppoll(&input, 1, &wait, &before);
+  const int ready = ppoll(&input, 1, limit ? &wait : nullptr, &before);
   sigprocmask(SIG_SETMASK, &before, nullptr);
   if (ready > 0) keys_.CatchUp(watched_, Clock::now());
   const std::size_t marks_before = pending_marks_.size();
@@ -424,7 +388,7 @@ void TerminalSession::AwaitAnswers() {
   using Clock = KeyDecoder::Clock;
   TakeAnswers();
   while (modes_.AnswersDue() && !hung_up_) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(opened_at_ + kAnswerWait -
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(asked_at_ + kAnswerWait -
                                                                   Clock::now());
     if (left.count() <= 0) break;
     pollfd input{STDIN_FILENO, POLLIN, 0};
@@ -442,7 +406,7 @@ bool TerminalKeyboard::KeyWaiting() {
   TerminalSession& session = Session();
   if (const int sig = PendingStopSignal()) Pc().termination->Stop(sig);
   session.Present();
-  session.ReadKeys(codes_, kWaitMs);
+  session.ReadKeys(codes_);
   if (const int sig = PendingStopSignal()) Pc().termination->Stop(sig);
   if (session.HungUp() && codes_.empty()) Pc().termination->Stop(SIGHUP);
   return !codes_.empty();

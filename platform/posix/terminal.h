@@ -1,9 +1,11 @@
 // The real PC on a POSIX terminal: the presenter that mirrors the video
-// buffer to it (ncursesw opens and closes the terminal; the frames are drawn
-// through its terminfo strings) and the keyboard (the BIOS answers and the
+// buffer to it (raw mode by termios, every byte sent through the terminal's
+// terminfo strings, read once) and the keyboard (the BIOS answers and the
 // status port are the VGA's, platform/core/vga.h). Only this folder knows
 // about curses and POSIX.
 #pragma once
+
+#include <termios.h>
 
 #include <cstdint>
 #include <deque>
@@ -13,7 +15,8 @@
 #include "platform/core/key_decoder.h"
 #include "platform/core/palette.h"
 #include "platform/core/pc.h"
-#include "platform/core/presenter.h"
+#include "platform/core/screen_mirror.h"
+#include "platform/core/terminal_modes.h"
 #include "platform/posix/terminal_frame.h"
 
 namespace platform {
@@ -30,13 +33,13 @@ class TerminalSession {
   void Present();
   // Forgets what the terminal shows, so that the next Present draws all.
   void Invalidate();
-  // Reads every key the terminal has ready into `codes`, waiting up to
-  // `timeout_ms` for the first (less while the rest of a key sequence is
-  // due). Input is read in blocks. Handles a resize by redrawing. Keys typed
+  // Reads every key the terminal has ready into `codes`, asleep until input
+  // comes, a signal arrives, or the rest of a key sequence is due (no timer
+  // otherwise). Input is read in blocks. Handles a resize by redrawing. Keys typed
   // while the terminal was too small (the size notice shows, or is due) are
   // read and dropped; keys typed at full size are kept, also when a resize
   // came before the program read them.
-  void ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms);
+  void ReadKeys(std::deque<std::uint8_t>& codes);
 
   // The terminal's input was closed (hang-up).
   bool HungUp() const { return hung_up_; }
@@ -50,23 +53,23 @@ class TerminalSession {
     int height = 0;  // rows
   };
 
-  void SetUpColours(PaletteMode requested);
+  // The palette the terminal can show, `requested` where it can.
+  void ChooseColours(PaletteMode requested);
+  // The window's size into rows_ and columns_.
+  void ReadSize();
   bool FitsScreen() const;
   void ShowSizeNotice();
   void ApplyCursor();
-  // Sends again the cells between the cursor and `column` of `row` where
-  // that costs less than moving the cursor there.
-  void ResendGap(int row, int column);
   // Sends `bytes` with the next update of the screen (or at the end).
   void Send(const std::string& bytes);
-  // Writes what ncurses and the frame hold, the frame in one write().
+  // Writes the frame in one write(); the first marks the screen entered.
   void Flush();
   void ShowCursor(bool visible);
   // Reads the bytes the input has ready, in blocks, into `bytes`, and the
   // size marks the resizes left so far into pending_marks_. Returns the
   // position of the first byte read. Sets hung_up_ when the input is gone.
   long long ReadWaiting(std::string& bytes);
-  // Follows the window's size after a resize: ncurses' screen and a redraw.
+  // Follows the window's size after a resize: its size and a redraw.
   void FollowResize();
   // Feeds `bytes` (the first at input position `first`) to the key decoder,
   // keeping in `codes` the keys of those typed while the window was large
@@ -74,15 +77,21 @@ class TerminalSession {
   void Decode(const std::string& bytes, long long first, std::deque<std::uint8_t>& codes);
   // Takes the terminal's answers the decoder has kept.
   void TakeAnswers();
-  // Before leaving: reads the answers still due, for a short while.
+  // Before leaving: reads the answers still due, until the device
+  // attributes come (they come last) or half a second after asking.
   void AwaitAnswers();
 
   bool open_ = false;
   bool hung_up_ = false;
   KeyDecoder keys_;
   KeyDecoder::Time watched_{};  // when the input was last seen empty
-  KeyDecoder::Time opened_at_{};
-  void* screen_ = nullptr;  // SCREEN*
+  // The full screen and the questions reached the terminal (first frame).
+  bool entered_ = false;
+  KeyDecoder::Time asked_at_{};  // when they did
+  termios shell_modes_{};        // the terminal's modes before the run
+  TerminalStrings strings_;
+  int rows_ = 0;  // the window's size
+  int columns_ = 0;
   PaletteMode palette_ = PaletteMode::kTerminal;
   bool colour_ = false;
   ScreenMirror shown_;
@@ -105,8 +114,8 @@ class TerminalSession {
 // The terminal session of this run, for the stand-ins below.
 TerminalSession& Session();
 
-// Keys from the terminal. KeyWaiting presents the screen, then blocks in
-// poll() a while; a stop signal or a hang-up ends the program through the
+// Keys from the terminal. KeyWaiting presents the screen, then sleeps in
+// ppoll() until input, a signal or a due deadline; a stop signal or a hang-up ends the program through the
 // installed Termination, without saving.
 class TerminalKeyboard final : public Keyboard {
  public:

@@ -39,11 +39,14 @@ using e2e::PlacedText;
 using e2e::PtyTerminal;
 
 constexpr const char* kDialog = "/usr/bin/dialog";
+constexpr const char* kValgrind = "/usr/bin/valgrind";
+constexpr const char* kStrace = "/usr/bin/strace";
+constexpr e2e::Duration kIdleWindow{10000};  // the idle wakeups' window
+constexpr const char* kXtermDeviceAttributes = "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c";
 constexpr int kDefaultRuns = 15;
 constexpr auto kIdleWait = std::chrono::seconds(5);  // how long a prompt waits for the CPU figure
 constexpr e2e::Duration kSettle{100};                // lets the rest of a frame arrive
 constexpr int kTypedCharacters = 60;                 // the title field's length
-constexpr int kTypicalSgrBytes = 11;                 // "\x1b[38;5;NNNm"
 
 // ---- screens ----------------------------------------------------------------
 
@@ -52,13 +55,118 @@ bool Shows(const PtyTerminal& term, const std::vector<PlacedText>& texts, Cursor
   return term.CursorPosition() == cursor && term.ScreenText() == e2e::ScreenPicture(texts);
 }
 
-// The fewest bytes that could draw `texts` on a cleared screen: each text's
-// bytes, plus per text one cursor move to its place and one colour change.
-std::size_t FrameFloor(const std::vector<PlacedText>& texts) {
+// ---- the floor of a screen change -------------------------------------------
+//
+// The floor of a change from one screen to another, in bytes, by this model
+// (xterm-256color's strings): the rows in order, left to right; a cell is
+// sent where it looks otherwise than before (a blank only by its
+// background); each sent cell costs its UTF-8 bytes; reaching it costs the
+// cheapest of the cells passed over, "ESC[cG", "ESC[r;cH" (a line feed
+// first where the row below is the next); a colour costs "ESC[38;5;Nm" (or
+// its 16-colour form) only where the part that shows changes: the
+// foreground under a glyph, the background always; a run of changed blanks
+// on one background costs the fewer of its spaces, "ESC[nX", or "ESC[K"
+// where it reaches the end of the row.
+
+struct ShownCellLook {
+  std::string ch;
+  e2e::Colour fg;
+  e2e::Colour bg;
+};
+using Picture = std::vector<std::vector<ShownCellLook>>;
+
+// Every cell the terminal shows, row by row.
+Picture Snapshot(const PtyTerminal& term) {
+  Picture picture;
+  for (int row = 1; row <= 25; ++row) {
+    const std::string text = term.RowText(row);
+    std::vector<ShownCellLook> cells;
+    for (std::size_t at = 0; at < text.size() && cells.size() < 80;) {
+      std::size_t n = 1;
+      const auto lead = static_cast<unsigned char>(text[at]);
+      if (lead >= 0xF0) n = 4; else if (lead >= 0xE0) n = 3; else if (lead >= 0xC0) n = 2;
+      const e2e::CellLook look = term.CellColours(row, static_cast<int>(cells.size()) + 1);
+      cells.push_back(ShownCellLook{text.substr(at, n), look.fg, look.bg});
+      at += n;
+    }
+    picture.push_back(cells);
+  }
+  return picture;
+}
+
+// A screen cleared to the look of `cell`.
+Picture ClearedPicture(const ShownCellLook& cell) {
+  return Picture(25, std::vector<ShownCellLook>(80, ShownCellLook{" ", cell.fg, cell.bg}));
+}
+
+bool SameColour(const e2e::Colour& a, const e2e::Colour& b) {
+  return a.is_default == b.is_default && a.index == b.index;
+}
+
+std::size_t SgrBytes(const e2e::Colour& colour) {
+  if (colour.is_default || !colour.is_indexed) return 5;  // ESC[39m
+  if (colour.index < 16) return 5;                         // ESC[3Nm, ESC[9Nm
+  return 7 + std::to_string(colour.index).size();          // ESC[38;5;Nm
+}
+
+std::size_t Digits(int n) { return std::to_string(n).size(); }
+
+// The floor of changing `from` into `to`, by the model above, the terminal
+// drawing in `fg` on `bg` at the start.
+std::size_t ChangeFloor(const Picture& from, const Picture& to, e2e::Colour fg = {true},
+                        e2e::Colour bg = {true}) {
   std::size_t bytes = 0;
-  for (const PlacedText& t : texts) {
-    const std::string move = "\x1b[" + std::to_string(t.row) + ";" + std::to_string(t.column) + "H";
-    bytes += t.text.size() + move.size() + kTypicalSgrBytes;
+  int cursor_row = -1;
+  int cursor_column = -1;
+  for (int r = 0; r < 25; ++r) {
+    const auto& was = from[static_cast<std::size_t>(r)];
+    const auto& now = to[static_cast<std::size_t>(r)];
+    const auto blank = [&](int c) { return now[static_cast<std::size_t>(c)].ch == " "; };
+    const auto changed = [&](int c) {
+      const ShownCellLook& a = was[static_cast<std::size_t>(c)];
+      const ShownCellLook& b = now[static_cast<std::size_t>(c)];
+      if (a.ch == " " && b.ch == " ") return !SameColour(a.bg, b.bg);
+      return a.ch != b.ch || !SameColour(a.fg, b.fg) || !SameColour(a.bg, b.bg);
+    };
+    for (int c = 0; c < 80; ++c) {
+      if (!changed(c)) continue;
+      // Reaching the cell.
+      if (cursor_row != r || cursor_column != c) {
+        std::size_t move = 4 + Digits(r + 1) + Digits(c + 1);  // ESC[r;cH
+        if (cursor_row == r && c > cursor_column) {
+          move = std::min<std::size_t>({move, static_cast<std::size_t>(c - cursor_column),
+                                        3 + Digits(c + 1)});
+        } else if (cursor_row == r - 1) {
+          move = std::min(move, 1 + (c == cursor_column ? 0 : 3 + Digits(c + 1)));
+        } else if (cursor_row == r) {
+          move = std::min(move, 3 + Digits(c + 1));
+        }
+        bytes += move;
+      }
+      const ShownCellLook& cell = now[static_cast<std::size_t>(c)];
+      if (!SameColour(bg, cell.bg)) bytes += SgrBytes(cell.bg), bg = cell.bg;
+      if (cell.ch == " ") {
+        // A run of changed blanks on this background.
+        int end = c;
+        int last = c;
+        while (end < 80 && blank(end) && SameColour(now[static_cast<std::size_t>(end)].bg, bg)) {
+          if (changed(end)) last = end;
+          ++end;
+        }
+        const std::size_t spaces = static_cast<std::size_t>(last + 1 - c);
+        std::size_t cost = std::min(spaces, 3 + Digits(last + 1 - c));
+        if (end == 80) cost = std::min<std::size_t>(cost, 3);
+        bytes += cost;
+        cursor_row = r;
+        cursor_column = cost == spaces ? last + 1 : c;
+        c = last;
+        continue;
+      }
+      if (!SameColour(fg, cell.fg)) bytes += SgrBytes(cell.fg), fg = cell.fg;
+      bytes += cell.ch.size();
+      cursor_row = r;
+      cursor_column = c + 1;
+    }
   }
   return bytes;
 }
@@ -239,6 +347,204 @@ EditorRun RunEditor(const std::string& binary, const fs::path& dump) {
   return run;
 }
 
+// The bytes of each screen change beside its floor, and the exit at once.
+struct ScreensRun {
+  double first = 0, first_floor = 0;      // the first complete frame
+  double entry = 0, entry_floor = 0;      // main menu -> entry screen
+  double options = 0, options_floor = 0;  // main menu -> options
+  double colours = 0, colours_floor = 0;  // options -> colour editor
+  double change = 0, change_floor = 0;    // one colour changed there
+  double typed = 0;                       // per character typed in a field
+  double backspace = 0;                   // per Backspace in a field
+  double exit_ms = 0;                     // `3` Enter typed as the menu shows, to the exit
+};
+
+// Runs `step` (which sends keys and waits for their screen) and puts its
+// output bytes and its floor into `bytes` and `floor`.
+void Measure(PtyTerminal& term, double& bytes, double& floor, const std::function<void()>& step) {
+  const Picture before = Snapshot(term);
+  const std::size_t start = term.OutputBytes();
+  step();
+  term.Pump(kSettle);
+  bytes = static_cast<double>(term.OutputBytes() - start);
+  floor = static_cast<double>(ChangeFloor(before, Snapshot(term)));
+}
+
+// How to run `binary` with `args` in `dir`.
+e2e::PtyOptions RunIn(const TempDir& dir, const std::string& binary,
+                      const std::vector<std::string>& args) {
+  e2e::PtyOptions options;
+  options.binary = binary;
+  options.args = args;
+  options.working_directory = dir.Path().string();
+  return options;
+}
+
+// One session through every screen change measured, then one run that
+// exits as soon as the menu shows.
+ScreensRun RunScreens(const std::string& binary, const std::vector<std::string>& args) {
+  ScreensRun run;
+  const CursorPos menu_field{9, 33};
+  {
+    const TempDir dir;
+    PtyTerminal term(RunIn(dir, binary, args));
+    Expect(term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu");
+    term.Pump(kSettle);
+    run.first = static_cast<double>(term.OutputBytes());
+    // The set-up up to the first clear (in the look of the screen's last
+    // cell, a blank) counts as it is; what the screen shows by the model.
+    const std::size_t clear = term.RawOutput().find("\x1b[2J");
+    const std::size_t setup = clear == std::string::npos ? 0 : clear + 4;
+    const Picture menu = Snapshot(term);
+    const ShownCellLook& cleared = menu[24][79];
+    run.first_floor = static_cast<double>(
+        setup + ChangeFloor(ClearedPicture(cleared), menu, cleared.fg, cleared.bg));
+    Measure(term, run.entry, run.entry_floor, [&] {
+      term.Send("1\r");
+      Expect(term, [&] { return Shows(term, e2e::EntryScreenTexts(), CursorPos{8, 38}); },
+             "entry screen");
+    });
+    term.Send("0\r");
+    Expect(term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu again");
+    term.Pump(kSettle);
+    Measure(term, run.options, run.options_floor, [&] {
+      term.Send("2\r");
+      Expect(term, [&] { return term.CursorPosition() == CursorPos{9, 38}; }, "options menu");
+    });
+    Measure(term, run.colours, run.colours_floor, [&] {
+      term.Send("1\r");
+      Expect(term, [&] { return term.ScreenText().find("Program Descriptions") != std::string::npos; },
+             "colour editor");
+    });
+    Measure(term, run.change, run.change_floor, [&] {
+      const std::size_t before = term.OutputBytes();
+      term.Send(" ");
+      Expect(term, [&] { return term.OutputBytes() > before; }, "colour change");
+    });
+    term.Send("\r\r\r\r\r");
+    Expect(term, [&] { return term.CursorPosition() == CursorPos{9, 38} &&
+                              term.ScreenText().find("Program Descriptions") == std::string::npos; },
+           "options menu again");
+    term.Send("2\r");
+    Expect(term, [&] { return term.CursorPosition() == CursorPos{18, 11}; }, "title field");
+    term.Pump(kSettle);
+    constexpr int kKeys = 10;
+    std::size_t before = term.OutputBytes();
+    for (int i = 0; i < kKeys; ++i) {
+      term.Send("x");
+      Expect(term, [&] { return term.CursorPosition() == CursorPos{18, 12 + i}; }, "typed character");
+    }
+    term.Pump(kSettle);
+    run.typed = static_cast<double>(term.OutputBytes() - before) / kKeys;
+    before = term.OutputBytes();
+    for (int i = 0; i < kKeys; ++i) {
+      term.Send("\x7f");
+      Expect(term, [&] { return term.CursorPosition() == CursorPos{18, 20 - i}; }, "Backspace");
+    }
+    term.Pump(kSettle);
+    run.backspace = static_cast<double>(term.OutputBytes() - before) / kKeys;
+  }
+  // The exit in a terminal that answers as xterm does: its device
+  // attributes are 32 bytes long.
+  const TempDir dir;
+  e2e::PtyOptions options = RunIn(dir, binary, args);
+  options.device_attributes = kXtermDeviceAttributes;
+  PtyTerminal term(options);
+  Expect(term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu");
+  const auto typed = Clock::now();
+  term.Send("3\r");
+  const auto status = term.WaitExit();
+  run.exit_ms = MillisecondsSince(typed);
+  if (!status || !(*status == e2e::ExitStatus::Code(0)))
+    throw std::runtime_error("tnvedit did not exit with code 0");
+  return run;
+}
+
+// dialog's menu of nine items, as the instruction and wakeup figures run it.
+std::vector<std::string> DialogNineItems() {
+  std::vector<std::string> args = {"--menu", "Tarnavo Menus -- Data File Editor", "20", "50", "9"};
+  for (int i = 1; i <= 9; ++i) {
+    args.push_back(std::to_string(i));
+    args.push_back("Menu entry number " + std::to_string(i));
+  }
+  return args;
+}
+
+// True when dialog shows its nine items.
+bool DialogShown(const PtyTerminal& term) {
+  return term.ScreenText().find("Menu entry number 9") != std::string::npos;
+}
+
+// Instructions callgrind counts from the start to the complete menu and the
+// exit (tnvedit: `3` Enter; dialog: Enter), or -1 without valgrind.
+double Instructions(const std::string& program, const std::vector<std::string>& args, bool dialog) {
+  if (access(kValgrind, X_OK) != 0) return -1;
+  const TempDir dir;
+  e2e::PtyOptions options;
+  options.binary = kValgrind;
+  options.args = {"--tool=callgrind", "--callgrind-out-file=/dev/null", program};
+  options.args.insert(options.args.end(), args.begin(), args.end());
+  options.working_directory = dir.Path().string();
+  options.separate_stderr = true;
+  PtyTerminal term(options);
+  const e2e::Duration slow{120000};
+  if (dialog) {
+    Expect(term, [&] { return DialogShown(term); }, "dialog menu under valgrind");
+    term.Send("\r");
+  } else {
+    if (!term.WaitFor([&] { return Shows(term, e2e::MenuTexts(), CursorPos{9, 33}); }, slow))
+      throw std::runtime_error("no main menu under valgrind:\n" + term.ScreenText());
+    term.Send("3\r");
+  }
+  if (!term.WaitExit(slow)) throw std::runtime_error("no exit under valgrind");
+  const std::string& err = term.ErrorOutput();
+  const std::size_t at = err.find("Collected :");
+  if (at == std::string::npos) throw std::runtime_error("no callgrind count:\n" + err);
+  return std::stod(err.substr(at + 11));
+}
+
+// System calls begun in 10 s while the program waits at its menu (strace
+// from the start, counted by their time stamps), or -1 without strace.
+double IdleWakeups(const std::string& program, const std::vector<std::string>& args, bool dialog) {
+  if (access(kStrace, X_OK) != 0) return -1;
+  const TempDir dir;
+  const fs::path log = dir.Path() / "strace.log";
+  e2e::PtyOptions options;
+  options.binary = kStrace;
+  options.args = {"-f", "-ttt", "-o", log.string(), program};
+  options.args.insert(options.args.end(), args.begin(), args.end());
+  options.working_directory = dir.Path().string();
+  PtyTerminal term(options);
+  if (dialog) {
+    Expect(term, [&] { return DialogShown(term); }, "dialog menu under strace");
+  } else {
+    Expect(term, [&] { return Shows(term, e2e::MenuTexts(), CursorPos{9, 33}); },
+           "main menu under strace");
+  }
+  term.Pump(e2e::Duration{1000});  // the menu's drawing done, on a loaded machine too
+  const auto wall = [] {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+  };
+  const double from = wall();
+  const auto end = Clock::now() + kIdleWindow;
+  while (Clock::now() < end) {
+    term.Pump(std::chrono::duration_cast<e2e::Duration>(end - Clock::now()));
+  }
+  const double to = wall();
+  term.Send(dialog ? "\r" : "3\r");
+  term.WaitExit();
+  std::ifstream in(log);
+  int calls = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string pid;
+    double stamp = 0;
+    if (!(fields >> pid >> stamp)) continue;
+    if (stamp >= from && stamp <= to && line.find("resumed>") == std::string::npos) ++calls;
+  }
+  return calls;
+}
+
 // Writes to the terminal of one run of the editor that tells of each
 // write() (the count_writes program: the editor with a write hook).
 struct WritesRun {
@@ -303,6 +609,7 @@ WritesRun RunCountingWrites(const std::string& binary) {
 
 struct DialogRun {
   double start_ms = 0;
+  double exit_ms = 0;  // Enter typed as the menu shows, to the exit
   double idle_cpu_percent = 0;
   double peak_kib = 0;
 };
@@ -312,39 +619,26 @@ DialogRun RunDialog() {
   const TempDir dir;
   e2e::PtyOptions options;
   options.binary = kDialog;
-  options.args = {"--menu",
-                  "Tarnavo Menus -- Data File Editor",
-                  "15",
-                  "50",
-                  "3",
-                  "1",
-                  "Edit menu entries",
-                  "2",
-                  "Configure TNV",
-                  "3",
-                  "Exit Editor"};
+  options.args = DialogNineItems();
   options.working_directory = dir.Path().string();
   options.separate_stderr = true;  // the answer goes there
   DialogRun run;
 
   const auto start = Clock::now();
   PtyTerminal term(options);
-  Expect(
-      term,
-      [&] {
-        const std::string screen = term.ScreenText();
-        for (const char* item : {"Edit menu entries", "Configure TNV", "Exit Editor"}) {
-          if (screen.find(item) == std::string::npos) return false;
-        }
-        return true;
-      },
-      "dialog menu");
+  Expect(term, [&] { return DialogShown(term); }, "dialog menu");
   run.start_ms = MillisecondsSince(start);
   term.Pump(kSettle);
   run.idle_cpu_percent = IdleCpuPercent(term.Pid());
   run.peak_kib = static_cast<double>(PeakKib(term.Pid()));
   term.Send("\r");
   if (!term.WaitExit()) throw std::runtime_error("dialog did not end");
+  PtyTerminal again(options);
+  Expect(again, [&] { return DialogShown(again); }, "dialog menu");
+  const auto typed = Clock::now();
+  again.Send("\r");
+  if (!again.WaitExit()) throw std::runtime_error("dialog did not end");
+  run.exit_ms = MillisecondsSince(typed);
   return run;
 }
 
@@ -368,12 +662,6 @@ std::string Format(double value, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);
   return text;
-}
-
-void Row(const std::string& figure, const std::string& ours, const std::string& theirs,
-         const std::string& goal, const std::string& met) {
-  std::printf("| %s | %s | %s | %s | %s |\n", figure.c_str(), ours.c_str(), theirs.c_str(),
-              goal.c_str(), met.c_str());
 }
 
 const char* YesNo(bool met) { return met ? "yes" : "no"; }
@@ -538,16 +826,33 @@ int main(int argc, char** argv) {
   std::vector<EditorRun> editor;
   std::vector<DialogRun> dialog;
   std::vector<WritesRun> writes;
+  std::vector<ScreensRun> screens;
+  std::vector<ScreensRun> screens_terminal;  // --palette=terminal
   HostileLoad hostile;
   double drive_check_ms = 0;
+  double instructions_vga = -1;
+  double instructions_terminal = -1;
+  double instructions_dialog = -1;
+  double wakeups = -1;
+  double wakeups_dialog = -1;
   try {
     for (int i = 0; i < runs; ++i) {
       std::fprintf(stderr, "\rrun %d of %d ...", i + 1, runs);
       editor.push_back(RunEditor(binary, i == 0 ? dump : fs::path()));
       if (have_counter) writes.push_back(RunCountingWrites(counter));
       if (have_dialog) dialog.push_back(RunDialog());
+      screens.push_back(RunScreens(binary, {}));
+      screens_terminal.push_back(RunScreens(binary, {"--palette=terminal"}));
     }
-    std::fprintf(stderr, "\n");
+    std::fprintf(stderr, "\ninstructions and idle wakeups ...\n");
+    // Exact counts: one run each is enough.
+    instructions_vga = Instructions(binary, {}, false);
+    instructions_terminal = Instructions(binary, {"--palette=terminal"}, false);
+    wakeups = IdleWakeups(binary, {}, false);
+    if (have_dialog) {
+      instructions_dialog = Instructions(kDialog, DialogNineItems(), true);
+      wakeups_dialog = IdleWakeups(kDialog, DialogNineItems(), true);
+    }
     hostile = RunHostileLoads(binary, runs);
     drive_check_ms = RunDriveCheck(binary, runs);
   } catch (const std::exception& e) {
@@ -555,58 +860,103 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::size_t floor = FrameFloor(e2e::MenuTexts());
-  const double frame_goal = 1.25 * static_cast<double>(floor);
-  const double frame = MedianOf(editor, &EditorRun::first_frame_bytes);
-  const double per_char = MedianOf(editor, &EditorRun::bytes_per_character);
   const double idle = MedianOf(editor, &EditorRun::idle_cpu_percent);
   const double peak = MedianOf(editor, &EditorRun::peak_kib);
   const auto theirs = [&](double DialogRun::*field, int decimals) {
     return have_dialog ? Format(MedianOf(dialog, field), decimals) : std::string("—");
   };
+  const auto ratio = [](double a, double b) { return b > 0 ? Format(a / b, 2) + " ×" : std::string("—"); };
 
   std::printf("tnvedit in a pseudo-terminal, 80x25, TERM=xterm-256color; medians of %d runs.\n",
               runs);
-  std::printf("dialog: %s --menu \"...\" 15 50 3 (the same three choices)%s.\n\n", kDialog,
+  std::printf("dialog: %s --menu with nine items%s.\n\n", kDialog,
               have_dialog ? "" : " -- not installed");
-  std::printf("| figure | tnvedit | dialog | goal | met |\n");
-  std::printf("|---|---:|---:|---|---|\n");
-  Row("start to complete main menu (ms)", Format(MedianOf(editor, &EditorRun::start_ms), 1),
-      theirs(&DialogRun::start_ms, 1), "—", "—");
-  Row("bytes of the first complete frame", Format(frame, 0), "—",
-      "≤ 1.25 × floor " + std::to_string(floor) + " = " + Format(frame_goal, 0),
-      YesNo(frame <= frame_goal));
-  Row("bytes per character typed in the title field", Format(per_char, 2), "—", "≤ 8",
-      YesNo(per_char <= 8));
-  Row("bytes from main menu to entry screen", Format(MedianOf(editor, &EditorRun::switch_bytes), 0),
-      "—", "—", "—");
+  std::printf("| figure | tnvedit | dialog | floor | ratio | goal | met |\n");
+  std::printf("|---|---:|---:|---:|---|---|---|\n");
+  const auto row = [](const std::string& figure, const std::string& ours, const std::string& dialog_figure,
+                      const std::string& floor_figure, const std::string& ratio_text,
+                      const std::string& goal, const std::string& met) {
+    std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", figure.c_str(), ours.c_str(),
+                dialog_figure.c_str(), floor_figure.c_str(), ratio_text.c_str(), goal.c_str(),
+                met.c_str());
+  };
+  const double dialog_start = have_dialog ? MedianOf(dialog, &DialogRun::start_ms) : 0;
+  const double start_ms = MedianOf(editor, &EditorRun::start_ms);
+  row("start to complete main menu (ms)", Format(start_ms, 1), theirs(&DialogRun::start_ms, 1), "—",
+      ratio(start_ms, dialog_start) + " dialog", "—", "—");
+  const auto instructions_row = [&](const char* figure, double count) {
+    if (count < 0) return row(figure, "—", "—", "—", "—", "below dialog", "— (no valgrind)");
+    row(figure, Format(count / 1e6, 2) + " M",
+        instructions_dialog < 0 ? "—" : Format(instructions_dialog / 1e6, 2) + " M", "—",
+        ratio(count, instructions_dialog) + " dialog", "below dialog",
+        instructions_dialog < 0 ? "—" : YesNo(count < instructions_dialog));
+  };
+  instructions_row("instructions, start to main menu and exit (callgrind)", instructions_vga);
+  instructions_row("the same with --palette=terminal", instructions_terminal);
+  row("system calls in 10 s idle at the menu (strace)", wakeups < 0 ? "—" : Format(wakeups, 0),
+      wakeups_dialog < 0 ? "—" : Format(wakeups_dialog, 0), "—", "—", "0",
+      wakeups < 0 ? "—" : YesNo(wakeups == 0));
+  const double exit_ms = MedianOf(screens, &ScreensRun::exit_ms);
+  row("`3` Enter typed as the menu shows, to the exit, xterm's answers (ms)", Format(exit_ms, 1),
+      theirs(&DialogRun::exit_ms, 1), "—",
+      have_dialog ? ratio(exit_ms, MedianOf(dialog, &DialogRun::exit_ms)) + " dialog" : "—", "≤ 50",
+      YesNo(exit_ms <= 50));
+  const auto bytes_row = [&](const std::string& figure, const std::vector<ScreensRun>& runs_of,
+                             double ScreensRun::*field, double ScreensRun::*floor_field) {
+    const double value = MedianOf(runs_of, field);
+    const double floor_value = MedianOf(runs_of, floor_field);
+    row(figure, Format(value, 0), "—", Format(floor_value, 0), ratio(value, floor_value) + " floor",
+        "≤ 1.1 × floor", YesNo(value <= 1.1 * floor_value));
+  };
+  for (const auto& [name, runs_of] : {std::pair<const char*, const std::vector<ScreensRun>&>{"", screens},
+                                      {" (--palette=terminal)", screens_terminal}}) {
+    const std::string suffix = name;
+    bytes_row("bytes of the first complete frame" + suffix, runs_of, &ScreensRun::first,
+              &ScreensRun::first_floor);
+    bytes_row("bytes, main menu to entry screen" + suffix, runs_of, &ScreensRun::entry,
+              &ScreensRun::entry_floor);
+    bytes_row("bytes, main menu to options" + suffix, runs_of, &ScreensRun::options,
+              &ScreensRun::options_floor);
+    bytes_row("bytes, options to colour editor" + suffix, runs_of, &ScreensRun::colours,
+              &ScreensRun::colours_floor);
+    bytes_row("bytes, one colour changed in the colour editor" + suffix, runs_of,
+              &ScreensRun::change, &ScreensRun::change_floor);
+  }
+  const double typed = MedianOf(screens, &ScreensRun::typed);
+  row("bytes per character typed in a field", Format(typed, 2), "—", "—", "—",
+      "≤ 4 (≤ 12 with its colour)", YesNo(typed <= 12));
+  const double backspace = MedianOf(screens, &ScreensRun::backspace);
+  row("bytes per Backspace in a field", Format(backspace, 2), "—", "—", "—", "≤ 6",
+      YesNo(backspace <= 6));
   const auto writes_row = [&](const char* figure, double WritesRun::*field, const char* goal,
                               double most) {
-    if (!have_counter) return Row(figure, "—", "—", goal, "—");
+    if (!have_counter) return row(figure, "—", "—", "—", "—", goal, "—");
     const double value = MedianOf(writes, field);
-    Row(figure, Format(value, 1), "—", goal, most > 0 ? YesNo(value <= most) : "—");
+    row(figure, Format(value, 1), "—", "—", "—", goal, most > 0 ? YesNo(value <= most) : "—");
   };
   writes_row("write() calls from start to complete main menu", &WritesRun::start_writes, "—", 0);
   writes_row("write() calls from main menu to entry screen", &WritesRun::switch_writes, "1", 1);
   writes_row("write() calls per character typed in the title field", &WritesRun::typed_writes,
              "1", 1);
-  Row("CPU while a prompt waits 5 s (% of one core)", Format(idle, 2),
-      theirs(&DialogRun::idle_cpu_percent, 2), "< 0.5 %", YesNo(idle < 0.5));
+  row("CPU while a prompt waits 5 s (% of one core)", Format(idle, 2),
+      theirs(&DialogRun::idle_cpu_percent, 2), "—", "—", "< 0.5 %", YesNo(idle < 0.5));
   const bool below_dialog = have_dialog && peak < MedianOf(dialog, &DialogRun::peak_kib);
-  Row("peak resident memory, VmHWM (KiB)", Format(peak, 0), theirs(&DialogRun::peak_kib, 0),
-      "below dialog", have_dialog ? YesNo(below_dialog) : "—");
-  Row("load of the worst 1 MiB input (ms; " + hostile.slowest_input + ")",
-      Format(hostile.slowest_ms, 1), "—", "< 500", YesNo(hostile.slowest_ms < 500));
-  Row("peak resident memory of load on 1 MiB inputs (KiB)",
-      Format(static_cast<double>(hostile.peak_kib), 0), "—", "< 65536",
+  row("peak resident memory, VmHWM (KiB)", Format(peak, 0), theirs(&DialogRun::peak_kib, 0),
+      "—", "—", "below dialog", have_dialog ? YesNo(below_dialog) : "—");
+  row("load of the worst 1 MiB input (ms; " + hostile.slowest_input + ")",
+      Format(hostile.slowest_ms, 1), "—", "—", "—", "< 500", YesNo(hostile.slowest_ms < 500));
+  row("peak resident memory of load on 1 MiB inputs (KiB)",
+      Format(static_cast<double>(hostile.peak_kib), 0), "—", "—", "—", "< 65536",
       YesNo(hostile.peak_kib < 65536));
-  Row("check --drive: " + std::to_string(kDriveEntries) + " missing programs among " +
+  row("check --drive: " + std::to_string(kDriveEntries) + " missing programs among " +
           std::to_string(kDriveFiles) + " files (ms)",
-      Format(drive_check_ms, 1), "—", "< 1000", YesNo(drive_check_ms < 1000));
+      Format(drive_check_ms, 1), "—", "—", "—", "< 1000", YesNo(drive_check_ms < 1000));
   std::printf(
-      "\nfloor = sum over the main menu's %zu texts of (text bytes + bytes of its cursor move "
-      "\"ESC[r;cH\" + %d for a colour change \"ESC[38;5;NNNm\")\n",
-      e2e::MenuTexts().size(), kTypicalSgrBytes);
+      "\nfloor: the cells that look otherwise (a blank by its background), row by row, each its "
+      "UTF-8 bytes; reaching one the cheapest of the cells passed over, ESC[cG, ESC[r;cH, a line "
+      "feed; a colour ESC[38;5;Nm only where the part that shows changes; a run of blanks the "
+      "fewer of its spaces, ESC[nX, ESC[K at the row's end. The first frame: its set-up bytes "
+      "up to its clear as they are, then the screen from the cleared one.\n");
   std::printf("CPU from /proc/<pid>/stat in clock ticks: one tick in 5 s is %.2f %%.\n",
               100.0 / static_cast<double>(sysconf(_SC_CLK_TCK)) /
                   std::chrono::duration<double>(kIdleWait).count());

@@ -146,7 +146,13 @@ struct VtermCallbacks {
 
   // Keeps the terminal's answers (device reports) to send to the program.
   static void Reply(const char* bytes, std::size_t len, void* user) {
-    static_cast<PtyTerminal*>(user)->pending_replies_.append(bytes, len);
+    auto* self = static_cast<PtyTerminal*>(user);
+    const std::string_view reply(bytes, len);
+    if (!self->device_attributes_.empty() && reply.starts_with("\x1b[?") && reply.ends_with('c')) {
+      self->pending_replies_ += self->device_attributes_;
+      return;
+    }
+    self->pending_replies_.append(bytes, len);
   }
 
   static constexpr VTermScreenCallbacks kScreen = {
@@ -166,7 +172,10 @@ std::ostream& operator<<(std::ostream& out, const CursorPos& pos) {
 // ---- the terminal ----------------------------------------------------------
 
 PtyTerminal::PtyTerminal(const PtyOptions& options)
-    : columns_(options.columns), rows_(options.rows), latin1_(options.latin1) {
+    : columns_(options.columns),
+      rows_(options.rows),
+      latin1_(options.latin1),
+      device_attributes_(options.device_attributes) {
   vterm_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vterm_, 1);
   vterm_output_set_callback(vterm_, &VtermCallbacks::Reply, this);
@@ -202,6 +211,10 @@ PtyTerminal::PtyTerminal(const PtyOptions& options)
   }
   fcntl(master_fd_, F_SETFD, FD_CLOEXEC);
   SetNonBlocking(master_fd_);
+  if (options.held_open) {
+    const char* slave = ptsname(master_fd_);
+    if (slave != nullptr) held_fd_ = open(slave, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  }
   master_open_ = true;
   stderr_fd_ = err_pipe[0];
   if (stderr_fd_ >= 0) SetNonBlocking(stderr_fd_);
@@ -215,6 +228,7 @@ PtyTerminal::~PtyTerminal() {
     }
   }
   if (stderr_fd_ >= 0) close(stderr_fd_);
+  if (held_fd_ >= 0) close(held_fd_);
   if (master_fd_ >= 0) close(master_fd_);
   vterm_free(vterm_);
 }
@@ -311,6 +325,15 @@ std::optional<ExitStatus> PtyTerminal::WaitExit(Duration timeout) {
   for (;;) {
     const auto left = std::chrono::duration_cast<Duration>(deadline - Clock::now());
     if (Reap()) {
+      if (held_fd_ >= 0) {
+        // Held open, the terminal never reports its end: read what came
+        // (and answer it) until it has been quiet a while.
+        for (std::size_t seen = ~std::size_t{0}; seen != raw_output_.size();) {
+          seen = raw_output_.size();
+          ReadOutput(Duration{300});
+        }
+        return status_;
+      }
       // Read the rest of what it wrote: the terminal reports EIO after the last byte.
       while ((master_open_ || stderr_fd_ >= 0) && Clock::now() < deadline) {
         ReadOutput(std::chrono::duration_cast<Duration>(deadline - Clock::now()));

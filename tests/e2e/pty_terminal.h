@@ -105,6 +105,12 @@ struct PtyOptions {
   bool separate_stderr = false;
   // The terminal shows ISO 8859-1, one byte a character, instead of UTF-8.
   bool latin1 = false;
+  // The terminal's answer to a device attributes question (CSI c) instead
+  // of libvterm's own, e.g. xterm's "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c".
+  std::string device_attributes;
+  // The terminal stays open after the program ends, as under a shell, so
+  // that answers it did not read stay in the terminal's input (InputTaken).
+  bool held_open = false;
 };
 
 // One program in one pseudo-terminal. Starts it in the constructor (throws
@@ -192,6 +198,8 @@ class PtyTerminal {
   std::string raw_output_;
   std::string error_output_;
   std::string pending_replies_;  // terminal answers for the program
+  std::string device_attributes_;  // the answer to CSI c, or "" for libvterm's
+  int held_fd_ = -1;               // the program's side, held open (held_open), or -1
   std::optional<ExitStatus> status_;
 };
 

@@ -1,0 +1,36 @@
+#include "platform/core/colour_look.h"
+
+namespace platform {
+
+SentLook LookOf(PaletteMode palette, bool colour, std::uint8_t attr) {
+  SentLook look;
+  look.blink = (attr & 0x80) != 0;
+  if (!colour) {
+    look.reverse = (attr & 0x70) != 0;
+    return look;
+  }
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  switch (palette) {
+    case PaletteMode::kVga:
+      look.fg = Vga256Colour(fg);
+      look.bg = Vga256Colour(bg);
+      break;
+    case PaletteMode::kTerminal:
+      look.fg = AnsiColour(fg);
+      look.bg = AnsiColour(bg);
+      break;
+    case PaletteMode::kEight:
+      look.fg = AnsiColour(fg & 7);
+      look.bg = AnsiColour(bg);
+      look.bold = fg >= 8;
+      break;
+  }
+  return look;
+}
+
+std::uint8_t ClearedAttr(PaletteMode palette) {
+  return palette == PaletteMode::kEight ? 0x00 : 0x0F;
+}
+
+}  // namespace platform
