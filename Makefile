@@ -14,7 +14,7 @@ RUNS ?= 15
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 VERSION := $(shell grep -m1 -o 'tnvedit VERSION [0-9.]*' CMakeLists.txt | cut -d' ' -f3)
 
-RUN_PACKAGES  := cmake make g++ pkg-config libncurses-dev nlohmann-json3-dev
+RUN_PACKAGES  := cmake make g++ pkg-config libncurses-dev nlohmann-json3-dev libssl-dev libacl1-dev
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev acl locales ncurses-bin \
                  googletest g++-mingw-w64-x86-64 wine64
 BENCH_PACKAGES := $(TEST_PACKAGES) dialog

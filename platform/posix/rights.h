@@ -1,0 +1,26 @@
+// What the recovery rules need from the system beyond files: the SHA-256
+// digest (OpenSSL's libcrypto) and whether a user may write a file by its
+// real rights (its access ACL through libacl, the user's groups from the
+// user database as they are now).
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The SHA-256 digest of `bytes` in lower-case hex (a Digester).
+std::string Sha256Hex(std::string_view bytes);
+
+// Whether the user `uid` may write the file open as `fd` now: its owner,
+// ACL entries and mask, and the groups the user database gives `uid` today
+// (a user it does not know has none). Root may. False when the rights
+// cannot be read.
+bool UserMayWrite(int fd, uid_t uid);
+
+// The user `uid` as lines name it: "name (uid N)", or "uid N".
+std::string UserWords(uid_t uid);
+
+}  // namespace platform
