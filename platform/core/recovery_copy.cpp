@@ -212,9 +212,12 @@ std::string ReadAroundWords(const std::string& file, const std::string& copy) {
          "from before it, kept in " + copy + "; the next save (or a load) puts them back";
 }
 
-std::string PutBackWords(const std::string& file, const std::string& copy) {
+std::string PutBackWords(const std::string& file, const std::string& copy, bool removed) {
   return "tnvedit: " + file + ": a save cut short was undone: the contents from before it were "
-         "put back from " + copy + ", which was then removed";
+         "put back from " + copy +
+         (removed ? ", which was then removed"
+                  : ", which this user may not remove (it no longer fits the file: it is never "
+                    "put back again)");
 }
 
 std::string StaleWords(const std::string& file, const std::vector<std::string>& copies,

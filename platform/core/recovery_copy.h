@@ -131,8 +131,8 @@ RecoveryPlan PlanRecovery(const FileIdentity& file, std::string_view bytes, std:
 
 // The line a reader gives for a cut-short save it read around.
 std::string ReadAroundWords(const std::string& file, const std::string& copy);
-// The line a writer gives for a cut-short save it undid.
-std::string PutBackWords(const std::string& file, const std::string& copy);
+// The line a writer gives for a cut-short save it undid; `removed`: the copy too.
+std::string PutBackWords(const std::string& file, const std::string& copy, bool removed);
 // The line for stale copies left by saves of other contents.
 std::string StaleWords(const std::string& file, const std::vector<std::string>& copies,
                        bool removed);

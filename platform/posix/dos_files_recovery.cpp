@@ -25,7 +25,7 @@ namespace {
 
 // How long a run waits for another run's save or put-back beside the file,
 // and how often it looks again meanwhile.
-constexpr auto kMostWait = std::chrono::seconds(10);
+constexpr auto kMostWait = std::chrono::seconds(5);
 constexpr auto kWaitStep = std::chrono::milliseconds(20);
 // The most bytes a reader takes in at the open: the 93 records of 93 bytes
 // and the most a load reads after them (16 MiB), and one more to tell that
@@ -71,6 +71,9 @@ int LookAtCopies(int directory, const std::string& directory_path, const std::st
     if (taken == ENOENT || taken == EPERM) continue;  // gone, or no regular file: no copy
     struct stat seen {};
     if (taken == EACCES && ::fstatat(directory, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) == 0) {
+      // A copy is made writable by its maker alone and made read-only once
+      // whole, before the file is touched: one still writable never was.
+      if ((seen.st_mode & S_IWUSR) != 0) continue;
       found.maker = UserWords(seen.st_uid);
     } else if (taken == EBUSY) {
       found.held = true;
@@ -161,18 +164,22 @@ int PosixDosFiles::UndoCutShortSave(int directory, const std::string& directory_
                    "them back");
         return Fail(error);
       }
-      NoteOnExit(PutBackWords(shown, copies.shown[plan.index]));
     }
     bool removed_stale = true;
+    bool removed_put_back = true;
     for (std::size_t i = 0; i < copies.names.size(); ++i) {
       if (plan.fates[i] == CopyFate::kLeave) continue;
       const bool removed = ::unlinkat(directory, copies.names[i].c_str(), 0) == 0;
+      if (plan.fates[i] == CopyFate::kPutBack) removed_put_back = removed;
       if (!removed && std::find(plan.stale.begin(), plan.stale.end(), copies.shown[i]) !=
                           plan.stale.end()) {
         removed_stale = false;
       }
     }
     SyncDirectory(directory);
+    if (plan.outcome == RecoveryOutcome::kPutBack) {
+      NoteOnExit(PutBackWords(shown, copies.shown[plan.index], removed_put_back));
+    }
     if (!plan.stale.empty()) NoteOnExit(StaleWords(shown, plan.stale, removed_stale));
     return 0;
   }
