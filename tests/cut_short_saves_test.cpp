@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/core/recovery_copy.h"
-#include "platform/posix/rights.h"
+#include "platform/core/host.h"
 #include "tests/e2e/pty_terminal.h"
 #include "tests/e2e/screens_and_files.h"
 #include "tests/support/fault_env.h"

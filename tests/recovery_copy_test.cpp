@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/rights.h"
+#include "platform/core/host.h"
 
 namespace {
 

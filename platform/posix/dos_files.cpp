@@ -50,6 +50,20 @@ int LockWholeFile(int fd, long& holder) {
   return EAGAIN;
 }
 
+// Why a file that this user may not open to read and write is refused: it
+// may not be read, or it may not be written ("" where that cannot be told).
+std::string WhatMayNotBeDone(const Place& place) {
+  const int directory = place.directory.Get();
+  const char* base = place.base.c_str();
+  if (::faccessat(directory, base, R_OK, AT_EACCESS) != 0) {
+    return errno == EACCES ? "the file may not be read" : "";
+  }
+  if (::faccessat(directory, base, W_OK, AT_EACCESS) != 0) {
+    return errno == EACCES ? "the file may not be written" : "";
+  }
+  return "";
+}
+
 }  // namespace
 
 int DosErrorFromErrno(int error_number) {
@@ -92,6 +106,10 @@ int PosixDosFiles::Fail(int error_number) {
   // but for a name too long, which is no missing directory.
   if (dos == kGeneralFailure) detail_.system_words = std::strerror(error_number);
   if (error_number == ENAMETOOLONG) detail_.system_words = "a name on it is too long";
+  if (error_number == EFBIG) {
+    detail_.system_words = "the file size limit of this process was reached (ulimit -f)";
+  }
+  if (error_number == EDQUOT) detail_.system_words = "the disk quota is used up";
   return dos;
 }
 
@@ -153,7 +171,9 @@ int PosixDosFiles::OpenHeld(std::string_view name, Held& held) {
     Fd fd;
     if (const int error = OpenRegular(place, O_RDWR, fd, held.loaded)) {
       if (error == ENOENT || error == ELOOP) continue;  // changed since the look: look again
-      return Fail(error);
+      const int dos = Fail(error);
+      if (error == EACCES) detail_.system_words = WhatMayNotBeDone(place);
+      return dos;
     }
     if (!S_ISREG(held.loaded.st_mode)) return NotRegular(held.loaded.st_mode);
     if (const int error = LockWholeFile(fd.Get(), detail_.holder)) {

@@ -271,7 +271,7 @@ int PosixDosFiles::KeepRecords(const Held& held, const std::string& records, Cha
   detail_.records_kept = PathFor(held, name);
   switch (change) {
     case Change::kReplaced:
-      detail_.system_words = "the file was replaced (by a link or another file)";
+      detail_.system_words = "the file was replaced by a link or another file";
       break;
     case Change::kRemoved:
       detail_.system_words = "the file was removed";

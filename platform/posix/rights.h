@@ -1,7 +1,7 @@
-// What the recovery rules need from the system beyond files: the SHA-256
-// digest (OpenSSL's libcrypto) and whether a user may write a file by its
-// real rights (its access ACL through libacl, the user's groups from the
-// user database as they are now).
+// What the recovery rules need from the system beyond files: whether a user
+// may write a file by its real rights (its access ACL through libacl, the
+// user's groups from the user database as they are now). The digest,
+// Sha256Hex (platform/core/host.h), is OpenSSL's libcrypto here.
 #pragma once
 
 #include <sys/types.h>
@@ -9,10 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/core/host.h"
 
-// The SHA-256 digest of `bytes` in lower-case hex (a Digester).
-std::string Sha256Hex(std::string_view bytes);
+namespace platform {
 
 // Whether the user `uid` may write the file open as `fd` now: its owner,
 // ACL entries and mask, and the groups the user database gives `uid` today
