@@ -194,7 +194,8 @@ std::string SaveFailureDetail(FileStep step, int number, int record,
 }
 
 // What to do when the file could not be opened for editing, by its cause.
-std::string OpenAdvice(int number) {
+std::string OpenAdvice(int number, const platform::ErrorDetail& detail) {
+  if (detail.cut_short) return "";  // the cause says who can help
   switch (number) {
     case platform::kPathNotFound:
       return " Check the path (make the missing directory), then start again.";
@@ -222,7 +223,7 @@ std::string FailureDetail(FileStep step, int number, int record,
                ". Nothing was changed. Finish the other program first, then start again.";
       }
       return file + " could not be opened for reading and writing: " + cause +
-             ". Nothing was changed." + OpenAdvice(number);
+             ". Nothing was changed." + OpenAdvice(number, detail);
     case FileStep::kOpenToRead:
       return file + " could not be opened for reading: " +
              (number == 5 && detail.system_words.empty()

@@ -163,6 +163,13 @@ RecoveryPlan PlanRecovery(const FileIdentity& file, std::string_view bytes, std:
       continue;
     }
     if (found.state == CopyState::kDamaged) {
+      // Only a maker who may write the file could have left a copy whose
+      // file is mixed: another's damaged copy tells of nothing.
+      if (!found.trusted) {
+        plan.fates[i] = CopyFate::kRemove;
+        plan.stale.push_back(shown[i]);
+        continue;
+      }
       unusable.push_back(shown[i] + " (damaged; made by " + found.maker + ")");
       continue;
     }

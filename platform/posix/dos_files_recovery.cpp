@@ -31,6 +31,10 @@ constexpr auto kWaitStep = std::chrono::milliseconds(20);
 // and the most a load reads after them (16 MiB), and one more to tell that
 // there are more.
 constexpr std::uint64_t kMostReadBytes = 93 * 93 + 16 * 1024 * 1024 + 1;
+// The longest copy read in: the old and the new contents of such a file and
+// a header. A longer one (planted, say, to fill this run's memory) is taken
+// for damaged.
+constexpr std::uint64_t kMostCopyBytes = 2 * kMostReadBytes + 4096;
 
 FileIdentity IdentityOf(const struct stat& info) {
   return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
@@ -85,11 +89,10 @@ int LookAtCopies(int directory, const std::string& directory_path, const std::st
       found.maker = UserWords(info.st_uid);
       std::string bytes;
       std::uint64_t size = 0;
-      if (const int error = ReadUpTo(copy.Get(), static_cast<std::uint64_t>(-1), bytes, size)) {
-        return error;
-      }
+      if (const int error = ReadUpTo(copy.Get(), kMostCopyBytes, bytes, size)) return error;
       found.readable = true;
-      found.state = ParseRecoveryCopy(bytes, Sha256Hex, found.copy);
+      found.state = size > kMostCopyBytes ? CopyState::kDamaged
+                                          : ParseRecoveryCopy(bytes, Sha256Hex, found.copy);
       found.trusted = info.st_uid == ::geteuid() || UserMayWrite(fd, info.st_uid);
       copies.longest = std::max<std::uint64_t>(
           {copies.longest, found.copy.old_bytes.size(), found.copy.new_bytes.size()});
@@ -149,6 +152,7 @@ int PosixDosFiles::UndoCutShortSave(int directory, const std::string& directory_
     }
     if (plan.outcome == RecoveryOutcome::kRefuse) {
       detail_.system_words = plan.words;
+      detail_.cut_short = true;
       return kAccessDenied;
     }
     if (plan.outcome == RecoveryOutcome::kPutBack) {
@@ -205,7 +209,7 @@ int PosixDosFiles::RollForward(int directory, const std::string& directory_path,
     std::string bytes;
     std::uint64_t size = 0;
     if (!IsWholeCopyName(name, base, digest) ||
-        ReadUpTo(fd.Get(), static_cast<std::uint64_t>(-1), bytes, size) != 0 ||
+        ReadUpTo(fd.Get(), kMostCopyBytes, bytes, size) != 0 || size > kMostCopyBytes ||
         Sha256Hex(bytes) != digest) {
       continue;
     }
@@ -288,6 +292,7 @@ int PosixDosFiles::ReadAround(const Place& place, OpenFile& open) {
     }
     if (plan.outcome == RecoveryOutcome::kRefuse) {
       detail_.system_words = plan.words;
+      detail_.cut_short = true;
       return kAccessDenied;
     }
     if (!plan.stale.empty()) NoteOnExit(StaleWords(shown, plan.stale, false));
