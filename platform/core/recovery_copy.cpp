@@ -59,6 +59,16 @@ std::string Listed(const std::vector<std::string>& names) {
 
 }  // namespace
 
+std::string LowerHex(const unsigned char* bytes, std::size_t count) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (std::size_t i = 0; i < count; ++i) {
+    hex += kHex[bytes[i] >> 4];
+    hex += kHex[bytes[i] & 15];
+  }
+  return hex;
+}
+
 std::string RecoveryCopyBody(const RecoveryCopy& copy, Digester digest) {
   std::string body(kFirstLine);
   body += "device " + std::to_string(copy.file.device) + "\n";

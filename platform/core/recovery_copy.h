@@ -34,6 +34,8 @@ namespace platform {
 
 // The SHA-256 digest of `bytes` in lower-case hex (64 characters); the host's.
 using Digester = std::string (*)(std::string_view bytes);
+// `count` bytes as lower-case hex, two digits each: how a host writes its digest.
+std::string LowerHex(const unsigned char* bytes, std::size_t count);
 
 // What names one file on its file system.
 struct FileIdentity {

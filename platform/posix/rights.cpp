@@ -96,13 +96,7 @@ std::string Sha256Hex(std::string_view bytes) {
   if (::EVP_Digest(bytes.data(), bytes.size(), digest, &length, ::EVP_sha256(), nullptr) != 1) {
     return std::string();  // matches no digest a copy holds
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[digest[i] >> 4];
-    hex += kHex[digest[i] & 15];
-  }
-  return hex;
+  return LowerHex(digest, length);
 }
 
 bool UserMayWrite(int fd, uid_t uid) {

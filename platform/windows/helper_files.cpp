@@ -73,13 +73,7 @@ std::string Sha256Hex(std::string_view bytes) {
   if (hash != nullptr) ::BCryptDestroyHash(hash);
   if (algorithm != nullptr) ::BCryptCloseAlgorithmProvider(algorithm, 0);
   if (!done) return std::string();  // matches no digest
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (const unsigned char byte : digest) {
-    hex += kHex[byte >> 4];
-    hex += kHex[byte & 15];
-  }
-  return hex;
+  return LowerHex(digest, sizeof digest);
 }
 
 std::wstring WholeCopyPath(const std::wstring& directory, const std::wstring& stem,
