@@ -75,6 +75,20 @@ std::uint16_t StepCode(FileStep step) {
   return 0;
 }
 
+// `number` with a comma between each three digits: 16777216 as "16,777,216".
+std::string WithCommas(std::uint64_t number) {
+  std::string digits = std::to_string(number);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), ",");
+  }
+  return digits;
+}
+
+const std::string kRecordsWord = std::to_string(kRecordCount);  // "93"
+
+// The data file is read from standard input (dump -, check -).
+bool FromStandardInput() { return DataFile.Name == "-"; }
+
 // The data file as the plain-language lines name it.
 std::string DataFileWords() {
   if (!DataFile.ShownName.empty()) return DataFile.ShownName;
@@ -112,8 +126,10 @@ std::string CauseWords(int number, const platform::ErrorDetail& detail) {
     case platform::kFileExists:
       return "the name is already taken";
     case platform::kDiskReadError:
-      return "the file ends before the record is complete (a whole data file has 8,649 bytes)";
+      return "the file ends before the record is complete (a whole data file has " +
+             WithCommas(kFileSize) + " bytes)";
     case platform::kDiskWriteError:
+      if (!words.empty()) return "write error: " + words;
       return "the disk is full";
     case platform::kDiskWriteProtected:
       return "the disk is write-protected (a read-only file system)";
@@ -126,11 +142,14 @@ std::string CauseWords(int number, const platform::ErrorDetail& detail) {
 }
 
 // What to do about a failure to write, by its cause.
-std::string WriteAdvice(int number) {
+std::string WriteAdvice(int number, const platform::ErrorDetail& detail) {
   switch (number) {
     case platform::kAccessDenied:
       return " Make the file and its directory writable before editing again.";
     case platform::kDiskWriteError:
+      if (!detail.system_words.empty()) {
+        return " Make room for the file (its size limit or the disk quota) before editing again.";
+      }
       return " Free some disk space before editing again.";
     case platform::kDiskWriteProtected:
       return " Make the disk writable before editing again.";
@@ -146,10 +165,9 @@ std::string SaveFailureDetail(FileStep step, int number, int record,
   const std::string file = DataFileWords();
   const std::string cause = CauseWords(number, detail);
   if (!detail.records_kept.empty()) {
-    return file + " was changed, replaced or removed by another program during this run (" +
-           cause + "), so it was left as that program left it. The changes of this run were "
-           "saved in the new file " + detail.records_kept +
-           " instead. Compare the two and keep the one you want.";
+    return file + " was left as another program left it during this run (" + cause +
+           "). The changes of this run were saved in the new file " +
+           detail.records_kept + " instead. Compare the two and keep the one you want.";
   }
   std::string lost =
       " The file on disk was left as it was before this run; the changes of this run were not "
@@ -161,17 +179,33 @@ std::string SaveFailureDetail(FileStep step, int number, int record,
   switch (step) {
     case FileStep::kCreateAtSave:
       return file + " could not be saved: its new copy could not be created: " + cause + "." +
-             lost + WriteAdvice(number);
+             lost + WriteAdvice(number, detail);
     case FileStep::kWrite:
       return file + " could not be saved: writing record " + std::to_string(record) +
-             " of 93 failed: " + cause + "." + lost + WriteAdvice(number);
+             " of " + kRecordsWord + " failed: " + cause + "." + lost + WriteAdvice(number, detail);
     case FileStep::kWriteAfterRecords:
-      return file + " could not be saved: writing the bytes after its 93 records failed: " +
-             cause + "." + lost + WriteAdvice(number);
+      return file + " could not be saved: writing the bytes after its " + kRecordsWord +
+             " records failed: " + cause + "." + lost + WriteAdvice(number, detail);
     default:
       return file + " could not be saved: its new copy could not be flushed to disk and put in "
                     "the old one's place: " +
-             cause + "." + lost + WriteAdvice(number);
+             cause + "." + lost + WriteAdvice(number, detail);
+  }
+}
+
+// What to do when the file could not be opened for editing, by its cause.
+std::string OpenAdvice(int number, const platform::ErrorDetail& detail) {
+  if (detail.cut_short) return "";  // the cause says who can help
+  switch (number) {
+    case platform::kPathNotFound:
+      return " Check the path (make the missing directory), then start again.";
+    case platform::kTooManyOpenFiles:
+      return " Close some programs (or raise the limit on open files), then start again.";
+    case platform::kDiskWriteProtected:
+      return " Make the disk writable, or copy the file to one that is, then start again.";
+    default:
+      return " Make it a file you may read and write, or move it away to start with an empty "
+             "one.";
   }
 }
 
@@ -185,11 +219,11 @@ std::string FailureDetail(FileStep step, int number, int record,
     case FileStep::kOpen:
       if (number == platform::kSharingViolation) {
         return file + " could not be opened: " + cause +
+               (DataFile.WaitedForHolder ? ", still after waiting for it" : "") +
                ". Nothing was changed. Finish the other program first, then start again.";
       }
       return file + " could not be opened for reading and writing: " + cause +
-             ". Nothing was changed. Make it a file you may read and write, or move it away to "
-             "start with an empty one.";
+             ". Nothing was changed." + OpenAdvice(number, detail);
     case FileStep::kOpenToRead:
       return file + " could not be opened for reading: " +
              (number == 5 && detail.system_words.empty()
@@ -208,15 +242,21 @@ std::string FailureDetail(FileStep step, int number, int record,
              (number == platform::kDiskWriteError ? " Free some disk space, then start again."
                             : " Make its directory writable, then start again.");
     case FileStep::kRead:
-      return file + " could not be read at record " + std::to_string(record) + " of 93: " + cause +
+      if (FromStandardInput()) {
+        return file + " could not be read at record " + std::to_string(record) + " of " +
+               kRecordsWord + ": " + cause + ". Give it a whole data file.";
+      }
+      return file + " could not be read at record " + std::to_string(record) + " of " +
+             kRecordsWord + ": " + cause +
              ". The file was left as it was. If it is damaged, restore it from a backup, or move "
              "it away to start with an empty one.";
     case FileStep::kReadAfterRecords:
       if (number == platform::kNotEnoughMemory) {
-        return file + " could not be read: it has more than 16,777,216 bytes after its 93 "
-                      "records, more than are read. Nothing was changed.";
+        return file + " could not be read: it has more than " +
+               WithCommas(kMostBytesAfterRecords) + " bytes after its " + kRecordsWord +
+               " records, more than are read. Nothing was changed.";
       }
-      return file + " could not be read after its 93 records: " + cause +
+      return file + " could not be read after its " + kRecordsWord + " records: " + cause +
              ". Nothing was changed.";
     case FileStep::kCloseAtLoad:
       return file + " could not be closed after reading: " + cause +
@@ -254,9 +294,12 @@ void CopySettingsToRecords() { StoreSettings(MenuSettings, MenuTable); }
 // out while DataFile.WaitForHolder says so. The DOS error number, 0 when open.
 int OpenDataFile(platform::OpenMode mode, platform::FileHandle& handle) {
   platform::DosFiles& files = *platform::Pc().files;
+  DataFile.WaitedForHolder = false;
   for (;;) {
     const int opened = files.OpenExisting(DataFile.Name, mode, handle);
-    if (opened != platform::kSharingViolation || DataFile.WaitForHolder == nullptr || !DataFile.WaitForHolder()) {
+    if (opened != platform::kSharingViolation || DataFile.WaitForHolder == nullptr) return opened;
+    if (!DataFile.WaitForHolder()) {
+      DataFile.WaitedForHolder = true;
       return opened;
     }
   }

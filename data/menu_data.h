@@ -149,6 +149,7 @@ struct DataFileState {
   // Asked when another program holds the file (error 32) at the open: true
   // to try again (after a pause of its own), false to fail. None: fail.
   bool (*WaitForHolder)() = nullptr;
+  bool WaitedForHolder = false;  // the open waited for the holder until WaitForHolder gave up
 };
 extern DataFileState DataFile;
 

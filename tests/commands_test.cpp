@@ -805,3 +805,26 @@ TEST(JsonTextTest, TextBeginningWithABraceOrBracketIsJson) {
 }
 
 }  // namespace
+
+namespace {
+
+// The nesting limit at its boundary: the object and 15 lists in it are 16
+// levels, taken; one more list is refused.
+TEST(JsonInputTest, NestingIsTakenTo16LevelsAndRefusedAt17) {
+  struct Row {
+    std::size_t lists;
+    bool taken;
+  };
+  const Row rows[] = {{15, true}, {16, false}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.lists);
+    const std::string text =
+        R"({"pages": )" + std::string(row.lists, '[') + std::string(row.lists, ']') + "}";
+    commands::Json json;
+    const std::string problem = commands::ParseInput(text, json);
+    EXPECT_EQ(problem.empty(), row.taken) << problem;
+    if (!row.taken) EXPECT_EQ(problem, "input: nested deeper than 16 levels");
+  }
+}
+
+}  // namespace

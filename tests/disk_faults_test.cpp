@@ -199,7 +199,7 @@ TEST(DiskFaultsTest, StopSignalDuringTheSaveEndsTheProgramOnlyOnceTheSaveIsWhole
       {"SIGHUP as the new copy is flushed", "fsync", 1, SIGHUP, false},
       {"SIGINT as the new copy is put in place", "renameat2", 1, SIGINT, false},
       {"SIGTERM as the old contents are flushed aside", "fsync", 1, SIGTERM, true},
-      {"SIGHUP as the file rewritten in place is cut", "ftruncate", 2, SIGHUP, true},
+      {"SIGHUP as the file rewritten in place is cut", "ftruncate", 1, SIGHUP, true},
   };
   const std::string known = e2e::VariedDataFile(11);
   for (const Row& row : rows) {

@@ -815,13 +815,13 @@ TEST_F(SharedDirectoryTest, FileChangedBehindTheEditorIsLeftAndTheSessionKept) {
   const Row rows[] = {
       {"swapped for a link to another file", true,
        [] { return ::unlink(kDataFile) == 0 && ::symlink("private/secret", kDataFile) == 0; },
-       "the file was replaced (by a link or another file)"},
+       "the file was replaced by a link or another file"},
       {"replaced by another file", true,
        [&] {
          WriteBytes("theirs", theirs);
          return ::rename("theirs", kDataFile) == 0;
        },
-       "the file was replaced (by a link or another file)"},
+       "the file was replaced by a link or another file"},
       {"written in place", true,
        [] {
          const int fd = ::open(kDataFile, O_WRONLY | O_CLOEXEC);

@@ -771,6 +771,7 @@ TEST_F(CommandsEndToEndTest, LoadWaitsForTheHolderUpToItsTime) {
   const e2e::PlainRun gave_up = Run({"load", "--wait=1", "menus"}, R"({"pages": 3})");
   EXPECT_EQ(gave_up.status, ExitStatus::Code(32));
   EXPECT_TRUE(gave_up.err.starts_with("Runtime error 032 at 0001:0000.\n")) << gave_up.err;
+  EXPECT_NE(gave_up.err.find("still after waiting for it"), std::string::npos) << gave_up.err;
 
   e2e::PlainRun waited{ExitStatus::Code(-1), "", ""};
   std::thread load([&] { waited = Run({"load", "--wait=5", "menus"}, R"({"pages": 3})"); });

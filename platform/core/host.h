@@ -82,6 +82,10 @@ std::vector<std::string> DosNameEntries(std::string_view directory, std::string_
 // taking it for editing; empty where it is no regular file or cannot be read.
 std::string ReadFileStart(std::string_view name, std::size_t most);
 
+// The SHA-256 digest of `bytes` in lower-case hex (a Digester of
+// platform/core/recovery_copy.h); "" where the system cannot give it.
+std::string Sha256Hex(std::string_view bytes);
+
 // The menu shell's drive as the host directory `root` (UTF-8).
 std::unique_ptr<Drive> HostDrive(const std::string& root);
 

@@ -125,6 +125,8 @@ struct ErrorDetail {
   std::string records_kept;   // 33: the new file that holds this run's records instead
   std::string old_kept;       // a failed save could not put the old contents back in
                               // place: the file that holds them
+  bool cut_short = false;     // 5: copies of a save cut short that this run cannot use
+                              // lie beside the file (system_words names them)
 };
 
 class DosFiles {

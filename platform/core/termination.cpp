@@ -1,8 +1,22 @@
 #include "platform/core/termination.h"
 
 #include <cstdlib>
+#include <utility>
 
 namespace platform {
+
+namespace {
+
+std::vector<std::string>& Notes() {
+  static std::vector<std::string> notes;
+  return notes;
+}
+
+}  // namespace
+
+void NoteOnExit(std::string line) { Notes().push_back(std::move(line)); }
+
+const std::vector<std::string>& ExitNotes() { return Notes(); }
 
 void ReportingTermination::Exit(int code) { Finish(code, "", ""); }
 

@@ -7,10 +7,18 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/pc.h"
 
 namespace platform {
+
+// Keeps `line` for standard error at the end of the run (after the screen
+// is put back): what the file services did that the user should know of.
+void NoteOnExit(std::string line);
+// The lines kept so far, oldest first: each host's way out writes them
+// before its own last line.
+const std::vector<std::string>& ExitNotes();
 
 class ReportingTermination : public Termination {
  public:

@@ -6,6 +6,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
@@ -49,14 +50,18 @@ int LockWholeFile(int fd, long& holder) {
   return EAGAIN;
 }
 
-// Opens the file at `place` without following a link: 0 with `fd` and `info`
-// set (whether it is a regular file is the caller's check), or the errno value.
-int OpenRegular(const Place& place, int flags, Fd& fd, struct stat& info) {
-  if (const int error = OpenAt(place.directory.Get(), place.base,
-                               flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, fd)) {
-    return error;
+// Why a file that this user may not open to read and write is refused: it
+// may not be read, or it may not be written ("" where that cannot be told).
+std::string WhatMayNotBeDone(const Place& place) {
+  const int directory = place.directory.Get();
+  const char* base = place.base.c_str();
+  if (::faccessat(directory, base, R_OK, AT_EACCESS) != 0) {
+    return errno == EACCES ? "the file may not be read" : "";
   }
-  return ::fstat(fd.Get(), &info) == 0 ? 0 : errno;
+  if (::faccessat(directory, base, W_OK, AT_EACCESS) != 0) {
+    return errno == EACCES ? "the file may not be written" : "";
+  }
+  return "";
 }
 
 }  // namespace
@@ -101,6 +106,10 @@ int PosixDosFiles::Fail(int error_number) {
   // but for a name too long, which is no missing directory.
   if (dos == kGeneralFailure) detail_.system_words = std::strerror(error_number);
   if (error_number == ENAMETOOLONG) detail_.system_words = "a name on it is too long";
+  if (error_number == EFBIG) {
+    detail_.system_words = "the file size limit of this process was reached (ulimit -f)";
+  }
+  if (error_number == EDQUOT) detail_.system_words = "the disk quota is used up";
   return dos;
 }
 
@@ -149,6 +158,12 @@ int PosixDosFiles::OpenHeld(std::string_view name, Held& held) {
     held.base = place.base;
     held.stem = NameStem(place.directory.Get(), place.base);
     if (!place.exists) {
+      bool placed = false;
+      if (const int error = RollForward(place.directory.Get(), place.directory_path, place.base,
+                                        placed)) {
+        return error;
+      }
+      if (placed) continue;  // a save cut short in its last step, now in place: open it
       held.directory = std::move(place.directory);
       return kFileNotFound;
     }
@@ -156,7 +171,9 @@ int PosixDosFiles::OpenHeld(std::string_view name, Held& held) {
     Fd fd;
     if (const int error = OpenRegular(place, O_RDWR, fd, held.loaded)) {
       if (error == ENOENT || error == ELOOP) continue;  // changed since the look: look again
-      return Fail(error);
+      const int dos = Fail(error);
+      if (error == EACCES) detail_.system_words = WhatMayNotBeDone(place);
+      return dos;
     }
     if (!S_ISREG(held.loaded.st_mode)) return NotRegular(held.loaded.st_mode);
     if (const int error = LockWholeFile(fd.Get(), detail_.holder)) {
@@ -166,9 +183,9 @@ int PosixDosFiles::OpenHeld(std::string_view name, Held& held) {
     }
     // The lock holds the file; the name may have moved on before it was taken.
     if (!NameLeadsTo(place.directory.Get(), place.base, fd.Get())) continue;
-    if (const int error = RestoreCutShortSave(place.directory.Get(), place.directory_path,
-                                              place.base, fd.Get())) {
-      return Fail(error);
+    if (const int error = UndoCutShortSave(place.directory.Get(), place.directory_path,
+                                           place.base, fd.Get())) {
+      return error;
     }
     if (::fstat(fd.Get(), &held.loaded) != 0) return Fail(errno);
     held.fd = std::move(fd);
@@ -209,25 +226,9 @@ int PosixDosFiles::OpenToRead(std::string_view name, FileHandle& handle) {
   if (const int error = FindPlace(name, place, refused_link)) {
     return FailedWalk(error, place, refused_link);
   }
-  if (!place.exists) return kFileNotFound;
-  if (!S_ISREG(place.info.st_mode)) return NotRegular(place.info.st_mode);
-  // A save cut short beside it is undone first, under the editor's lock.
-  struct stat info {};
-  if (!HelperNames(place.directory.Get(), place.base, Helper::kOldCopy).empty()) {
-    Fd writable;
-    long holder = 0;
-    if (OpenRegular(place, O_RDWR, writable, info) == 0 && S_ISREG(info.st_mode) &&
-        LockWholeFile(writable.Get(), holder) == 0 &&
-        NameLeadsTo(place.directory.Get(), place.base, writable.Get())) {
-      if (const int error = RestoreCutShortSave(place.directory.Get(), place.directory_path,
-                                                place.base, writable.Get())) {
-        return Fail(error);
-      }
-    }
-  }  // the writable descriptor closed, this run's lock with it: reading takes none
+  if (place.exists && !S_ISREG(place.info.st_mode)) return NotRegular(place.info.st_mode);
   OpenFile file;
-  if (const int error = OpenRegular(place, O_RDONLY, file.own, info)) return Fail(error);
-  if (!S_ISREG(info.st_mode)) return NotRegular(info.st_mode);
+  if (const int error = ReadAround(place, file)) return error;
   handle = Register(std::move(file));
   return 0;
 }
@@ -279,13 +280,19 @@ int PosixDosFiles::ReadBytes(FileHandle handle, std::uint8_t* bytes, std::size_t
   const auto found = open_.find(handle);
   if (found == open_.end()) return kInvalidHandle;
   OpenFile& file = found->second;
-  if (file.kind != Kind::kReading && file.kind != Kind::kHeldReading) return kAccessDenied;
-  Held* held = file.kind == Kind::kHeldReading ? &held_.at(file.held_name) : nullptr;
+  if (file.kind == Kind::kReading) {
+    // From what was read at the open.
+    const std::size_t at = std::min(file.read_at, file.snapshot.size());
+    got = std::min(count, file.snapshot.size() - at);
+    std::copy_n(file.snapshot.data() + at, got, reinterpret_cast<char*>(bytes));
+    file.read_at = at + got;
+    return 0;
+  }
+  if (file.kind != Kind::kHeldReading) return kAccessDenied;
+  Held* held = &held_.at(file.held_name);
   const int fd = DescriptorOf(file);
-  // A held file reads on after what was read of it; another from its own position.
-  const off_t start =
-      held != nullptr ? static_cast<off_t>(held->loaded_bytes.size()) : ::lseek(fd, 0, SEEK_CUR);
-  if (start < 0) return Fail(errno);
+  // A held file reads on after what was read of it.
+  const off_t start = static_cast<off_t>(held->loaded_bytes.size());
   char* chars = reinterpret_cast<char*>(bytes);
   while (got < count) {
     const ssize_t n = ::pread(fd, chars + got, count - got, start + static_cast<off_t>(got));
@@ -294,11 +301,7 @@ int PosixDosFiles::ReadBytes(FileHandle handle, std::uint8_t* bytes, std::size_t
     if (n == 0) break;  // the end of the file
     got += static_cast<std::size_t>(n);
   }
-  if (held != nullptr) {
-    held->loaded_bytes.append(chars, got);
-  } else {
-    ::lseek(fd, start + static_cast<off_t>(got), SEEK_SET);
-  }
+  held->loaded_bytes.append(chars, got);
   return 0;
 }
 
@@ -306,6 +309,10 @@ int PosixDosFiles::FileSize(FileHandle handle, std::uint64_t& bytes) {
   detail_ = {};
   const auto found = open_.find(handle);
   if (found == open_.end()) return kInvalidHandle;
+  if (found->second.kind == Kind::kReading) {
+    bytes = found->second.snapshot_size;
+    return 0;
+  }
   struct stat info {};
   if (::fstat(DescriptorOf(found->second), &info) != 0) return Fail(errno);
   bytes = static_cast<std::uint64_t>(info.st_size);
@@ -340,10 +347,8 @@ int PosixDosFiles::Close(FileHandle handle) {
   switch (file.kind) {
     case Kind::kHeldReading:
       return 0;  // held to the end
-    case Kind::kReading: {
-      const int error = file.own.Reset();
-      return error == 0 ? 0 : Fail(error);
-    }
+    case Kind::kReading:
+      return 0;  // closed at the open: read whole then
     case Kind::kKept:
       return KeepRecords(held_.at(file.held_name), file.records, file.change,
                          std::move(file.own), file.copy_name);

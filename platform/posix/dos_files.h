@@ -39,20 +39,30 @@
 // Where the new copy cannot carry all that (the editor may write the file
 // through its group or ACL but may not give its owner or group away, or may
 // not rename over another user's file in a sticky directory), the file is
-// rewritten in place, so it keeps its identity: its whole old contents are
-// first copied to a private ".NAME.<random>.old" beside it, flushed and marked
-// whole (mode 0400); Close compares the file with what was loaded once more,
-// then writes the records through the held descriptor, cuts the file to their
-// length and flushes it, then removes the copy. Should that fail, the old
-// contents are written back from the copy; should even that fail, the copy
-// stays and ExtendedError().old_kept names it. A run that opens the file and
-// finds such a copy marked whole that no live save holds (a save cut short by
-// SIGKILL or a power cut) puts the old contents back under the lock before it
-// reads, removes the copy and says so on standard error at its end (see
-// NoteOnExit); a copy never marked whole (the file was not yet touched) is
-// removed. Only a copy with one name, made by this user, the file's owner or
-// (outside a setgid directory) given the file's group that may write it, is
-// trusted; a failure to put it back stops the run (the copy stays).
+// rewritten in place, so it keeps its identity. Before it is touched, a
+// private recovery copy ".NAME.<random>.old" beside it (created at
+// BeginReplace, locked, mode 0400 once whole) takes the file's identity, its
+// whole old contents and the records, flushed, then marked whole
+// (platform/core/recovery_copy.h); Close compares the file with what was
+// loaded once more, then writes the records through the held descriptor,
+// cuts the file to their length, flushes it and removes the copy. Should that
+// fail, the old contents are written back; should even that fail, the copy
+// stays and ExtendedError().old_kept names it.
+//
+// A run that opens the file for editing first looks at the recovery copies
+// beside it (UndoCutShortSave): it puts the old contents back, under its lock,
+// from the one copy of a save cut short that names this file, whose file is
+// a mix of its two contents and whose maker it trusts; it removes unfinished
+// and stale copies; it refuses (5, the file untouched) where such a copy
+// cannot be used (unreadable, untrusted, damaged, or several). A run that
+// opens it to read only does the same in memory (ReadAround): it writes
+// nothing, gives the old contents where a save was cut short, and waits
+// (bounded) while a save or a put-back beside the file is under way.
+//
+// Where the file is missing but a new copy of a save cut short in its last
+// step lies beside it whole (".NAME.<random>.<digest>.whole", its bytes
+// still of that digest), the next run that opens it for editing puts that
+// copy in its place (RollForward).
 //
 // From BeginReplace to Close (or Abandon) the stop signals are held back (a
 // StopSignalHold that the open replacement owns): one that arrives meanwhile
@@ -134,7 +144,12 @@ class PosixDosFiles final : public DosFiles {
     std::string copy_name;   // kNewCopy, kKept: the new file, in the held directory
     Fd old;                  // kInPlace: the copy of the old contents
     std::string old_name;    // ... and its name in the held directory
+    std::string old_bytes;   // kInPlace: the file's contents before the rewrite
     std::string records;     // every byte written so far: the records, and any after them
+    std::string snapshot;    // kReading: the file's bytes as read at the open (or as they
+                             // were before a save cut short), from its start
+    std::uint64_t snapshot_size = 0;  // kReading: the size of the file they are of
+    std::size_t read_at = 0;          // kReading: where the next read starts
     Change change = Change::kNone;  // kKept: why the records are kept apart
     std::unique_ptr<StopSignalHold> hold;  // a replacement's, until it is closed or abandoned
   };
@@ -157,9 +172,12 @@ class PosixDosFiles final : public DosFiles {
   // Gives the new copy `copy` what the held file has, or fits a file where
   // there was none. 0 or the errno value (EPERM: rewrite in place instead).
   int FitNewCopy(const Held& held, int copy);
-  // Copies the held file's whole old contents to a new private .old copy of
-  // `file`, flushed and marked whole. 0 or the DOS error.
-  int KeepOldContents(const Held& held, OpenFile& file);
+  // Creates the private recovery copy of `file` (empty, locked). 0 or the DOS error.
+  int CreateRecoveryCopy(const Held& held, OpenFile& file);
+  // Writes the recovery copy of `file`: the held file's identity, its whole
+  // old contents and `file`'s records, flushed, then marked whole. 0 or the DOS
+  // error (the copy then removed).
+  int WriteRecoveryCopy(const Held& held, OpenFile& file);
   // What became of the held file since it was opened (kNone: it is still the
   // one at `name`, as it was; or, where there was none, the name is still
   // free). With `error` set (an errno value) when that could not be looked
@@ -184,12 +202,19 @@ class PosixDosFiles final : public DosFiles {
   // Rewrites the held file in place with `file`'s records; on failure puts
   // the old contents back from its copy. 0 or the DOS error.
   int RewriteInPlace(Held& held, OpenFile& file);
-  // Puts back the contents of an in-place save cut short beside the file open
-  // as `fd` (`base` in `directory`, locked by this run). See the top. 0, or
-  // the errno value of a failure to put them back (the file may be mixed:
-  // the run must not go on with it; the copy stays and a note names it).
-  static int RestoreCutShortSave(int directory, const std::string& directory_path,
-                                  const std::string& base, int fd);
+  // ---- saves cut short (dos_files_recovery.cpp) ----
+  // Before the file open as `fd` (`base` in `directory`, locked by this run)
+  // is read for editing: see the top. 0, or the DOS error (the file may be
+  // mixed: the run must not go on with it).
+  int UndoCutShortSave(int directory, const std::string& directory_path, const std::string& base,
+                       int fd);
+  // Where `base` is missing: puts a whole new copy of a save cut short in its
+  // place (`placed`). 0 or the DOS error.
+  int RollForward(int directory, const std::string& directory_path, const std::string& base,
+                  bool& placed);
+  // Reads the file at `place` for a reader into `open`'s snapshot, around a
+  // save cut short beside it. 0 or the DOS error (2 where there is no file).
+  int ReadAround(const Place& place, OpenFile& open);
 
   // Sets detail_ for a failed system call and gives its DOS number.
   int Fail(int error_number);

@@ -13,14 +13,17 @@
 #include "platform/posix/dos_files.h"
 #include "platform/posix/helper_files.h"
 #include "platform/posix/path_walk.h"
+#include "platform/core/recovery_copy.h"
 #include "platform/posix/process.h"
+#include "platform/posix/rights.h"
 
 namespace platform {
 
 namespace {
 
 constexpr const char* kAclAttribute = "system.posix_acl_access";  // a file's access ACL
-// The mode that marks a copy of old contents whole (flushed before it is set).
+// The mode of a whole recovery copy: this user's to read alone (its group's too, see
+// WriteRecoveryCopy).
 constexpr mode_t kWholeOldCopyMode = 0400;
 
 // The process's umask, left as it was.
@@ -104,18 +107,6 @@ int RenameNoReplace(int directory, const std::string& from, const std::string& t
   return 0;
 }
 
-// Whether a copy of old contents (`copy`) beside `file` in `directory` may be
-// put back into it: one made by this user, by the file's owner, or given the
-// file's group where that group may write the file (so nobody who may not
-// write the file can make this run write it). In a setgid directory every new
-// file takes the directory's group: there the group proves nothing.
-bool TrustedOldCopy(const struct stat& copy, const struct stat& file, int directory) {
-  if (copy.st_uid == ::geteuid() || copy.st_uid == file.st_uid) return true;
-  struct stat info {};
-  if (::fstat(directory, &info) != 0 || (info.st_mode & S_ISGID) != 0) return false;
-  return copy.st_gid == file.st_gid && (file.st_mode & S_IWGRP) != 0;
-}
-
 // Whether the directory `held_directory` is still where `path` ("" the
 // current directory) leads.
 bool DirectoryStillAt(const std::string& path, int held_directory) {
@@ -133,20 +124,40 @@ int PosixDosFiles::FitNewCopy(const Held& held, int copy) {
   return GiveAttributes(copy, held.fd.Get());
 }
 
-int PosixDosFiles::KeepOldContents(const Held& held, OpenFile& file) {
+int PosixDosFiles::CreateRecoveryCopy(const Held& held, OpenFile& file) {
+  const int error =
+      CreateHelper(held.directory.Get(), held.stem, Helper::kOldCopy, file.old_name, file.old);
+  return error == 0 ? 0 : Fail(error);
+}
+
+int PosixDosFiles::WriteRecoveryCopy(const Held& held, OpenFile& file) {
   const int directory = held.directory.Get();
-  int error = CreateHelper(directory, held.stem, Helper::kOldCopy, file.old_name, file.old);
-  if (error != 0) return Fail(error);
-  // The file's group, where this user may give it, so that whoever may write
-  // the file through that group trusts the copy (TrustedOldCopy); else it
-  // stays in this user's group, trusted by this user and the file's owner.
-  const bool in_file_group =
-      ::fchown(file.old.Get(), static_cast<uid_t>(-1), held.loaded.st_gid) == 0;
-  static_cast<void>(in_file_group);
-  error = CopyContents(held.fd.Get(), file.old.Get());
+  RecoveryCopy copy;
+  copy.file = {static_cast<std::uint64_t>(held.loaded.st_dev),
+               static_cast<std::uint64_t>(held.loaded.st_ino)};
+  copy.new_bytes = file.records;
+  struct stat now {};
+  int error = ::fstat(held.fd.Get(), &now) == 0 ? 0 : errno;
+  if (error == 0) {
+    copy.old_bytes.assign(static_cast<std::size_t>(now.st_size), '\0');
+    error = ReadAllAt(held.fd.Get(), copy.old_bytes.data(), copy.old_bytes.size(), 0);
+  }
+  const std::string body = RecoveryCopyBody(copy, Sha256Hex);
+  if (error == 0) error = WriteAllAt(file.old.Get(), body.data(), body.size(), 0);
   if (error == 0) error = Sync(file.old.Get());
-  if (error == 0 && ::fchmod(file.old.Get(), kWholeOldCopyMode) != 0) error = errno;
+  if (error == 0) {
+    error = WriteAllAt(file.old.Get(), kWholeMark.data(), kWholeMark.size(),
+                       static_cast<off_t>(body.size()));
+  }
   if (error == 0) error = Sync(file.old.Get());
+  // The file's group may read it where it may read the file (and this user
+  // may give it that group): others of that group can then read around it.
+  if (error == 0) {
+    const bool in_file_group =
+        ::fchown(file.old.Get(), static_cast<uid_t>(-1), held.loaded.st_gid) == 0;
+    const mode_t mode = kWholeOldCopyMode | (in_file_group ? held.loaded.st_mode & S_IRGRP : 0);
+    if (::fchmod(file.old.Get(), mode) != 0) error = errno;
+  }
   if (error != 0) {
     file.old.Reset();
     ::unlinkat(directory, file.old_name.c_str(), 0);
@@ -154,6 +165,7 @@ int PosixDosFiles::KeepOldContents(const Held& held, OpenFile& file) {
     return Fail(error);
   }
   SyncDirectory(directory);
+  file.old_bytes = std::move(copy.old_bytes);
   return 0;
 }
 
@@ -182,7 +194,7 @@ int PosixDosFiles::StartReplace(std::string_view name, FileHandle& handle) {
     handle = Register(std::move(file));
     return 0;
   }
-  RemoveAbandonedCopies(directory, held->stem, held->loaded);
+  RemoveAbandonedCopies(directory, held->stem, held->loaded, held->fd.Valid());
   error = CreateHelper(directory, held->stem, Helper::kNewCopy, file.copy_name, file.own);
   if (error != 0) return Fail(error);
   const int given = FitNewCopy(*held, file.own.Get());
@@ -195,8 +207,8 @@ int PosixDosFiles::StartReplace(std::string_view name, FileHandle& handle) {
   ::unlinkat(directory, file.copy_name.c_str(), 0);
   file.copy_name.clear();
   if (given != EPERM || !held->fd.Valid()) return Fail(given);
-  // Rewritten in place: first the whole old contents to a private copy beside it.
-  if (const int dos = KeepOldContents(*held, file)) return dos;
+  // Rewritten in place: the recovery copy made now, written at the close.
+  if (const int dos = CreateRecoveryCopy(*held, file)) return dos;
   file.kind = Kind::kInPlace;
   handle = Register(std::move(file));
   return 0;
@@ -259,7 +271,7 @@ int PosixDosFiles::KeepRecords(const Held& held, const std::string& records, Cha
   detail_.records_kept = PathFor(held, name);
   switch (change) {
     case Change::kReplaced:
-      detail_.system_words = "the file was replaced (by a link or another file)";
+      detail_.system_words = "the file was replaced by a link or another file";
       break;
     case Change::kRemoved:
       detail_.system_words = "the file was removed";
@@ -288,7 +300,9 @@ int PosixDosFiles::KeepRecords(const Held& held, const std::string& records, Cha
 }
 
 int PosixDosFiles::CloseInPlace(Held& held, OpenFile& file) {
-  // The old bytes compared with what was loaded just before they are overwritten.
+  // The recovery copy first, then the old bytes compared with what was loaded
+  // once more, just before they are overwritten.
+  if (const int dos = WriteRecoveryCopy(held, file)) return dos;
   int error = 0;
   const Change change = LookForChange(file.held_name, held, error);
   if (change == Change::kNone && error == 0) return RewriteInPlace(held, file);
@@ -310,7 +324,10 @@ int PosixDosFiles::RewriteInPlace(Held& held, OpenFile& file) {
     return 0;
   }
   const int dos = Fail(error);
-  if (CopyContents(file.old.Get(), fd) == 0 && Sync(fd) == 0) {
+  // The old contents back, from the bytes the copy was written from.
+  const std::string& old = file.old_bytes;
+  if (WriteAllAt(fd, old.data(), old.size(), 0) == 0 &&
+      ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && Sync(fd) == 0) {
     file.old.Reset();
     ::unlinkat(held.directory.Get(), file.old_name.c_str(), 0);
   } else {
@@ -322,9 +339,17 @@ int PosixDosFiles::RewriteInPlace(Held& held, OpenFile& file) {
 
 int PosixDosFiles::CloseNewCopy(Held& held, OpenFile& file) {
   const int directory = held.directory.Get();
-  const std::string& copy = file.copy_name;
   struct stat made {};  // the new copy, to be found at the name after the swap
   int error = ::fstat(file.own.Get(), &made) == 0 ? Sync(file.own.Get()) : errno;
+  // Flushed: it is a whole save from now on, named so (a copy that keeps its
+  // name is only taken for unfinished, and removed by a later save).
+  if (error == 0 && MarkWhole(directory, held.stem, file.copy_name, file.records) == 0) {
+    SyncDirectory(directory);
+  }
+  const std::string& copy = file.copy_name;
+  // Its lock kept (on a second descriptor) until it is in place: no other run
+  // takes it for abandoned meanwhile.
+  const Fd lock(::dup(file.own.Get()));
   const int closed = file.own.Reset();
   if (error == 0) error = closed;
   const Change change = error == 0 ? LookForChange(file.held_name, held, error) : Change::kNone;
@@ -346,7 +371,8 @@ int PosixDosFiles::CloseNewCopy(Held& held, OpenFile& file) {
   if (refused == 0) return result;
   // Not ours to rename over after all: rewritten in place.
   ::unlinkat(directory, copy.c_str(), 0);
-  if (const int dos = KeepOldContents(held, file)) return dos;
+  if (const int dos = CreateRecoveryCopy(held, file)) return dos;
+  if (const int dos = WriteRecoveryCopy(held, file)) return dos;
   return RewriteInPlace(held, file);
 }
 
@@ -397,50 +423,6 @@ int PosixDosFiles::SwapIn(Held& held, OpenFile& file, const struct stat& made, i
     return Fail(error);
   }
   SyncDirectory(directory);
-  return 0;
-}
-
-int PosixDosFiles::RestoreCutShortSave(int directory, const std::string& directory_path,
-                                       const std::string& base, int fd) {
-  // A stem cut short may be shared by another file's helpers: only whole names.
-  if (NameStem(directory, base) != base) return 0;
-  const std::vector<std::string> names = HelperNames(directory, base, Helper::kOldCopy);
-  if (names.empty()) return 0;
-  struct stat file {};
-  if (::fstat(fd, &file) != 0) return errno;
-  std::vector<std::pair<std::string, Fd>> whole;
-  for (const std::string& name : names) {
-    Fd old;
-    struct stat info {};
-    if (TakeAbandoned(directory, name, file, old, info) != 0) continue;
-    // A second name of another file is no copy: never read into the file.
-    if (info.st_nlink != 1 || !TrustedOldCopy(info, file, directory)) continue;
-    if ((info.st_mode & 07777) == kWholeOldCopyMode) {
-      whole.emplace_back(name, std::move(old));
-    } else {
-      ::unlinkat(directory, name.c_str(), 0);  // never finished: the file was not yet touched
-    }
-  }
-  const std::string shown = JoinPath(directory_path, base);
-  if (whole.size() > 1) {
-    NoteOnExit("tnvedit: " + shown + ": several copies of old contents from saves cut short "
-               "lie beside it (" + JoinPath(directory_path, whole[0].first) +
-               ", ...); none was put back: compare them with the file");
-    return 0;
-  }
-  if (whole.empty()) return 0;
-  const std::string old_shown = JoinPath(directory_path, whole[0].first);
-  int error = CopyContents(whole[0].second.Get(), fd);
-  if (error == 0) error = Sync(fd);
-  if (error != 0) {
-    NoteOnExit("tnvedit: " + shown + ": a save cut short could not be undone: its old contents "
-               "are kept in " + old_shown + "; copy them back over it");
-    return error;
-  }
-  ::unlinkat(directory, whole[0].first.c_str(), 0);
-  SyncDirectory(directory);
-  NoteOnExit("tnvedit: " + shown + ": a save cut short was undone: the contents from before it "
-             "were put back from " + old_shown + ", which was then removed");
   return 0;
 }
 

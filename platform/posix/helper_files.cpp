@@ -6,15 +6,20 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include "platform/core/recovery_copy.h"
+#include "platform/posix/rights.h"
 
 namespace platform {
 
 namespace {
 
 constexpr int kNameAttempts = 100;  // fresh random names tried on a clash
-// What a helper file's name adds to the stem: ".", "." and ".new" or ".old".
-constexpr std::size_t kHelperNameExtra = 6 + kRandomChars;
+// The most a helper file's name adds to the stem: a whole copy's digest and mark.
+const std::size_t kHelperNameExtra = std::max<std::size_t>(6 + kRandomChars,
+                                                           WholeCopyNameExtra(kRandomChars));
 constexpr std::size_t kLongestRandomPart = 32;
 
 bool IsAlphanumeric(char c) {
@@ -29,6 +34,8 @@ std::string_view Suffix(Helper kind) {
   switch (kind) {
     case Helper::kNewCopy:
       return ".new";
+    case Helper::kWholeCopy:
+      return ".whole";
     case Helper::kOldCopy:
       return ".old";
     case Helper::kKept:
@@ -85,6 +92,10 @@ std::string HelperName(const std::string& stem, Helper kind) {
 }
 
 bool IsHelperName(std::string_view name, const std::string& stem, Helper kind) {
+  if (kind == Helper::kWholeCopy) {
+    std::string digest;
+    return IsWholeCopyName(name, stem, digest);
+  }
   const std::string prefix = Prefix(stem, kind);
   const std::string_view suffix = Suffix(kind);
   if (name.size() <= prefix.size() + suffix.size()) return false;
@@ -127,7 +138,7 @@ int CreateHelper(int directory, const std::string& stem, Helper kind, std::strin
 }
 
 int TakeAbandoned(int directory, const std::string& name, const struct stat& keep, Fd& fd,
-                  struct stat& info) {
+                  struct stat& info, bool shared) {
   struct stat seen {};
   if (::fstatat(directory, name.c_str(), &seen, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (!S_ISREG(seen.st_mode) || SameInode(seen, keep)) return EPERM;
@@ -136,12 +147,29 @@ int TakeAbandoned(int directory, const std::string& name, const struct stat& kee
   }
   if (::fstat(fd.Get(), &info) != 0) return errno;
   if (!SameInode(info, seen)) return EPERM;
-  if (::flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) return EBUSY;
+  if (::flock(fd.Get(), (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0) return EBUSY;
   return 0;
 }
 
-void RemoveAbandonedCopies(int directory, const std::string& stem, const struct stat& keep) {
-  for (const std::string& name : HelperNames(directory, stem, Helper::kNewCopy)) {
+int MarkWhole(int directory, const std::string& stem, std::string& name, std::string_view bytes) {
+  const std::string whole = WholeCopyName(stem, RandomSuffix(), Sha256Hex(bytes));
+  if (::renameat2(directory, name.c_str(), directory, whole.c_str(), RENAME_NOREPLACE) != 0 &&
+      ((errno != EINVAL && errno != ENOSYS) ||
+       ::renameat(directory, name.c_str(), directory, whole.c_str()) != 0)) {
+    return errno;
+  }
+  name = whole;
+  return 0;
+}
+
+void RemoveAbandonedCopies(int directory, const std::string& stem, const struct stat& keep,
+                           bool whole_too) {
+  std::vector<std::string> names = HelperNames(directory, stem, Helper::kNewCopy);
+  if (whole_too) {
+    const std::vector<std::string> whole = HelperNames(directory, stem, Helper::kWholeCopy);
+    names.insert(names.end(), whole.begin(), whole.end());
+  }
+  for (const std::string& name : names) {
     Fd fd;
     struct stat info {};
     if (TakeAbandoned(directory, name, keep, fd, info) == 0) ::unlinkat(directory, name.c_str(), 0);

@@ -155,4 +155,12 @@ int FindPlace(std::string_view name, Place& place, bool& refused_link) {
   return EISDIR;
 }
 
+int OpenRegular(const Place& place, int flags, Fd& fd, struct stat& info) {
+  if (const int error = OpenAt(place.directory.Get(), place.base,
+                               flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, fd)) {
+    return error;
+  }
+  return ::fstat(fd.Get(), &info) == 0 ? 0 : errno;
+}
+
 }  // namespace platform

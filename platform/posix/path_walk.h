@@ -48,4 +48,8 @@ struct Place {
 // `refused_link` set; EISDIR where the name ends in a directory).
 int FindPlace(std::string_view name, Place& place, bool& refused_link);
 
+// Opens the file at `place` without following a link: 0 with `fd` and `info`
+// set (whether it is a regular file is the caller's check), or the errno value.
+int OpenRegular(const Place& place, int flags, Fd& fd, struct stat& info);
+
 }  // namespace platform

@@ -24,11 +24,6 @@ volatile std::sig_atomic_t stop_signal = 0;
 
 extern "C" void OnStopSignal(int sig) { stop_signal = sig; }
 
-// Lines for standard error once the run is over, oldest first (see NoteOnExit).
-std::vector<std::string>& ExitNotes() {
-  static std::vector<std::string> notes;
-  return notes;
-}
 
 // The locale of the environment, whose character set the terminal is sent
 // (see SetUpLocale).
@@ -105,7 +100,6 @@ bool OpenStandardDescriptors(bool& output_closed) {
   return input_closed;
 }
 
-void NoteOnExit(std::string line) { ExitNotes().push_back(std::move(line)); }
 
 void Leave(int code, std::string_view out_line, std::string_view err_line) {
   UndoStart();

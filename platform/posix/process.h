@@ -50,9 +50,6 @@ void HoldStopSignals();
 inline constexpr int kNoStandardDescriptors = 2;
 bool OpenStandardDescriptors(bool& output_closed);
 
-// Keeps `line` for standard error at the end of the run (after the terminal
-// is put back): what the file services did that the user should know of.
-void NoteOnExit(std::string line);
 
 // The one way out: undoes the start, writes `out_line` to standard output
 // and `err_line` to standard error (each with a line end, when not empty),

@@ -1,5 +1,7 @@
 // The host of platform/core/host.h on a browser page: no processes, signals
-// or directories; one file, the one the page opened (page_file.h).
+// or directories; one file, the one the page opened (page_file.h). The page
+// keeps no recovery copies (a save hands the browser the whole new file at
+// once), so it has no digest to make: Sha256Hex is not here.
 #include "platform/core/host.h"
 
 #include <cerrno>

@@ -1,9 +1,13 @@
 #include "platform/windows/dos_files.h"
 
 #include <algorithm>
+#include <string>
 #include <cstring>
 #include <vector>
 
+#include "platform/core/host.h"
+#include "platform/core/recovery_copy.h"
+#include "platform/core/termination.h"
 #include "platform/windows/helper_files.h"
 
 namespace platform {
@@ -240,6 +244,7 @@ WindowsDosFiles::Held* WindowsDosFiles::HeldFor(std::string_view name, int& erro
   if (found != held_.end()) return &found->second;
   Held held;
   error = OpenHeld(name, held);
+  if (error == 2 && RollForward(held)) error = OpenHeld(name, held = Held());
   if (error != 0 && error != 2) return nullptr;
   error = 0;
   return &(held_[std::string(name)] = std::move(held));
@@ -275,7 +280,8 @@ int WindowsDosFiles::OpenExisting(std::string_view name, OpenMode mode, FileHand
   // Opening again for editing replaces what was held for the name.
   held_.erase(std::string(name));
   Held held;
-  const int result = OpenHeld(name, held);
+  int result = OpenHeld(name, held);
+  if (result == 2 && RollForward(held)) result = OpenHeld(name, held = Held());
   if (result != 0 && result != 2) return result;
   held_[std::string(name)] = std::move(held);
   if (result == 2) return 2;
@@ -355,6 +361,32 @@ int WindowsDosFiles::KeepRecords(const Held& held, const std::string& records) {
                              : ShownPath(path);
   detail_.system_words = "the file was changed by another program";
   return kLockViolation;
+}
+
+bool WindowsDosFiles::RollForward(const Held& held) {
+  for (const std::wstring& name : WholeCopies(held.directory, held.stem)) {
+    const std::wstring path = held.directory + L"\\" + name;
+    // Nobody else may have it open meanwhile: a live save's copy is its own.
+    UniqueHandle copy(::CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!copy.Valid()) continue;
+    std::string bytes;
+    char buffer[65536];
+    for (long long n = 0; (n = ReadAt(copy.Get(), buffer, sizeof buffer, bytes.size())) > 0;) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::string digest;
+    if (!IsWholeCopyName(Utf8FromWide(name), Utf8FromWide(held.stem), digest) ||
+        Sha256Hex(bytes) != digest) {
+      continue;
+    }
+    if (TakeFreeName(copy.Get(), held.path) != 0) continue;
+    NoteOnExit("tnvedit: " + ShownPath(held.path) + " was missing: a save cut short had written "
+               "it whole to " + held.shown_directory + Utf8FromWide(name) +
+               ", which was put in its place");
+    return true;
+  }
+  return false;
 }
 
 void WindowsDosFiles::HoldAgain(Held& held) {
@@ -484,6 +516,10 @@ int WindowsDosFiles::Close(FileHandle handle) {
 }
 
 int WindowsDosFiles::PutInPlace(Held& held, OpenFile& file) {
+  // Flushed: a whole save from now on, named so, so that a replace cut short
+  // between its steps leaves a copy the next run puts in place.
+  const std::wstring whole = WholeCopyPath(held.directory, held.stem, file.records);
+  if (TakeFreeName(file.own.Get(), whole) == 0) file.copy_path = whole;
   const wchar_t* copy = file.copy_path.c_str();
   unsigned long error = 0;
   const bool had_file = held.file.Valid();

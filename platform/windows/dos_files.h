@@ -30,6 +30,11 @@
 // Where there was no file, the copy takes the name only if it is still free.
 // A save cut short leaves the old file whole, or the new one.
 //
+// Before the replace the flushed copy is renamed ".NAME.<random>.<digest>.whole";
+// where the replace is cut short between its steps (the old file removed,
+// the copy not yet in its place), the next run that opens the file for
+// editing finds no file and puts that copy in its place (RollForward).
+//
 // A save first removes the new copies of earlier saves that died before
 // their replace: plain files by that name pattern that nobody has open (a
 // live save's copy is open and shares nothing). Nothing is made on disk by
@@ -98,6 +103,10 @@ class WindowsDosFiles final : public DosFiles {
   // Opens the file at held.path for editing again, after the replace let go
   // of it. held.file stays invalid when that fails.
   static void HoldAgain(Held& held);
+  // Where the file is missing (`held` from OpenHeld's 2): puts a whole copy of
+  // a save cut short in its last step in its place (the one whose bytes
+  // still have the digest its name gives). True when it did.
+  bool RollForward(const Held& held);
   // The file held for `name`, opening it for editing when it is not yet held.
   // Null with the DOS error in `error` when that fails (2 is no failure).
   Held* HeldFor(std::string_view name, int& error);

@@ -2,9 +2,14 @@
 #define _CRT_RAND_S
 #include "platform/windows/helper_files.h"
 
+#include <bcrypt.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <vector>
+
+#include "platform/core/host.h"
+#include "platform/core/recovery_copy.h"
 
 namespace platform {
 
@@ -12,9 +17,10 @@ namespace {
 
 constexpr int kNameAttempts = 100;  // fresh random names tried on a clash
 constexpr std::size_t kRandomChars = 12;
-// What a helper file's name adds to the stem of the file's own name:
-// ".STEM.<random>.new", "STEM.<random>.kept".
-constexpr std::size_t kHelperNameExtra = 6 + kRandomChars;
+// The most a helper file's name adds to the stem of the file's own name:
+// ".STEM.<random>.new", "STEM.<random>.kept", a whole copy's digest and mark.
+const std::size_t kHelperNameExtra =
+    std::max<std::size_t>(6 + kRandomChars, WholeCopyNameExtra(kRandomChars));
 constexpr std::size_t kNameLimit = 255;  // UTF-16 units in one name (NTFS, FAT, exFAT)
 
 // `kRandomChars` letters and digits from the system's random source.
@@ -52,6 +58,48 @@ bool IsNewCopyName(std::wstring_view name, const std::wstring& stem) {
 }
 
 }  // namespace
+
+std::string Sha256Hex(std::string_view bytes) {
+  unsigned char digest[32];
+  BCRYPT_ALG_HANDLE algorithm = nullptr;
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  bool done = BCRYPT_SUCCESS(
+      ::BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0));
+  done = done && BCRYPT_SUCCESS(::BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0));
+  done = done && BCRYPT_SUCCESS(::BCryptHashData(
+                     hash, reinterpret_cast<PUCHAR>(const_cast<char*>(bytes.data())),
+                     static_cast<ULONG>(bytes.size()), 0));
+  done = done && BCRYPT_SUCCESS(::BCryptFinishHash(hash, digest, sizeof digest, 0));
+  if (hash != nullptr) ::BCryptDestroyHash(hash);
+  if (algorithm != nullptr) ::BCryptCloseAlgorithmProvider(algorithm, 0);
+  if (!done) return std::string();  // matches no digest
+  return LowerHex(digest, sizeof digest);
+}
+
+std::wstring WholeCopyPath(const std::wstring& directory, const std::wstring& stem,
+                           std::string_view bytes) {
+  return directory + L"\\" +
+         WideFromUtf8(WholeCopyName(Utf8FromWide(stem), Utf8FromWide(RandomSuffix()),
+                                    Sha256Hex(bytes)));
+}
+
+std::vector<std::wstring> WholeCopies(const std::wstring& directory, const std::wstring& stem) {
+  std::vector<std::wstring> names;
+  const std::wstring pattern = directory + L"\\." + stem + L".*.whole";
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  std::string digest;
+  do {
+    const DWORD skip = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    if ((found.dwFileAttributes & skip) == 0 &&
+        IsWholeCopyName(Utf8FromWide(found.cFileName), Utf8FromWide(stem), digest)) {
+      names.emplace_back(found.cFileName);
+    }
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return names;
+}
 
 std::wstring NameStem(const std::wstring& base) {
   const std::size_t room = kNameLimit - kHelperNameExtra;

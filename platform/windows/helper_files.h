@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/windows/paths.h"
 
@@ -31,6 +32,13 @@ std::wstring KeptName(const std::wstring& stem);
 UniqueHandle CreatePrivate(const std::wstring& directory,
                            const std::function<std::wstring()>& make_name, std::wstring& path,
                            DWORD flags = 0);
+
+// The path of a whole copy of `stem` in `directory` for a flushed new copy
+// of `bytes`: ".STEM.<random>.<digest>.whole" (platform/core/recovery_copy.h).
+std::wstring WholeCopyPath(const std::wstring& directory, const std::wstring& stem,
+                           std::string_view bytes);
+// The names of the plain files in `directory` that are whole copies of `stem`.
+std::vector<std::wstring> WholeCopies(const std::wstring& directory, const std::wstring& stem);
 
 // Removes, in `directory`, the new copies (of the file whose name has the
 // stem `stem`) that saves which died before their replace left behind: plain

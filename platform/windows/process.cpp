@@ -121,6 +121,7 @@ void Leave(int code, std::string_view out_line, std::string_view err_line) {
   UndoStart();
   std::fflush(nullptr);
   WriteLine(STD_OUTPUT_HANDLE, out_line, stdout);
+  for (const std::string& note : ExitNotes()) WriteLine(STD_ERROR_HANDLE, note, stderr);
   WriteLine(STD_ERROR_HANDLE, err_line, stderr);
   std::fflush(nullptr);
   std::exit(code);
