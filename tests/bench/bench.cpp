@@ -169,7 +169,7 @@ EditorRun RunEditor(const std::string& binary, const fs::path& dump) {
   const auto start = Clock::now();
   PtyTerminal term(options);
   Expect(
-      term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu");
+      term, [&] { return Shows(term, e2e::NewFileMenuTexts(), menu_field); }, "main menu");
   run.start_ms = MillisecondsSince(start);
   term.Pump(kSettle);
   run.first_frame_bytes = static_cast<double>(term.OutputBytes());
@@ -191,7 +191,7 @@ EditorRun RunEditor(const std::string& binary, const fs::path& dump) {
 
   term.Send("0\r");
   Expect(
-      term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu again");
+      term, [&] { return Shows(term, e2e::NewFileMenuTexts(), menu_field); }, "main menu again");
   term.Send("2\r");
   Expect(
       term, [&] { return term.RowText(9).find("Your Choice:") != std::string::npos; },
@@ -230,7 +230,7 @@ EditorRun RunEditor(const std::string& binary, const fs::path& dump) {
       "options menu again");
   term.Send("5\r");
   Expect(
-      term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu at the end");
+      term, [&] { return Shows(term, e2e::NewFileMenuTexts(), menu_field); }, "main menu at the end");
   run.peak_kib = static_cast<double>(PeakKib(term.Pid()));
   term.Send("3\r");
   const auto status = term.WaitExit();
@@ -268,7 +268,7 @@ WritesRun RunCountingWrites(const std::string& binary) {
   const CursorPos menu_field{9, 33};
   PtyTerminal term(options);
   Expect(
-      term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu");
+      term, [&] { return Shows(term, e2e::NewFileMenuTexts(), menu_field); }, "main menu");
   term.Pump(kSettle);
   run.start_writes = WritesLogged(log);
   int before = WritesLogged(log);
@@ -280,7 +280,7 @@ WritesRun RunCountingWrites(const std::string& binary) {
   run.switch_writes = WritesLogged(log) - before;
   term.Send("0\r");
   Expect(
-      term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu again");
+      term, [&] { return Shows(term, e2e::NewFileMenuTexts(), menu_field); }, "main menu again");
   term.Send("2\r");
   Expect(
       term, [&] { return term.RowText(9).find("Your Choice:") != std::string::npos; },
@@ -555,7 +555,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const std::size_t floor = FrameFloor(e2e::MenuTexts());
+  const std::size_t floor = FrameFloor(e2e::NewFileMenuTexts());
   const double frame_goal = 1.25 * static_cast<double>(floor);
   const double frame = MedianOf(editor, &EditorRun::first_frame_bytes);
   const double per_char = MedianOf(editor, &EditorRun::bytes_per_character);
@@ -606,7 +606,7 @@ int main(int argc, char** argv) {
   std::printf(
       "\nfloor = sum over the main menu's %zu texts of (text bytes + bytes of its cursor move "
       "\"ESC[r;cH\" + %d for a colour change \"ESC[38;5;NNNm\")\n",
-      e2e::MenuTexts().size(), kTypicalSgrBytes);
+      e2e::NewFileMenuTexts().size(), kTypicalSgrBytes);
   std::printf("CPU from /proc/<pid>/stat in clock ticks: one tick in 5 s is %.2f %%.\n",
               100.0 / static_cast<double>(sysconf(_SC_CLK_TCK)) /
                   std::chrono::duration<double>(kIdleWait).count());
