@@ -20,12 +20,11 @@ class SpineTest : public e2e::E2eTest {};
 
 TEST_F(SpineTest, MainMenuShowsEveryTextAtItsPlaceInItsColour) {
   auto term = StartAtMenu();
-  ASSERT_EQ(term->ScreenText(),
-            MenuPicture(' ', "Edits TNV_DATA.DAT in the current directory (new)"));
+  ASSERT_EQ(term->ScreenText(), e2e::ScreenPicture(e2e::NewFileMenuTexts()));
   EXPECT_TRUE(term->AltScreen());
   EXPECT_TRUE(term->CursorVisible());
   EXPECT_FALSE(term->LineModeCooked()) << "keys must reach the program one by one, Ctrl-C included";
-  e2e::ExpectTextsShown(*term, e2e::MenuTexts());
+  e2e::ExpectTextsShown(*term, e2e::NewFileMenuTexts());
   // Cleared cells: black background, as the console's start-up attribute has it.
   for (const auto& [row, col] : {std::pair{1, 1}, {9, 33}, {25, 80}}) {
     EXPECT_EQ(e2e::ShownPcColour(term->CellColours(row, col).bg, false), 0) << row << "," << col;

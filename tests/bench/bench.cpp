@@ -277,7 +277,7 @@ EditorRun RunEditor(const std::string& binary, const fs::path& dump) {
   const auto start = Clock::now();
   PtyTerminal term(options);
   Expect(
-      term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu");
+      term, [&] { return Shows(term, e2e::NewFileMenuTexts(), menu_field); }, "main menu");
   run.start_ms = MillisecondsSince(start);
   term.Pump(kSettle);
   run.first_frame_bytes = static_cast<double>(term.OutputBytes());
@@ -299,7 +299,7 @@ EditorRun RunEditor(const std::string& binary, const fs::path& dump) {
 
   term.Send("0\r");
   Expect(
-      term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu again");
+      term, [&] { return Shows(term, e2e::NewFileMenuTexts(), menu_field); }, "main menu again");
   term.Send("2\r");
   Expect(
       term, [&] { return term.RowText(9).find("Your Choice:") != std::string::npos; },
@@ -338,7 +338,7 @@ EditorRun RunEditor(const std::string& binary, const fs::path& dump) {
       "options menu again");
   term.Send("5\r");
   Expect(
-      term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu at the end");
+      term, [&] { return Shows(term, e2e::NewFileMenuTexts(), menu_field); }, "main menu at the end");
   run.peak_kib = static_cast<double>(PeakKib(term.Pid()));
   term.Send("3\r");
   const auto status = term.WaitExit();
@@ -574,7 +574,7 @@ WritesRun RunCountingWrites(const std::string& binary) {
   const CursorPos menu_field{9, 33};
   PtyTerminal term(options);
   Expect(
-      term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu");
+      term, [&] { return Shows(term, e2e::NewFileMenuTexts(), menu_field); }, "main menu");
   term.Pump(kSettle);
   run.start_writes = WritesLogged(log);
   int before = WritesLogged(log);
@@ -586,7 +586,7 @@ WritesRun RunCountingWrites(const std::string& binary) {
   run.switch_writes = WritesLogged(log) - before;
   term.Send("0\r");
   Expect(
-      term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu again");
+      term, [&] { return Shows(term, e2e::NewFileMenuTexts(), menu_field); }, "main menu again");
   term.Send("2\r");
   Expect(
       term, [&] { return term.RowText(9).find("Your Choice:") != std::string::npos; },

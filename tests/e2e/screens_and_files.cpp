@@ -29,6 +29,15 @@ const std::vector<PlacedText>& MenuTexts() {
   return texts;
 }
 
+const std::vector<PlacedText>& NewFileMenuTexts() {
+  static const std::vector<PlacedText> texts = [] {
+    std::vector<PlacedText> new_file = MenuTexts();
+    new_file.back().text += " (new)";
+    return new_file;
+  }();
+  return texts;
+}
+
 std::string ScreenPicture(const std::vector<PlacedText>& texts) {
   std::vector<std::string> rows(25, std::string(80, ' '));
   for (const PlacedText& t : texts) rows[t.row - 1].replace(t.column - 1, t.text.size(), t.text);
@@ -37,9 +46,8 @@ std::string ScreenPicture(const std::vector<PlacedText>& texts) {
   return picture;
 }
 
-std::string MenuPicture(char answer, std::string_view file_line) {
+std::string MenuPicture(char answer) {
   std::vector<PlacedText> texts = MenuTexts();
-  if (!file_line.empty()) texts.back().text = file_line;
   texts.push_back({9, 33, std::string(1, answer), 15});
   return ScreenPicture(texts);
 }

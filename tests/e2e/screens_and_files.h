@@ -21,14 +21,16 @@ struct PlacedText {
   int colour;        // PC colour number, 0 to 15
 };
 
-// The texts of the main menu.
+// The texts of the main menu, editing TNV_DATA.DAT in the current directory.
 const std::vector<PlacedText>& MenuTexts();
+// The texts of the main menu of a run that started without a data file.
+const std::vector<PlacedText>& NewFileMenuTexts();
 // The 25 rows of 80 cells that show `texts` on a blank screen, each row ended
 // by '\n' (compare with PtyTerminal::ScreenText()). Texts of ASCII only.
 std::string ScreenPicture(const std::vector<PlacedText>& texts);
-// The main menu with `answer` typed in its field, its third maker line
-// `file_line` (by default: TNV_DATA.DAT in the current directory, there).
-std::string MenuPicture(char answer = ' ', std::string_view file_line = {});
+// The main menu with `answer` typed in its field, editing TNV_DATA.DAT in
+// the current directory.
+std::string MenuPicture(char answer = ' ');
 // Whether `screen` shows the main menu with `answer` typed in its field,
 // whichever file its third maker line (row 19) names.
 bool IsMenuPicture(const std::string& screen, char answer = ' ');
