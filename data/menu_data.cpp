@@ -438,7 +438,9 @@ bool LoadMenuBytes(std::string_view first_bytes, std::uint64_t size) {
     if (DataFile.BytesAfterRecords > kMostBytesAfterRecords) {
       FileFailure(FileStep::kReadAfterRecords, platform::kNotEnoughMemory);
     }
-    DataFile.AfterRecords = first_bytes.substr(kFileSize, DataFile.BytesAfterRecords);
+    // At most kMostBytesAfterRecords: a size_t on any host.
+    DataFile.AfterRecords =
+        first_bytes.substr(kFileSize, static_cast<std::size_t>(DataFile.BytesAfterRecords));
   }
   CopyRecordsToSettings();
   return true;

@@ -98,8 +98,9 @@ CopyState ParseRecoveryCopy(std::string_view bytes, Digester digest, RecoveryCop
     return CopyState::kDamaged;
   }
   if (old_size > rest.size() || new_size != rest.size() - old_size) return CopyState::kDamaged;
-  found.old_bytes = std::string(rest.substr(0, old_size));
-  found.new_bytes = std::string(rest.substr(old_size));
+  // Both sizes now fit in `rest`, and so in a size_t on any host.
+  found.old_bytes = std::string(rest.substr(0, static_cast<std::size_t>(old_size)));
+  found.new_bytes = std::string(rest.substr(static_cast<std::size_t>(old_size)));
   if (digest(found.old_bytes) != old_digest || digest(found.new_bytes) != new_digest) {
     return CopyState::kDamaged;
   }
