@@ -77,11 +77,15 @@ std::uint16_t StepCode(FileStep step) {
 
 // `number` with a comma between each three digits: 16777216 as "16,777,216".
 std::string WithCommas(std::uint64_t number) {
-  std::string digits = std::to_string(number);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) {
-    digits.insert(static_cast<std::size_t>(at), ",");
+  // Built front to back: an insert into the string itself makes GCC 12 warn
+  // falsely (-Wrestrict) inside libstdc++ in optimised builds.
+  const std::string digits = std::to_string(number);
+  std::string grouped;
+  for (std::size_t at = 0; at < digits.size(); ++at) {
+    if (at > 0 && (digits.size() - at) % 3 == 0) grouped += ',';
+    grouped += digits[at];
   }
-  return digits;
+  return grouped;
 }
 
 const std::string kRecordsWord = std::to_string(kRecordCount);  // "93"

@@ -249,12 +249,20 @@ std::string StaleWords(const std::string& file, const std::vector<std::string>& 
 
 std::string WholeCopyName(std::string_view stem, std::string_view random,
                           std::string_view digest) {
-  return "." + std::string(stem) + "." + std::string(random) + "." + std::string(digest) +
-         std::string(kWholeSuffix);
+  // Appended piece by piece: "." + std::string(...) makes GCC 12 warn falsely
+  // (-Wrestrict) inside libstdc++ in optimised builds.
+  std::string name(1, '.');
+  for (const std::string_view part : {stem, std::string_view("."), random, std::string_view("."),
+                                      digest, kWholeSuffix}) {
+    name += part;
+  }
+  return name;
 }
 
 bool IsWholeCopyName(std::string_view name, std::string_view stem, std::string& digest) {
-  const std::string prefix = "." + std::string(stem) + ".";
+  std::string prefix(1, '.');
+  prefix += stem;
+  prefix += '.';
   if (!name.starts_with(prefix) || !name.ends_with(kWholeSuffix)) return false;
   std::string_view middle = name.substr(prefix.size());
   if (middle.size() < kWholeSuffix.size() + kDigestChars + 2) return false;

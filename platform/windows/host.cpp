@@ -162,7 +162,7 @@ bool PathExists(std::string_view name) {
 
 std::vector<std::string> DosNameEntries(std::string_view directory, std::string_view name) {
   std::string path(directory);
-  if (!path.empty() && !EndsInSeparator(path)) path += DirectorySeparator();
+  if (!path.empty() && !EndsInSeparator(path)) path += DirectorySeparator(path);
   path += name;
   if (!PathExists(path)) return {};
   return {std::string(name)};
