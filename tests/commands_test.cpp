@@ -785,7 +785,8 @@ TEST(JsonTextTest, TextBeginningWithABraceOrBracketIsJson) {
   std::string data_file(data::kFileSize, 'x');
   data_file[0] = '{';
   data_file[100] = '\0';
-  const std::string text_data_file = "{" + std::string(data::kFileSize - 1, ' ');
+  std::string text_data_file(data::kFileSize, ' ');
+  text_data_file[0] = '{';
   const Row rows[] = {
       {"an object", "{\"pages\": 2}\n", true},
       {"a list after a byte order mark and white space", "\xEF\xBB\xBF \r\n\t[1]", true},
@@ -823,7 +824,9 @@ TEST(JsonInputTest, NestingIsTakenTo16LevelsAndRefusedAt17) {
     commands::Json json;
     const std::string problem = commands::ParseInput(text, json);
     EXPECT_EQ(problem.empty(), row.taken) << problem;
-    if (!row.taken) EXPECT_EQ(problem, "input: nested deeper than 16 levels");
+    if (!row.taken) {
+      EXPECT_EQ(problem, "input: nested deeper than 16 levels");
+    }
   }
 }
 

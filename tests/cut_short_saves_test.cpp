@@ -258,7 +258,9 @@ TEST(CutShortSavesTest, ForgedCopiesAreNeverPutBackByRoot) {
 
       if (row.put_back) {
         EXPECT_EQ(run.status.code == 0 || run.status.code == 1, true) << run.err;
-        if (load) EXPECT_TRUE(e2e::ReadFile(dir / kDataFile) == forged);
+        if (load) {
+          EXPECT_TRUE(e2e::ReadFile(dir / kDataFile) == forged);
+        }
         continue;
       }
       EXPECT_EQ(run.status, ExitStatus::Code(5)) << run.err;
@@ -313,7 +315,9 @@ TEST(CutShortSavesTest, OnlyARegularUnheldCopyOfThisFileIsLookedAt) {
     if (row.link) std::filesystem::create_symlink("elsewhere", dir / row.copy_name);
     if (row.hard_link) std::filesystem::create_hard_link(dir / "elsewhere", dir / row.copy_name);
     const int lock_fd = row.held ? ::open((dir / row.copy_name).c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    if (row.held) ASSERT_EQ(::flock(lock_fd, LOCK_EX), 0);
+    if (row.held) {
+      ASSERT_EQ(::flock(lock_fd, LOCK_EX), 0);
+    }
 
     const e2e::PlainRun run =
         e2e::RunWithoutTerminal(TNVEDIT_BINARY, {"load"}, dir.Path().string(), "{}");
@@ -438,7 +442,9 @@ TEST(CutShortSavesTest, AWholeNewCopyStandingAloneIsPutInPlace) {
     EXPECT_EQ(load.status, ExitStatus::Code(0)) << load.err;
     EXPECT_EQ(e2e::ReadFile(dir / kDataFile) == saved, row.put_in_place);
     EXPECT_EQ(Has(load.err, "was put in its place"), row.put_in_place) << load.err;
-    if (row.put_in_place) EXPECT_EQ(dir.Listing(), std::vector<std::string>{kDataFile});
+    if (row.put_in_place) {
+      EXPECT_EQ(dir.Listing(), std::vector<std::string>{kDataFile});
+    }
   }
 }
 

@@ -171,7 +171,9 @@ TEST_F(DocExamplesTest, EveryExampleDoesWhatItsDocumentSays) {
       EXPECT_NE(at, std::string::npos) << part << "\nin:\n" << run.out;
       if (at != std::string::npos) from = at + part.size();
     }
-    if (std::string(example.whole_output) != "-") EXPECT_EQ(run.out, example.whole_output);
+    if (std::string(example.whole_output) != "-") {
+      EXPECT_EQ(run.out, example.whole_output);
+    }
   }
 }
 

@@ -144,7 +144,7 @@ TEST(RecoveryCopyTest, ACopyIsPutBackOnlyOntoAMixOfItsFileFromATrustedMaker) {
   const std::string mix = copy.new_bytes.substr(0, 10) + copy.old_bytes.substr(10);
   const auto found = [&](bool trusted, CopyState state = CopyState::kWhole) {
     FoundCopy f;
-    f.name = "c";
+    f.name = std::string(1, 'c');  // not from a literal: a false -Wrestrict alarm in GCC 12
     f.readable = true;
     f.state = state;
     f.copy = copy;
