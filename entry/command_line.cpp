@@ -112,7 +112,11 @@ constexpr std::string_view kOptionNames[] = {"help",    "version", "palette", "a
 // The hint for a PATH `word` that looks like a misplaced option or command
 // (see CommandLine::hint); "" for any other word.
 std::string MisplacedHint(std::string_view word, bool first) {
-  const std::string quoted = "'" + std::string(word) + "'";
+  // Appended, not "'" + std::string(word): that makes GCC 12 warn falsely
+  // (-Wrestrict) inside libstdc++ in optimised builds.
+  std::string quoted(1, '\'');
+  quoted += word;
+  quoted += '\'';
   const std::string file = "; for a new file of that name: ./" + std::string(word);
   if (word == "/?") return quoted + " asks for help as DOS does: tnvedit --help";
   if (word.find_first_of("/\\") != std::string_view::npos) return {};
