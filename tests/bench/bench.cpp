@@ -388,7 +388,7 @@ ScreensRun RunScreens(const std::string& binary, const std::vector<std::string>&
   {
     const TempDir dir;
     PtyTerminal term(RunIn(dir, binary, args));
-    Expect(term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu");
+    Expect(term, [&] { return Shows(term, e2e::NewFileMenuTexts(), menu_field); }, "main menu");
     term.Pump(kSettle);
     run.first = static_cast<double>(term.OutputBytes());
     // The set-up up to the first clear (in the look of the screen's last
@@ -405,7 +405,7 @@ ScreensRun RunScreens(const std::string& binary, const std::vector<std::string>&
              "entry screen");
     });
     term.Send("0\r");
-    Expect(term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu again");
+    Expect(term, [&] { return Shows(term, e2e::NewFileMenuTexts(), menu_field); }, "main menu again");
     term.Pump(kSettle);
     Measure(term, run.options, run.options_floor, [&] {
       term.Send("2\r");
@@ -450,7 +450,7 @@ ScreensRun RunScreens(const std::string& binary, const std::vector<std::string>&
   e2e::PtyOptions options = RunIn(dir, binary, args);
   options.device_attributes = kXtermDeviceAttributes;
   PtyTerminal term(options);
-  Expect(term, [&] { return Shows(term, e2e::MenuTexts(), menu_field); }, "main menu");
+  Expect(term, [&] { return Shows(term, e2e::NewFileMenuTexts(), menu_field); }, "main menu");
   const auto typed = Clock::now();
   term.Send("3\r");
   const auto status = term.WaitExit();
@@ -492,7 +492,7 @@ double Instructions(const std::string& program, const std::vector<std::string>& 
     Expect(term, [&] { return DialogShown(term); }, "dialog menu under valgrind");
     term.Send("\r");
   } else {
-    if (!term.WaitFor([&] { return Shows(term, e2e::MenuTexts(), CursorPos{9, 33}); }, slow))
+    if (!term.WaitFor([&] { return Shows(term, e2e::NewFileMenuTexts(), CursorPos{9, 33}); }, slow))
       throw std::runtime_error("no main menu under valgrind:\n" + term.ScreenText());
     term.Send("3\r");
   }
@@ -518,7 +518,7 @@ double IdleWakeups(const std::string& program, const std::vector<std::string>& a
   if (dialog) {
     Expect(term, [&] { return DialogShown(term); }, "dialog menu under strace");
   } else {
-    Expect(term, [&] { return Shows(term, e2e::MenuTexts(), CursorPos{9, 33}); },
+    Expect(term, [&] { return Shows(term, e2e::NewFileMenuTexts(), CursorPos{9, 33}); },
            "main menu under strace");
   }
   term.Pump(e2e::Duration{1000});  // the menu's drawing done, on a loaded machine too
@@ -782,7 +782,11 @@ double RunDriveCheck(const std::string& binary, int runs) {
   const fs::path drive = dir / "c";
   fs::create_directories(drive);
   for (int i = 0; i < kDriveFiles; ++i) {
-    const std::string name = (drive / ("F" + std::to_string(i) + ".DAT")).string();
+    // Appended, not "F" + std::to_string(i): GCC 12 warns falsely (-Wrestrict).
+    std::string base(1, 'F');
+    base += std::to_string(i);
+    base += ".DAT";
+    const std::string name = (drive / base).string();
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     if (fd < 0) throw std::runtime_error("cannot make " + name);
     close(fd);
