@@ -21,7 +21,7 @@ MAKEFLAGS += --no-print-directory
 SHELL := /bin/bash
 .SHELLFLAGS := -o pipefail -c
 
-RUN_PACKAGES  := cmake make g++ pkg-config libncurses-dev nlohmann-json3-dev libssl-dev libacl1-dev
+RUN_PACKAGES  := cmake make g++ pkg-config libncurses-dev nlohmann-json3-dev libmd-dev libacl1-dev
 # The test build also builds the fuzzers (clang) and the Debian package, and
 # checks the package with lintian and the bash completion with bash-completion.
 # The browser page: Debian's emscripten, the Terminus font's PCF (and

@@ -2,8 +2,8 @@
 
 #include <acl/libacl.h>
 #include <grp.h>
-#include <openssl/evp.h>
 #include <pwd.h>
+#include <sha2.h>
 #include <sys/acl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,12 +91,12 @@ bool ReadAcl(int fd, std::vector<AclEntry>& entries) {
 }  // namespace
 
 std::string Sha256Hex(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (::EVP_Digest(bytes.data(), bytes.size(), digest, &length, ::EVP_sha256(), nullptr) != 1) {
-    return std::string();  // matches no digest a copy holds
-  }
-  return LowerHex(digest, length);
+  SHA2_CTX context;
+  ::SHA256Init(&context);
+  ::SHA256Update(&context, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  std::uint8_t digest[SHA256_DIGEST_LENGTH];
+  ::SHA256Final(digest, &context);
+  return LowerHex(digest, SHA256_DIGEST_LENGTH);
 }
 
 bool UserMayWrite(int fd, uid_t uid) {

@@ -1,7 +1,9 @@
 // What the recovery rules need from the system beyond files: whether a user
 // may write a file by its real rights (its access ACL through libacl, the
 // user's groups from the user database as they are now). The digest,
-// Sha256Hex (platform/core/host.h), is OpenSSL's libcrypto here.
+// Sha256Hex (platform/core/host.h), is libmd's SHA-256 here (a small library:
+// OpenSSL's libcrypto cost the editor's start two dialogs' worth of
+// instructions and a megabyte of memory, to be loaded).
 #pragma once
 
 #include <sys/types.h>
