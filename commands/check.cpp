@@ -8,6 +8,7 @@
 #include "commands/schema.h"
 #include "data/menu_data.h"
 #include "platform/core/capitals.h"
+#include "text/figures.h"
 
 namespace commands {
 
@@ -224,7 +225,7 @@ std::vector<Problem> FindProblems(std::uint64_t bytes_after_records, platform::D
   report.entry = 0;
   report.field.clear();
   if (bytes_after_records > 0) {
-    report.Add("bytes_after_records", "after record 93",
+    report.Add("bytes_after_records", "after record " + std::to_string(data::kRecordCount),
                std::to_string(bytes_after_records) + " more byte" +
                    Plural(static_cast<long long>(bytes_after_records)) +
                    ", which the editor's next save drops");
@@ -235,7 +236,7 @@ std::vector<Problem> FindProblems(std::uint64_t bytes_after_records, platform::D
 Problem ShortFileProblem(std::uint64_t size) {
   return {0, "", "short_file", "file",
           std::to_string(size) + " byte" + Plural(static_cast<long long>(size)) +
-              ", a data file has 8,649"};
+              ", a data file has " + text::WithCommas(data::kFileSize)};
 }
 
 std::string ProblemLines(std::string_view name, const std::vector<Problem>& problems) {

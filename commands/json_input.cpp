@@ -233,7 +233,7 @@ bool IsJsonText(std::string_view bytes) {
 std::string ParseInput(std::string_view text, Json& json) {
   if (text.size() > kMostInputBytes) {
     return "input: more than " + std::to_string(kMostInputBytes) +
-           " bytes (1 MiB); a whole dump is about 10 KB";
+           " bytes (" + std::to_string(kMostInputMiB) + " MiB); a whole dump is about 10 KB";
   }
   // The parser would take a NUL byte for the end of the text.
   const std::size_t nul = text.find('\0');

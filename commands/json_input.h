@@ -12,8 +12,9 @@ namespace commands {
 
 using Json = nlohmann::ordered_json;
 
-// The most bytes load reads (a whole dump is about 10 KB).
-inline constexpr std::size_t kMostInputBytes = std::size_t{1} << 20;
+// The most bytes load reads (a whole dump is about 10 KB): kMostInputMiB MiB.
+inline constexpr std::size_t kMostInputMiB = 1;
+inline constexpr std::size_t kMostInputBytes = kMostInputMiB << 20;
 // The most characters of a key or value that a message quotes.
 inline constexpr std::size_t kMostQuoted = 40;
 // The deepest nesting taken: dump writes 3 levels.

@@ -133,55 +133,70 @@ inline constexpr std::uint16_t kCloseStep = 0x0005;
 // more ends it with error 8, not enough memory.
 inline constexpr std::uint64_t kMostBytesAfterRecords = 16 * 1024 * 1024;
 
-// Which file the load and the save work on, and how messages name it.
-// Default: TNV_DATA.DAT in the current directory.
+// Which file the load and the save work on, how messages name it, and what
+// the last load found. Default: TNV_DATA.DAT in the current directory.
 struct DataFileState {
   std::string Name = kDataFileName;  // as the DOS file services get it
   std::string ShownName;             // as the user gave it; empty: the default words
   std::uint64_t BytesAfterRecords = 0;  // of the file as loaded, past record 93
-  // The bytes after record 93: read in by the load only where ReadsAfterRecords
-  // asks for them (at most kMostBytesAfterRecords), and written by the save
-  // after the records. The editor never asks, so its save writes the 93
-  // records alone; only a load of JSON that names them writes any.
-  bool ReadsAfterRecords = false;
+  // The bytes after record 93 as the load read them in (only where its
+  // options ask), written by the save after the records. The editor never
+  // asks, so its save writes the 93 records alone; only a load of JSON that
+  // names them writes any.
   std::string AfterRecords;
-  bool Fresh = false;                   // there was no file at the load: the save makes it
-  // Asked when another program holds the file (error 32) at the open: true
-  // to try again (after a pause of its own), false to fail. None: fail.
-  bool (*WaitForHolder)() = nullptr;
-  bool WaitedForHolder = false;  // the open waited for the holder until WaitForHolder gave up
+  bool Fresh = false;            // there was no file at the load: the save makes it
+  bool WaitedForHolder = false;  // the open waited for the holder until told to give up
 };
 extern DataFileState DataFile;
 
 // Makes the load and the save work on `name`, named `shown_name` in messages.
 void UseDataFile(std::string_view name, std::string_view shown_name);
 
-// Opens the data file for editing (held and locked until the program ends)
-// and reads it into MenuTable and MenuSettings, or, when there is no such
-// file, zeroes the table, keeps the default settings and sets DataFile.Fresh;
-// the file is then made by the save, and nothing before it. Either way it
-// first checks that the save will be able to write beside the file. Any failure ends the program with the
-// fatal report and leaves the file as it was.
-//
-// With platform::OpenMode::kReadOnly (dump and check) the file is only read:
-// no lock, no check of the save, and a missing file ends the program with
-// error 2 like any other failure of the open.
-void LoadMenuData(platform::OpenMode mode = platform::OpenMode::kEdit);
-// As LoadMenuData(kReadOnly), but a missing file starts an empty table as
-// LoadMenuData(kEdit) does: what a load would start from, without a lock.
-void PreviewMenuData();
-// As LoadMenuData(kReadOnly), but a file too short to hold the 93 records is
-// not fatal: answers false (MenuTable as it was). `size`: the file's bytes.
-bool LoadWholeMenuData(std::uint64_t& size);
-// Loads a data file from bytes already read: `first_bytes` holds its first
-// 8,649 bytes (or all of a shorter one; with DataFile.ReadsAfterRecords, up to
-// kMostBytesAfterRecords more), `size` counts them all. False for a file too
-// short to hold the 93 records (nothing changed); more bytes after them than
-// may be read end the program as LoadMenuData does.
-bool LoadMenuBytes(std::string_view first_bytes, std::uint64_t size);
-// Ends the program with the fatal report of a read that met the end of a file
-// of `size` bytes, as LoadMenuData does.
-[[noreturn]] void FailShortFile(std::uint64_t size);
+// A data file's bytes already read from elsewhere (standard input): its
+// first bytes (the first 8,649 or all of a shorter file, and as many after
+// them as are wanted) and how many it held in all.
+struct GivenBytes {
+  std::string_view first;
+  std::uint64_t size = 0;
+};
+
+// How a load reads the data file. The defaults are the editor's.
+struct LoadOptions {
+  // kEdit: the file is held and locked until the program ends, and the load
+  // first checks that the save will be able to write beside it (or, with no
+  // file, that it could create it). kReadOnly: the file is only read.
+  platform::OpenMode mode = platform::OpenMode::kEdit;
+  // No such file starts an empty table (DataFile.Fresh): the file is then made
+  // by the save, and nothing before it. False: it ends the program, error 2.
+  bool missing_starts_empty = true;
+  // A file too short to hold the 93 records answers whole = false (MenuTable
+  // as it was). False: it ends the program, error 100.
+  bool short_file_answers = false;
+  // Reads the bytes after record 93 into DataFile.AfterRecords (at most
+  // kMostBytesAfterRecords; more end the program with error 8).
+  bool reads_after_records = false;
+  // Asked when another program holds the file (error 32) at the open: true
+  // to try again (after a pause of its own), false to fail. None: fail.
+  bool (*wait_for_holder)() = nullptr;
+  // Loads these bytes instead of opening DataFile.Name (only read). More
+  // than kMostBytesAfterRecords after the records end the program with error
+  // 8 even where they are not read in, since their count is then unknown.
+  const GivenBytes* given = nullptr;
+};
+
+// What a load found: whether MenuTable holds the file's 93 records (or the
+// empty table of a missing one), and the file's size in bytes (0 for none).
+struct LoadResult {
+  bool whole = true;
+  std::uint64_t size = 0;
+};
+
+// Reads the data file into MenuTable and MenuSettings as `options` ask,
+// after putting DataFile's record of the last load back to none. Any failure
+// ends the program with the fatal report and leaves the file as it was.
+LoadResult Load(const LoadOptions& options);
+// The editor's load: Load with the default options.
+void LoadMenuData();
 // The settings into records 1 to 3 of `table` as the save writes them: the
 // numbers, and the title as its length byte and characters only, every other
 // byte of the records kept.

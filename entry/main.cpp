@@ -14,48 +14,64 @@
 #include "entry/command_line.h"
 #include "entry/exit_codes.h"
 #include "entry/run_command.h"
+#include "platform/core/dos_errors.h"
 #include "platform/core/host.h"
 #include "platform/core/pc.h"
 #include "shell/main_menu.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: tnvedit [--palette=vga|terminal] [PATH]\n"
-    "       tnvedit dump [--all] [PATH|-]          the file as JSON on standard output\n"
-    "       tnvedit load [--dry-run] [--wait[=SECONDS]] [PATH] < menu.json\n"
-    "                                              set the fields that the JSON names\n"
-    "       tnvedit check [--json] [--drive=DIR] [PATH|-]\n"
-    "                                              list what is wrong with the file\n"
-    "       tnvedit --help | --version\n"
-    "\n"
-    "Full-screen editor for TNV_DATA.DAT, the data file of the Tarnavo Menus\n"
-    "DOS menu shell. Needs an 80 x 25 terminal. PATH is a data file, or a\n"
-    "directory that holds TNV_DATA.DAT (in any case of its letters); without it,\n"
-    "TNV_DATA.DAT in the current directory; - reads it from standard input (dump,\n"
-    "check; a file named - is ./-). A command is only ever the first argument:\n"
-    "./dump is a file. --wait SECONDS and --drive DIR may be written with a space.\n"
-    "\n"
-    "  --palette=vga       show the PC's VGA colours (default, 256-colour terminals)\n"
-    "  --palette=terminal  show the terminal's own 16 colours instead\n"
-    "  --drive=DIR         check: DIR stands for the shell's drive C: (as an\n"
-    "                      emulator mounts it); each entry's program must be there\n"
-    "  --json              check: the problems as one JSON list\n"
-    "  --all               dump: also the bytes the editor does not show (load\n"
-    "                      takes them back)\n"
-    "  --dry-run           load: print what would change, change nothing\n"
-    "  --wait[=SECONDS]    load: wait up to SECONDS (10) for another editor\n"
-    "  --help              show this help and exit\n"
-    "  --version           show the version and exit\n"
-    "\n";
+// The usage, the options and what they do.
+std::string UsageText() {
+  using std::to_string;
+  return "Usage: tnvedit [--palette=vga|terminal] [PATH]\n"
+         "       tnvedit dump [--all] [PATH|-]          the file as JSON on standard output\n"
+         "       tnvedit load [--dry-run] [--wait[=SECONDS]] [PATH] < menu.json\n"
+         "                                              set the fields that the JSON names\n"
+         "       tnvedit check [--json] [--drive=DIR] [PATH|-]\n"
+         "                                              list what is wrong with the file\n"
+         "       tnvedit --help | --version\n"
+         "\n"
+         "Full-screen editor for TNV_DATA.DAT, the data file of the Tarnavo Menus\n"
+         "DOS menu shell. Needs an " +
+         to_string(platform::kScreenColumns) + " x " + to_string(platform::kScreenRows) +
+         " terminal. PATH is a data file, or a\n"
+         "directory that holds TNV_DATA.DAT (in any case of its letters); without it,\n"
+         "TNV_DATA.DAT in the current directory; - reads it from standard input (dump,\n"
+         "check; a file named - is ./-). A command is only ever the first argument:\n"
+         "./dump is a file. --wait SECONDS and --drive DIR may be written with a space.\n"
+         "\n"
+         "  --palette=vga       show the PC's VGA colours (default, 256-colour terminals)\n"
+         "  --palette=terminal  show the terminal's own 16 colours instead\n"
+         "  --drive=DIR         check: DIR stands for the shell's drive C: (as an\n"
+         "                      emulator mounts it); each entry's program must be there\n"
+         "  --json              check: the problems as one JSON list\n"
+         "  --all               dump: also the bytes the editor does not show (load\n"
+         "                      takes them back)\n"
+         "  --dry-run           load: print what would change, change nothing\n"
+         "  --wait[=SECONDS]    load: wait up to SECONDS (" +
+         to_string(entry::kDefaultWaitSeconds) +
+         ") for another editor\n"
+         "  --help              show this help and exit\n"
+         "  --version           show the version and exit\n"
+         "\n";
+}
 
-// After the host's examples (platform::HostHelp).
-constexpr const char* kExitCodes =
-    "Exit codes: 0 done (the editor saved; check found nothing wrong); 1 check\n"
-    "found problems; 2 bad usage, no terminal, no such file, or a refusal (load's\n"
-    "input bad, closed or a terminal; PATH a JSON file); 32 another editor holds\n"
-    "the file; 100 data file too short; 101 disk full; other numbers: the DOS\n"
-    "error of a failed file operation.\n";
+// The exit codes, after the host's examples (platform::HostHelp).
+std::string ExitCodesText() {
+  using std::to_string;
+  return "Exit codes: " + to_string(entry::kDoneExit) +
+         " done (the editor saved; check found nothing wrong); " +
+         to_string(entry::kProblemsFoundExit) + " check\nfound problems; " +
+         to_string(entry::kUsageExit) +
+         " bad usage, no terminal, no such file, or a refusal (load's\n"
+         "input bad, closed or a terminal; PATH a JSON file); " +
+         to_string(platform::kSharingViolation) + " another editor holds\nthe file; " +
+         to_string(platform::kDiskReadError) + " data file too short; " +
+         to_string(platform::kDiskWriteError) +
+         " disk full; other numbers: the DOS\n"
+         "error of a failed file operation.\n";
+}
 
 constexpr std::string_view kDataFileName = data::kDataFileName;
 
@@ -127,9 +143,9 @@ int main(int argc, char** argv) {
   if (!line.error.empty()) UsageError(line.error);
   if (line.command == entry::Command::kHelp) {
     const platform::HelpText host = platform::HostHelp();
-    std::fputs(kUsage, stdout);
+    std::fputs(UsageText().c_str(), stdout);
     std::fputs(host.examples, stdout);
-    std::fputs(kExitCodes, stdout);
+    std::fputs(ExitCodesText().c_str(), stdout);
     std::fputs(host.exits, stdout);
     return entry::kDoneExit;
   }

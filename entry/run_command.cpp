@@ -75,7 +75,7 @@ std::uint64_t ReadInput(const CommandSystem& system, std::size_t keep, std::uint
 std::chrono::steady_clock::time_point wait_until;
 constexpr auto kWaitStep = std::chrono::milliseconds(100);
 
-// DataFileState::WaitForHolder for load --wait: pauses and answers true
+// LoadOptions::wait_for_holder for load --wait: pauses and answers true
 // until the time is up.
 bool WaitAWhile() {
   const auto now = std::chrono::steady_clock::now();
@@ -85,37 +85,32 @@ bool WaitAWhile() {
   return true;
 }
 
-// Loads the data file of dump or check: from standard input with "-", else
-// as `load` reads a named one. False (with `size`) for a file too short.
-// Standard input is read no further than a data file may reach (its records
-// and kMostBytesAfterRecords after them): more ends the program as such a
-// file does, with error 8. JSON text there is refused as a JSON file is.
-bool LoadForReading(const CommandLine& line, const CommandSystem& system, std::uint64_t& size,
-                    bool (*load)(std::uint64_t&)) {
-  if (!line.standard_input) return load(size);
+// Loads the data file of dump or check as `options` ask: from standard input
+// with "-", else the file named. Standard input is read no further than a
+// data file may reach (its records and kMostBytesAfterRecords after them):
+// more ends the program as such a file does, with error 8. JSON text there
+// is refused as a JSON file is.
+data::LoadResult LoadForReading(const CommandLine& line, const CommandSystem& system,
+                                data::LoadOptions options) {
+  if (!line.standard_input) return data::Load(options);
   constexpr std::uint64_t kMost = data::kFileSize + data::kMostBytesAfterRecords;
   // Enough to tell JSON text, or all that dump --all shows.
-  const std::size_t keep = data::DataFile.ReadsAfterRecords ? static_cast<std::size_t>(kMost)
-                                                            : commands::kMostInputBytes;
+  const std::size_t keep =
+      options.reads_after_records ? static_cast<std::size_t>(kMost) : commands::kMostInputBytes;
   std::string first;
-  size = ReadInput(system, keep, kMost, first);
+  const std::uint64_t size = ReadInput(system, keep, kMost, first);
   if (size <= commands::kMostInputBytes && commands::IsJsonText(first)) {
     std::fprintf(stderr, "tnvedit: standard input: %s\n", JsonRefusalWords("menu.json").c_str());
-    platform::EndProgram(2);
+    platform::EndProgram(kUsageExit);
   }
-  if (size > kMost) data::DataFile.ReadsAfterRecords = true;  // for error 8
-  return data::LoadMenuBytes(first, size);
+  const data::GivenBytes given{first, size};
+  options.given = &given;
+  return data::Load(options);
 }
 
 // dump: the file as JSON on standard output.
 int RunDump(const CommandLine& line, const CommandSystem& system) {
-  std::uint64_t size = 0;
-  data::DataFile.ReadsAfterRecords = line.all;
-  const auto load_or_fail = [](std::uint64_t&) {
-    data::LoadMenuData(platform::OpenMode::kReadOnly);
-    return true;
-  };
-  if (!LoadForReading(line, system, size, load_or_fail)) data::FailShortFile(size);
+  LoadForReading(line, system, LoadOptionsFor(line));
   const auto extent = line.all ? commands::DumpExtent::kAll : commands::DumpExtent::kShown;
   WriteAnswer(system, commands::DumpMenuJson(extent, data::DataFile.AfterRecords));
   return kDoneExit;
@@ -123,12 +118,12 @@ int RunDump(const CommandLine& line, const CommandSystem& system) {
 
 // check: the file's problems on standard output; 1 when there are any.
 int RunCheck(const CommandLine& line, const DataFilePath& file, const CommandSystem& system) {
-  std::uint64_t size = 0;
   std::vector<commands::Problem> problems;
-  if (LoadForReading(line, system, size, data::LoadWholeMenuData)) {
+  const data::LoadResult loaded = LoadForReading(line, system, LoadOptionsFor(line));
+  if (loaded.whole) {
     problems = commands::FindProblems(data::DataFile.BytesAfterRecords, system.drive, line.drive);
   } else {
-    problems.push_back(commands::ShortFileProblem(size));
+    problems.push_back(commands::ShortFileProblem(loaded.size));
   }
   WriteAnswer(system, line.json ? commands::ProblemsJson(problems)
                                 : commands::ProblemLines(file.shown, problems));
@@ -145,14 +140,8 @@ int RunLoad(const CommandLine& line, const DataFilePath& file, const CommandSyst
   if (!refusal.empty()) return Refuse(file, refusal);
   std::string json;
   ReadInput(system, commands::kMostInputBytes + 1, commands::kMostInputBytes, json);
-  if (line.dry_run) {
-    data::DataFile.ReadsAfterRecords = true;  // for the line of a change to them
-    data::PreviewMenuData();
-  } else {
-    wait_until = std::chrono::steady_clock::now() + std::chrono::seconds(line.wait_seconds);
-    if (line.wait_seconds > 0) data::DataFile.WaitForHolder = WaitAWhile;
-    data::LoadMenuData(platform::OpenMode::kEdit);
-  }
+  wait_until = std::chrono::steady_clock::now() + std::chrono::seconds(line.wait_seconds);
+  data::Load(LoadOptionsFor(line));
   // Where there is no file, the load starts from the file a fresh editor
   // saves, so that a file made by a load is that file with the fields set.
   if (data::DataFile.Fresh) data::StoreSettings(data::MenuSettings, data::MenuTable);
@@ -176,6 +165,22 @@ int RunLoad(const CommandLine& line, const DataFilePath& file, const CommandSyst
 }
 
 }  // namespace
+
+data::LoadOptions LoadOptionsFor(const CommandLine& line) {
+  constexpr auto kReadOnly = platform::OpenMode::kReadOnly;
+  switch (line.command) {
+    case Command::kDump:
+      return {.mode = kReadOnly, .missing_starts_empty = false, .reads_after_records = line.all};
+    case Command::kCheck:
+      return {.mode = kReadOnly, .missing_starts_empty = false, .short_file_answers = true};
+    case Command::kLoad:
+      // The dry run reads the bytes after the records for the line of a change to them.
+      if (line.dry_run) return {.mode = kReadOnly, .reads_after_records = true};
+      return {.wait_for_holder = line.wait_seconds > 0 ? WaitAWhile : nullptr};
+    default:
+      return {};  // the editor's (LoadMenuData)
+  }
+}
 
 int CommandExitCode(const CommandLine& line, const DataFilePath& file,
                     const CommandSystem& system) {

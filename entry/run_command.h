@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/menu_data.h"
 #include "entry/command_line.h"
 #include "platform/core/drive.h"
 
@@ -26,6 +27,13 @@ struct CommandSystem {
   int (*dos_error_from_errno)(int) = nullptr;  // the DOS number of a failed read or write
   void (*hold_stop_signals)() = nullptr;       // before load's save, so it is not cut short
 };
+
+// How the command of `line` (or the editor) loads the data file: the editor
+// holds it for editing; dump and check only read it, a missing one an error
+// (2), check answering for a file too short to be one; load holds it as the
+// editor does (waiting for another editor with --wait), and its dry run only
+// reads it, a missing one the empty table a load would start from.
+data::LoadOptions LoadOptionsFor(const CommandLine& line);
 
 // Runs the command of `line` on `file` (the PC installed, the data file
 // named) to its end: its exit code. A failed file operation ends the program

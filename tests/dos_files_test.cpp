@@ -262,8 +262,7 @@ TEST_F(RealFilesTest, SaveKeepsTheBytesAfterTheRecordsOnlyWhereTheLoadReadThem) 
     const Bytes file = VariedFile(data::kFileSize + row.after);
     WriteBytes(kDataFile, file);
     data::ResetMenuData();
-    data::DataFile.ReadsAfterRecords = row.read_them;
-    data::LoadMenuData();
+    data::Load({.reads_after_records = row.read_them});
     EXPECT_EQ(data::DataFile.BytesAfterRecords, row.after);
     EXPECT_EQ(data::DataFile.AfterRecords.size(), row.read_them ? row.after : 0);
     data::SaveMenuData();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "entry/command_line.h"
+#include "entry/run_command.h"
 #include "platform/core/pc.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
@@ -99,6 +101,56 @@ TEST_F(MenuDataTest, LoadAndSaveWithoutEditsKeepTheFile) {
     data::LoadMenuData();
     data::SaveMenuData();
     EXPECT_EQ(files_.files.at(kDataFile), row.saved);
+  }
+}
+
+// Every way in (the editor, each command, bytes from standard input) starts
+// from nothing loaded: no note of a missing file, of a wait or of bytes after
+// the records is left over from a load before it.
+TEST_F(MenuDataTest, EveryWayInForgetsTheLoadBefore) {
+  struct Row {
+    const char* name;
+    std::vector<const char*> args;
+    bool given;           // the bytes handed in, as from standard input
+    bool reads_after;     // the bytes after the records are read in
+  };
+  const Row rows[] = {
+      {"editor", {}, false, false},
+      {"dump", {"dump"}, false, false},
+      {"dump --all", {"dump", "--all"}, false, true},
+      {"check", {"check"}, false, false},
+      {"check -", {"check", "-"}, true, false},
+      {"dump --all -", {"dump", "--all", "-"}, true, true},
+      {"load", {"load"}, false, false},
+      {"load --dry-run", {"load", "--dry-run"}, false, true},
+  };
+  const Bytes file = VariedFile(data::kFileSize + 3, 20);
+  const std::string bytes(file.begin(), file.end());
+  const std::string after = bytes.substr(data::kFileSize);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    data::ResetMenuData();
+    files_.files = {{kDataFile, file}};
+    data::DataFile.Fresh = true;
+    data::DataFile.WaitedForHolder = true;
+    data::DataFile.BytesAfterRecords = 99;
+    data::DataFile.AfterRecords = "left over";
+    std::vector<const char*> words{"tnvedit"};
+    words.insert(words.end(), row.args.begin(), row.args.end());
+    data::LoadOptions options =
+        entry::LoadOptionsFor(entry::ParseCommandLine(static_cast<int>(words.size()), words.data()));
+    const data::GivenBytes given{bytes, bytes.size()};
+    if (row.given) options.given = &given;
+
+    const data::LoadResult loaded = data::Load(options);
+
+    EXPECT_TRUE(loaded.whole);
+    EXPECT_EQ(loaded.size, file.size());
+    EXPECT_FALSE(data::DataFile.Fresh);
+    EXPECT_FALSE(data::DataFile.WaitedForHolder);
+    EXPECT_EQ(data::DataFile.BytesAfterRecords, after.size());
+    EXPECT_EQ(data::DataFile.AfterRecords, row.reads_after ? after : "");
+    EXPECT_EQ(data::MenuSettings.SystemTitle.Length(), 20);
   }
 }
 
