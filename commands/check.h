@@ -44,7 +44,7 @@ std::string ProblemLines(std::string_view name, const std::vector<Problem>& prob
 // "where: what"}.
 std::string ProblemsJson(const std::vector<Problem>& problems);
 
-// The problems of the data file in MenuTable and MenuSettings as LoadMenuData
+// The problems of the data file in MenuTable and MenuSettings as the load
 // left them, one line each, in record order, as "NAME: where: what":
 //   a colour outside 0 to 15, screen_delay outside 0 to 99, pages outside 1
 //   to 3 (where: the key, as dump names it); a title length byte above 60;

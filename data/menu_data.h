@@ -1,5 +1,5 @@
 // The data file TNV_DATA.DAT: 93 records of 93 bytes, its in-memory table and
-// the working settings, and the two procedures that move them to and from disk.
+// the working settings, and the load and the save that move them to and from disk.
 #pragma once
 
 #include <cstddef>
