@@ -153,8 +153,8 @@ extern DataFileState DataFile;
 void UseDataFile(std::string_view name, std::string_view shown_name);
 
 // A data file's bytes already read from elsewhere (standard input): its
-// first bytes (the first 8,649 or all of a shorter file, and as many after
-// them as are wanted) and how many it held in all.
+// first bytes (its records, or all of a shorter file, and as many after them
+// as are wanted) and how many it held in all.
 struct GivenBytes {
   std::string_view first;
   std::uint64_t size = 0;
