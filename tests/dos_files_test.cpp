@@ -1088,18 +1088,4 @@ TEST_F(SharedDirectoryTest, SecondEditorIsRefusedWhileTheFirstHoldsTheFile) {
   for (const int fd : {loaded[0], loaded[1], go[0], go[1]}) ::close(fd);
 }
 
-TEST(DosErrorFromErrnoTest, GivesTheDosNumbers) {
-  struct Row {
-    int error;
-    int dos;
-  };
-  const Row rows[] = {{ENOENT, 2},  {ENOTDIR, 3}, {EMFILE, 4},   {ENFILE, 4},  {EACCES, 5},
-                      {EPERM, 5},   {EISDIR, 5},  {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},
-                      {EROFS, 150}, {EIO, 162},   {EXDEV, 162}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.error);
-    EXPECT_EQ(platform::DosErrorFromErrno(row.error), row.dos);
-  }
-}
-
 }  // namespace

@@ -66,40 +66,6 @@ std::string WhatMayNotBeDone(const Place& place) {
 
 }  // namespace
 
-int DosErrorFromErrno(int error_number) {
-  switch (error_number) {
-    case ENOENT:
-      return kFileNotFound;
-    case ENOTDIR:
-    case ELOOP:
-    case ENAMETOOLONG:
-      return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-    case EBUSY:
-      return kAccessDenied;
-    case EBADF:
-      return kInvalidHandle;
-    case ENOMEM:
-      return kNotEnoughMemory;
-    case EEXIST:
-      return kFileExists;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kDiskWriteError;
-    case EROFS:
-      return kDiskWriteProtected;
-    default:
-      return kGeneralFailure;
-  }
-}
-
 int PosixDosFiles::Fail(int error_number) {
   const int dos = DosErrorFromErrno(error_number);
   // A general failure says what it was; the other numbers say it themselves,
@@ -334,7 +300,6 @@ int PosixDosFiles::WriteBytes(FileHandle handle, const std::uint8_t* bytes, std:
   file.records.append(chars, count);
   if (file.kind != Kind::kNewCopy) return 0;  // written whole at the close
   const int error = WriteAllAt(file.own.Get(), chars, count, offset);
-  if (error == ENOSPC) return kDiskWriteError;
   return error == 0 ? 0 : Fail(error);
 }
 

@@ -92,13 +92,6 @@
 
 namespace platform {
 
-// The DOS error number for an errno value:
-//   ENOENT 2; ENOTDIR, ELOOP, ENAMETOOLONG 3; EMFILE, ENFILE 4;
-//   EACCES, EPERM, EISDIR, ETXTBSY, EBUSY 5; EBADF 6; ENOMEM 8; EEXIST 80;
-//   ENOSPC, EDQUOT, EFBIG 101 (disk full); EROFS 150 (write-protected);
-//   EIO and every other value 162 (general failure).
-int DosErrorFromErrno(int error_number);
-
 struct Place;  // path_walk.h
 
 class PosixDosFiles final : public DosFiles {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/dos_errors.h"
 #include "platform/core/host.h"
 #include "platform/core/recovery_copy.h"
 #include "platform/core/termination.h"
@@ -14,10 +15,9 @@ namespace platform {
 
 namespace {
 
-constexpr int kAccessDenied = 5;
-constexpr int kLockViolation = 33;
-constexpr int kShortRead = 100;
-constexpr int kGeneralFailure = 162;
+// DOS's numbers for the network's errors (80 among them is "file exists").
+constexpr int kFirstNetworkError = 50;
+constexpr int kLastNetworkError = 88;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // ---- file contents ----
@@ -169,8 +169,8 @@ int WindowsDosFiles::Fail(unsigned long error) {
   // A general failure says what it was, as do a number that stands for more
   // than one of Windows' own and the network's numbers (50 to 88); the
   // others say it themselves.
-  const bool network = dos >= 50 && dos <= 88 && dos != 80;
-  if (dos == kGeneralFailure || network || (dos == 3 && error != ERROR_PATH_NOT_FOUND) ||
+  const bool network = dos >= kFirstNetworkError && dos <= kLastNetworkError && dos != kFileExists;
+  if (dos == kGeneralFailure || network || (dos == kPathNotFound && error != ERROR_PATH_NOT_FOUND) ||
       (dos == kAccessDenied && error != ERROR_ACCESS_DENIED)) {
     detail_.system_words = SystemWords(error);
   }
@@ -244,8 +244,8 @@ WindowsDosFiles::Held* WindowsDosFiles::HeldFor(std::string_view name, int& erro
   if (found != held_.end()) return &found->second;
   Held held;
   error = OpenHeld(name, held);
-  if (error == 2 && RollForward(held)) error = OpenHeld(name, held = Held());
-  if (error != 0 && error != 2) return nullptr;
+  if (error == kFileNotFound && RollForward(held)) error = OpenHeld(name, held = Held());
+  if (error != 0 && error != kFileNotFound) return nullptr;
   error = 0;
   return &(held_[std::string(name)] = std::move(held));
 }
@@ -281,10 +281,10 @@ int WindowsDosFiles::OpenExisting(std::string_view name, OpenMode mode, FileHand
   held_.erase(std::string(name));
   Held held;
   int result = OpenHeld(name, held);
-  if (result == 2 && RollForward(held)) result = OpenHeld(name, held = Held());
-  if (result != 0 && result != 2) return result;
+  if (result == kFileNotFound && RollForward(held)) result = OpenHeld(name, held = Held());
+  if (result != 0 && result != kFileNotFound) return result;
   held_[std::string(name)] = std::move(held);
-  if (result == 2) return 2;
+  if (result == kFileNotFound) return kFileNotFound;
   OpenFile open;
   open.kind = Kind::kHeldReading;
   open.held_name = std::string(name);
@@ -428,7 +428,7 @@ int WindowsDosFiles::BeginReplace(std::string_view name, FileHandle& handle) {
 int WindowsDosFiles::ReadRecord(FileHandle handle, std::uint8_t* record) {
   std::size_t got = 0;
   if (const int result = ReadBytes(handle, record, kRecordBytes, got)) return result;
-  return got == kRecordBytes ? 0 : kShortRead;
+  return got == kRecordBytes ? 0 : kDiskReadError;
 }
 
 int WindowsDosFiles::ReadBytes(FileHandle handle, std::uint8_t* bytes, std::size_t count,
@@ -436,7 +436,7 @@ int WindowsDosFiles::ReadBytes(FileHandle handle, std::uint8_t* bytes, std::size
   detail_ = {};
   got = 0;
   const auto found = open_.find(handle);
-  if (found == open_.end()) return 6;
+  if (found == open_.end()) return kInvalidHandle;
   OpenFile& file = found->second;
   if (file.kind != Kind::kReading && file.kind != Kind::kHeldReading) return kAccessDenied;
   // A held file reads on after what was read of it; another from its own position.
@@ -463,7 +463,7 @@ int WindowsDosFiles::ReadBytes(FileHandle handle, std::uint8_t* bytes, std::size
 int WindowsDosFiles::FileSize(FileHandle handle, std::uint64_t& bytes) {
   detail_ = {};
   const auto found = open_.find(handle);
-  if (found == open_.end()) return 6;
+  if (found == open_.end()) return kInvalidHandle;
   const OpenFile& file = found->second;
   const HANDLE system_handle =
       file.kind == Kind::kHeldReading ? held_.at(file.held_name).file.Get() : file.own.Get();
@@ -480,7 +480,7 @@ int WindowsDosFiles::WriteRecord(FileHandle handle, const std::uint8_t* record) 
 int WindowsDosFiles::WriteBytes(FileHandle handle, const std::uint8_t* bytes, std::size_t count) {
   detail_ = {};
   const auto found = open_.find(handle);
-  if (found == open_.end()) return 6;
+  if (found == open_.end()) return kInvalidHandle;
   OpenFile& file = found->second;
   if (file.kind == Kind::kReading || file.kind == Kind::kHeldReading) return kAccessDenied;
   const char* chars = reinterpret_cast<const char*>(bytes);
@@ -493,7 +493,7 @@ int WindowsDosFiles::WriteBytes(FileHandle handle, const std::uint8_t* bytes, st
 int WindowsDosFiles::Close(FileHandle handle) {
   detail_ = {};
   const auto found = open_.find(handle);
-  if (found == open_.end()) return 6;
+  if (found == open_.end()) return kInvalidHandle;
   OpenFile file = std::move(found->second);
   open_.erase(found);
   if (file.kind == Kind::kHeldReading) return 0;  // held to the end
