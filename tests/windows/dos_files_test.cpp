@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/host.h"
@@ -615,6 +617,75 @@ TEST_F(WindowsFilesTest, AWholeCopyStandingAloneIsPutInPlace) {
       EXPECT_EQ(read, saved);
       EXPECT_EQ(Names(sub), std::vector<std::string>{kDataFile});
     }
+  }
+}
+
+// A replace cut between its steps, as wine's own replace takes them: the old
+// file is gone, the whole copy not yet in its place. The stand-in replace
+// below stops there; `finish` says whether the save then goes on (the copy
+// takes the name) or dies (unwinds, as if the process ended).
+struct CutReplace {
+  static inline bool finish = false;
+  static inline std::function<void()> in_the_gap;
+  struct Died {};
+  static unsigned long Replace(const std::wstring& path, const wchar_t* copy) {
+    if (!::DeleteFileW(path.c_str())) return ::GetLastError();
+    in_the_gap();
+    if (!finish) throw Died{};
+    return ::MoveFileExW(copy, path.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : ::GetLastError();
+  }
+};
+
+// A reader that meets the gap waits for the save rather than report the file
+// missing (2); a save that dies in the gap leaves its whole copy, which the
+// next run puts in place.
+TEST_F(WindowsFilesTest, AReplaceCutBetweenItsStepsLosesNothing) {
+  const std::string old_bytes = VariedBytes(kFileBytes, 22);
+  const std::string new_bytes = VariedBytes(kFileBytes, 23);
+  for (const bool finish : {true, false}) {
+    SCOPED_TRACE(finish ? "the save goes on" : "the save dies in the gap");
+    e2e::WriteFile(kDataFile, old_bytes);
+    CutReplace::finish = finish;
+    int reader_result = -1;
+    std::string reader_bytes;
+    std::thread reader;
+    CutReplace::in_the_gap = [&] {
+      if (!finish) return;
+      reader = std::thread([&] {
+        WindowsDosFiles dump;
+        FileHandle handle = 0;
+        reader_result = dump.OpenExisting(kDataFile, OpenMode::kReadOnly, handle);
+        std::uint8_t record[platform::kRecordBytes];
+        for (std::size_t k = 0; reader_result == 0 && k < kRecords; ++k) {
+          reader_result = dump.ReadRecord(handle, record);
+          reader_bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+        }
+      });
+      // The reader meets the gap: no file, the whole copy beside it.
+      ::Sleep(200);
+    };
+    {
+      WindowsDosFiles saving(CutReplace::Replace);
+      ASSERT_EQ(Load(saving, kDataFile), 0);
+      if (finish) {
+        EXPECT_EQ(Save(saving, kDataFile, new_bytes), 0);
+      } else {
+        EXPECT_THROW(Save(saving, kDataFile, new_bytes), CutReplace::Died);
+      }
+    }
+    if (finish) {
+      reader.join();
+      EXPECT_EQ(reader_result, 0);
+      EXPECT_EQ(reader_bytes, new_bytes);
+    } else {
+      EXPECT_FALSE(fs::exists(kDataFile));
+      WindowsDosFiles next;
+      std::string read;
+      ASSERT_EQ(Load(next, kDataFile, &read), 0);
+      EXPECT_EQ(read, new_bytes);
+    }
+    EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
+    fs::remove(kDataFile);
   }
 }
 
