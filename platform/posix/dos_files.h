@@ -56,11 +56,13 @@
 #include "platform/core/file_layer.h"
 #include "platform/core/held_files.h"
 #include "platform/posix/descriptors.h"
+#include "platform/posix/helper_files.h"
 #include "platform/posix/stop_signals.h"
 
 namespace platform {
 
-struct Place;  // path_walk.h
+struct Place;         // path_walk.h
+struct RecoveryPlan;  // platform/core/recovery_copy.h
 
 class PosixHeldFiles final : public HeldFiles {
  public:
@@ -80,7 +82,9 @@ class PosixHeldFiles final : public HeldFiles {
   Change LookForChange(std::string_view name, int& error) override;
   void RemoveAbandonedCopies(std::string_view name) override;
   int MakeNewCopy(std::string_view name, CopyPtr& copy, bool& rewrite_in_place) override;
-  int MakeKeptCopy(std::string_view name, CopyPtr& copy) override;
+  int MakeKeptCopy(std::string_view name, CopyPtr& copy) override {
+    return MakeHelper(name, Helper::kKept, copy);
+  }
   int WriteCopy(Copy& copy, std::uint64_t offset, const std::uint8_t* bytes,
                 std::size_t count) override;
   int FinishCopy(std::string_view name, Copy& copy, const std::string& records) override;
@@ -89,7 +93,9 @@ class PosixHeldFiles final : public HeldFiles {
   int KeepApart(std::string_view name, const std::string& records, Change change,
                 CopyPtr copy) override;
   void Remove(std::string_view name, CopyPtr copy) override;
-  int MakeRecoveryCopy(std::string_view name, CopyPtr& copy) override;
+  int MakeRecoveryCopy(std::string_view name, CopyPtr& copy) override {
+    return MakeHelper(name, Helper::kOldCopy, copy);
+  }
   int WriteRecoveryCopy(std::string_view name, Copy& copy, const std::string& records,
                         std::string& old_bytes) override;
   int RewriteHeld(std::string_view name, const std::string& bytes) override;
@@ -115,6 +121,8 @@ class PosixHeldFiles final : public HeldFiles {
     struct stat made {};  // a finished new copy, to be found at the name after the swap
   };
 
+  // Makes a helper file of `kind` beside the held file of `name`, private and empty.
+  int MakeHelper(std::string_view name, Helper kind, CopyPtr& copy);
   // The file held for `name` (held before).
   Held& HeldAt(std::string_view name) { return held_.at(std::string(name)); }
   // Opens `name` for editing into `held`: 0, 2 when there is no file (its
@@ -153,6 +161,9 @@ class PosixHeldFiles final : public HeldFiles {
   // error (2 where there is no file).
   int ReadAround(const Place& place, std::uint64_t most, bool last_try, std::string& bytes,
                  std::uint64_t& size);
+  // Sets detail_ for copies of a save cut short that cannot be used (`plan`
+  // refuses them): 5.
+  int RefuseCutShort(const RecoveryPlan& plan);
   // Where `base` is missing: puts a whole new copy of a save cut short in its
   // place (`placed`). 0 or the DOS error.
   int RollForward(int directory, const std::string& directory_path, const std::string& base,

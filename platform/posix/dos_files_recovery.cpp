@@ -112,6 +112,12 @@ bool SaveUnderWay(int directory, const std::string& base) {
 
 }  // namespace
 
+int PosixHeldFiles::RefuseCutShort(const RecoveryPlan& plan) {
+  detail_.system_words = plan.words;
+  detail_.cut_short = true;
+  return kAccessDenied;
+}
+
 int PosixHeldFiles::UndoCutShortSave(int directory, const std::string& directory_path,
                                      const std::string& base, int fd) {
   // A stem cut short may be shared by another file's helpers: only whole names.
@@ -139,11 +145,7 @@ int PosixHeldFiles::UndoOnce(int directory, const std::string& directory_path,
     detail_.system_words = "a copy of a save cut short beside it is held by another run";
     return kSharingViolation;
   }
-  if (plan.outcome == RecoveryOutcome::kRefuse) {
-    detail_.system_words = plan.words;
-    detail_.cut_short = true;
-    return kAccessDenied;
-  }
+  if (plan.outcome == RecoveryOutcome::kRefuse) return RefuseCutShort(plan);
   if (plan.outcome == RecoveryOutcome::kPutBack) {
     const RecoveryCopy& copy = copies.found[plan.index].copy;
     int error = WriteAllAt(fd, copy.old_bytes.data(), copy.old_bytes.size(), 0);
@@ -274,11 +276,7 @@ int PosixHeldFiles::ReadAround(const Place& place, std::uint64_t most, bool last
     detail_.system_words = "it was written again and again while it was read";
     return kSharingViolation;
   }
-  if (plan.outcome == RecoveryOutcome::kRefuse) {
-    detail_.system_words = plan.words;
-    detail_.cut_short = true;
-    return kAccessDenied;
-  }
+  if (plan.outcome == RecoveryOutcome::kRefuse) return RefuseCutShort(plan);
   if (!plan.stale.empty()) NoteOnExit(StaleWords(shown, plan.stale, false));
   if (plan.outcome == RecoveryOutcome::kPutBack) {
     const RecoveryCopy& copy = copies.found[plan.index].copy;

@@ -158,22 +158,10 @@ int PosixHeldFiles::MakeNewCopy(std::string_view name, CopyPtr& copy, bool& rewr
   return 0;
 }
 
-int PosixHeldFiles::MakeKeptCopy(std::string_view name, CopyPtr& copy) {
+int PosixHeldFiles::MakeHelper(std::string_view name, Helper kind, CopyPtr& copy) {
   const Held& held = HeldAt(name);
   auto made = std::make_unique<HelperCopy>();
-  if (const int error =
-          CreateHelper(held.directory.Get(), held.stem, Helper::kKept, made->name, made->fd)) {
-    return Fail(error);
-  }
-  copy = std::move(made);
-  return 0;
-}
-
-int PosixHeldFiles::MakeRecoveryCopy(std::string_view name, CopyPtr& copy) {
-  const Held& held = HeldAt(name);
-  auto made = std::make_unique<HelperCopy>();
-  if (const int error =
-          CreateHelper(held.directory.Get(), held.stem, Helper::kOldCopy, made->name, made->fd)) {
+  if (const int error = CreateHelper(held.directory.Get(), held.stem, kind, made->name, made->fd)) {
     return Fail(error);
   }
   copy = std::move(made);
