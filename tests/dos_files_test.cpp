@@ -31,6 +31,7 @@
 
 #include "data/menu_data.h"
 #include "tests/fakes.h"
+#include "tests/support/file_layer_contract.h"
 
 namespace {
 
@@ -1087,5 +1088,14 @@ TEST_F(SharedDirectoryTest, SecondEditorIsRefusedWhileTheFirstHoldsTheFile) {
   EXPECT_EQ(ReadBytes(kDataFile)[94], 'F');
   for (const int fd : {loaded[0], loaded[1], go[0], go[1]}) ::close(fd);
 }
+
+using contract::FileLayerContract;
+
+// The file layer's contract (tests/file_layer_test.cpp) on POSIX files.
+INSTANTIATE_TEST_SUITE_P(
+    Posix, FileLayerContract,
+    ::testing::Values(contract::DiskHost(
+        "posix", [] { return std::make_unique<platform::PosixDosFiles>(); })),
+    contract::HostName);
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "platform/core/recovery_copy.h"
 #include "platform/windows/paths.h"
 #include "tests/e2e/screens_and_files.h"
+#include "tests/support/file_layer_contract.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ using platform::FileHandle;
 using platform::OpenMode;
 using platform::WindowsDosFiles;
 
-constexpr std::size_t kRecords = 93;
+using contract::kRecords;
 constexpr std::size_t kFileBytes = kRecords * platform::kRecordBytes;  // 8,649
 constexpr const char* kDataFile = "TNV_DATA.DAT";
 
@@ -55,37 +56,8 @@ std::vector<std::string> Names(const fs::path& dir) {
   return names;
 }
 
-// Opens `name` for editing and reads its 93 records, as the editor's load
-// does: 0 or the first DOS error.
-int Load(WindowsDosFiles& files, const std::string& name, std::string* read = nullptr) {
-  FileHandle handle = 0;
-  if (const int opened = files.OpenExisting(name, OpenMode::kEdit, handle)) {
-    return opened == 2 ? files.CheckReplace(name) : opened;
-  }
-  if (const int checked = files.CheckReplace(name)) return checked;
-  std::uint8_t record[platform::kRecordBytes];
-  for (std::size_t k = 0; k < kRecords; ++k) {
-    if (const int result = files.ReadRecord(handle, record)) return result;
-    if (read != nullptr) read->append(reinterpret_cast<const char*>(record), sizeof record);
-  }
-  return files.Close(handle);
-}
-
-// Saves `bytes` (whole records) as the editor's save does: the DOS error of
-// the first step that fails, or 0.
-int Save(WindowsDosFiles& files, const std::string& name, const std::string& bytes) {
-  FileHandle handle = 0;
-  if (const int begun = files.BeginReplace(name, handle)) return begun;
-  for (std::size_t at = 0; at < bytes.size(); at += platform::kRecordBytes) {
-    const int result =
-        files.WriteRecord(handle, reinterpret_cast<const std::uint8_t*>(bytes.data() + at));
-    if (result != 0) {
-      files.Abandon(handle);
-      return result;
-    }
-  }
-  return files.Close(handle);
-}
+using contract::Load;
+using contract::Save;
 
 class WindowsFilesTest : public ::testing::Test {
  protected:
@@ -192,18 +164,6 @@ TEST_F(WindowsFilesTest, BytesAfterTheRecordsAreReadAndWritten) {
             0);
   ASSERT_EQ(files.Close(handle), 0);
   EXPECT_EQ(e2e::ReadFile(kDataFile), records + new_tail);
-  EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
-}
-
-TEST_F(WindowsFilesTest, NoFileIsMadeBeforeTheSaveThenItTakesTheFreeName) {
-  const std::string bytes = VariedBytes(kFileBytes, 3);
-  {
-    WindowsDosFiles files;
-    ASSERT_EQ(Load(files, kDataFile), 0);
-    EXPECT_EQ(Names("."), std::vector<std::string>{});
-    ASSERT_EQ(Save(files, kDataFile, bytes), 0);
-  }
-  EXPECT_EQ(e2e::ReadFile(kDataFile), bytes);
   EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
 }
 
@@ -688,5 +648,13 @@ TEST_F(WindowsFilesTest, AReplaceCutBetweenItsStepsLosesNothing) {
     fs::remove(kDataFile);
   }
 }
+
+using contract::FileLayerContract;
+
+// The file layer's contract (tests/file_layer_test.cpp) on Windows files.
+INSTANTIATE_TEST_SUITE_P(
+    Windows, FileLayerContract,
+    ::testing::Values(contract::DiskHost("windows", [] { return std::make_unique<WindowsDosFiles>(); })),
+    contract::HostName);
 
 }  // namespace
