@@ -60,7 +60,7 @@ int FileLayer::CheckReplace(std::string_view name) {
 
 int FileLayer::BeginReplace(std::string_view name, FileHandle& handle) {
   Clear();
-  std::shared_ptr<void> stops = host_->HoldBackStops();
+  StopsHeld stops(host_.get());
   OpenFile file;
   if (const int error = StartReplace(name, file)) return error;
   file.stops = std::move(stops);

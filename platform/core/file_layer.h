@@ -83,6 +83,23 @@ class FileLayer : public DosFiles {
 
  private:
   enum class Kind { kReading, kHeldReading, kNewCopy, kInPlace, kKept };
+  // The host's stops held back for as long as this lives (none when empty).
+  class StopsHeld {
+   public:
+    StopsHeld() = default;
+    explicit StopsHeld(HeldFiles* host) : host_(host) { host_->HoldBackStops(); }
+    StopsHeld(StopsHeld&& other) noexcept : host_(std::exchange(other.host_, nullptr)) {}
+    StopsHeld& operator=(StopsHeld&& other) noexcept {
+      std::swap(host_, other.host_);
+      return *this;
+    }
+    ~StopsHeld() {
+      if (host_ != nullptr) host_->LetStopsThrough();
+    }
+
+   private:
+    HeldFiles* host_ = nullptr;
+  };
   struct OpenFile {
     Kind kind = Kind::kReading;
     std::string name;               // the name opened
@@ -93,7 +110,7 @@ class FileLayer : public DosFiles {
     HeldFiles::CopyPtr copy;        // kNewCopy: the new copy; kKept: the kept file, if made
     HeldFiles::CopyPtr recovery;    // kInPlace: the recovery copy
     Change change = Change::kNone;  // kKept: why the records are kept apart
-    std::shared_ptr<void> stops;    // a replacement's held-back stops
+    StopsHeld stops;                // a replacement's, while it lives
   };
 
   // BeginReplace, with the host's stops held back by the caller.

@@ -113,9 +113,11 @@ class HeldFiles {
   // The helper file as messages name it.
   virtual std::string ShownName(std::string_view name, const Copy& copy) = 0;
 
-  // What stays held back while a save is under way (the stop signals, where
-  // a host has them): let go when the save ends. Null where nothing is.
-  virtual std::shared_ptr<void> HoldBackStops() = 0;
+  // Holds back what must not cut a save short (the stop signals, where a
+  // host has them) from the save's start until LetStopsThrough, which each
+  // HoldBackStops is paired with; holds may nest.
+  virtual void HoldBackStops() = 0;
+  virtual void LetStopsThrough() = 0;
 
  protected:
   ErrorDetail detail_;

@@ -224,4 +224,12 @@ int PosixHeldFiles::HeldSize(std::string_view name, std::uint64_t& bytes) {
   return 0;
 }
 
+void PosixHeldFiles::HoldBackStops() {
+  if (stop_holds_++ == 0) stop_hold_ = std::make_unique<StopSignalHold>();
+}
+
+void PosixHeldFiles::LetStopsThrough() {
+  if (--stop_holds_ == 0) stop_hold_.reset();
+}
+
 }  // namespace platform

@@ -100,7 +100,8 @@ class PosixHeldFiles final : public HeldFiles {
                         std::string& old_bytes) override;
   int RewriteHeld(std::string_view name, const std::string& bytes) override;
   std::string ShownName(std::string_view name, const Copy& copy) override;
-  std::shared_ptr<void> HoldBackStops() override { return std::make_shared<StopSignalHold>(); }
+  void HoldBackStops() override;
+  void LetStopsThrough() override;
 
  private:
   // A file opened for editing, held until the end.
@@ -181,6 +182,8 @@ class PosixHeldFiles final : public HeldFiles {
   static std::string PathFor(const Held& held, const std::string& name);
 
   std::map<std::string, Held> held_;  // by the name opened
+  std::unique_ptr<StopSignalHold> stop_hold_;  // while a save is under way
+  int stop_holds_ = 0;                         // how many hold it
 };
 
 // The DOS file services on POSIX files.

@@ -66,7 +66,8 @@ class PageHeldFiles final : public HeldFiles {
   }
   int RewriteHeld(std::string_view, const std::string&) override { return kAccessDenied; }
   std::string ShownName(std::string_view name, const Copy&) override { return std::string(name); }
-  std::shared_ptr<void> HoldBackStops() override { return nullptr; }
+  void HoldBackStops() override {}
+  void LetStopsThrough() override {}
 
  private:
   // Whether `name` is the file the page holds.

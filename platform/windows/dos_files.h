@@ -91,7 +91,8 @@ class WindowsHeldFiles final : public HeldFiles {
   int RewriteHeld(std::string_view, const std::string&) override { return kAccessDenied; }
   std::string ShownName(std::string_view name, const Copy& copy) override;
   // A console program's stops are held by the process (HoldStopSignals).
-  std::shared_ptr<void> HoldBackStops() override { return nullptr; }
+  void HoldBackStops() override {}
+  void LetStopsThrough() override {}
 
  private:
   // A file opened for editing, held until the end.

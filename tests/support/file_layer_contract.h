@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <memory>
 #include <optional>
 #include <random>
@@ -71,7 +72,10 @@ struct Host {
   std::function<void()> tear_down = [] {};
 };
 
-// The name a case's file has.
+// A host as a case's parameter is shown: by its name.
+inline void PrintTo(const Host& host, std::ostream* out) { *out << host.name; }
+
+// The name a case takes from its host.
 inline std::string HostName(const ::testing::TestParamInfo<Host>& info) { return info.param.name; }
 
 class FileLayerContract : public ::testing::TestWithParam<Host> {

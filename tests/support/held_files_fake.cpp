@@ -180,10 +180,4 @@ std::string FakeHeldFiles::ShownName(std::string_view, const Copy& copy) {
   return static_cast<const NamedCopy&>(copy).name;
 }
 
-std::shared_ptr<void> FakeHeldFiles::HoldBackStops() {
-  auto stops = std::make_shared<int>(0);
-  stops_ = stops;
-  return stops;
-}
-
 }  // namespace fakes

@@ -64,10 +64,11 @@ class FakeHeldFiles final : public platform::HeldFiles {
                         std::string& old_bytes) override;
   int RewriteHeld(std::string_view name, const std::string& bytes) override;
   std::string ShownName(std::string_view name, const Copy& copy) override;
-  std::shared_ptr<void> HoldBackStops() override;
+  void HoldBackStops() override { ++stop_holds_; }
+  void LetStopsThrough() override { --stop_holds_; }
 
   // Whether stops are held back now (a save under way).
-  bool StopsHeld() const { return !stops_.expired(); }
+  bool StopsHeld() const { return stop_holds_ > 0; }
 
  private:
   struct Held {
@@ -87,7 +88,7 @@ class FakeHeldFiles final : public platform::HeldFiles {
   MemoryDirectory& directory_;
   std::map<std::string, Held> held_;
   std::map<HeldStep, std::pair<int, int>> faults_;
-  std::weak_ptr<void> stops_;
+  int stop_holds_ = 0;
   int made_ = 0;
 };
 
