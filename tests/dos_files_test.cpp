@@ -31,6 +31,7 @@
 
 #include "data/menu_data.h"
 #include "tests/fakes.h"
+#include "tests/support/file_layer_contract.h"
 
 namespace {
 
@@ -1087,18 +1088,13 @@ TEST_F(SharedDirectoryTest, SecondEditorIsRefusedWhileTheFirstHoldsTheFile) {
   for (const int fd : {loaded[0], loaded[1], go[0], go[1]}) ::close(fd);
 }
 
-TEST(DosErrorFromErrnoTest, GivesTheDosNumbers) {
-  struct Row {
-    int error;
-    int dos;
-  };
-  const Row rows[] = {{ENOENT, 2},  {ENOTDIR, 3}, {EMFILE, 4},   {ENFILE, 4},  {EACCES, 5},
-                      {EPERM, 5},   {EISDIR, 5},  {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101},
-                      {EROFS, 150}, {EIO, 162},   {EXDEV, 162}};
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.error);
-    EXPECT_EQ(platform::DosErrorFromErrno(row.error), row.dos);
-  }
-}
+using contract::FileLayerContract;
+
+// The file layer's contract (tests/file_layer_test.cpp) on POSIX files.
+INSTANTIATE_TEST_SUITE_P(
+    Posix, FileLayerContract,
+    ::testing::Values(contract::DiskHost(
+        "posix", [] { return std::make_unique<platform::PosixDosFiles>(); })),
+    contract::HostName);
 
 }  // namespace

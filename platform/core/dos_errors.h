@@ -20,4 +20,12 @@ inline constexpr int kDiskWriteError = 101;    // disk full, quota or file size 
 inline constexpr int kDiskWriteProtected = 150;
 inline constexpr int kGeneralFailure = 162;
 
+// The DOS error number for a C library errno value, the one table every host
+// uses (a host's file layer only through its Fail):
+//   ENOENT 2; ENOTDIR, ELOOP, ENAMETOOLONG 3; EMFILE, ENFILE 4;
+//   EACCES, EPERM, EISDIR, ETXTBSY, EBUSY 5; EBADF 6; ENOMEM 8; EEXIST 80;
+//   ENOSPC, EDQUOT, EFBIG 101 (disk full); EROFS 150 (write-protected);
+//   EIO and every other value 162 (general failure).
+int DosErrorFromErrno(int error_number);
+
 }  // namespace platform

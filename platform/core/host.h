@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/dos_errors.h"  // DosErrorFromErrno, for the C library's errors
 #include "platform/core/drive.h"
 #include "platform/core/palette.h"
 
@@ -54,9 +55,6 @@ void InstallCommandMachine();
 // From now until the process ends, a stop (a signal, Ctrl+Break, the
 // console closed) waits: a command's save is never cut short.
 void HoldStopSignals();
-
-// The DOS error number of a C library errno value.
-int DosErrorFromErrno(int error_number);
 
 // True when `name` (UTF-8) leads to a directory, links followed.
 bool PathNamesDirectory(std::string_view name);

@@ -3,8 +3,8 @@
 //
 // One convention across the file layer's rooms: a step answers 0 or the errno
 // value of its failure; a descriptor it makes comes back in an Fd. Only
-// PosixDosFiles (dos_files.h) turns an errno value into a DOS error number,
-// in one place (DosErrorFromErrno through PosixDosFiles::Fail).
+// PosixHeldFiles (dos_files.h) turns an errno value into a DOS error number,
+// in one place (DosErrorFromErrno through PosixHeldFiles::Fail).
 #pragma once
 
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
-// DOS file services on POSIX files: opening, reading and the handles. The
-// save is in dos_files_save.cpp.
+// The held files on POSIX: opening, holding and reading. The save is in
+// dos_files_save.cpp, saves cut short in dos_files_recovery.cpp.
 #include "platform/posix/dos_files.h"
 
 #include <fcntl.h>
@@ -66,41 +66,7 @@ std::string WhatMayNotBeDone(const Place& place) {
 
 }  // namespace
 
-int DosErrorFromErrno(int error_number) {
-  switch (error_number) {
-    case ENOENT:
-      return kFileNotFound;
-    case ENOTDIR:
-    case ELOOP:
-    case ENAMETOOLONG:
-      return kPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case ETXTBSY:
-    case EBUSY:
-      return kAccessDenied;
-    case EBADF:
-      return kInvalidHandle;
-    case ENOMEM:
-      return kNotEnoughMemory;
-    case EEXIST:
-      return kFileExists;
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-      return kDiskWriteError;
-    case EROFS:
-      return kDiskWriteProtected;
-    default:
-      return kGeneralFailure;
-  }
-}
-
-int PosixDosFiles::Fail(int error_number) {
+int PosixHeldFiles::Fail(int error_number) {
   const int dos = DosErrorFromErrno(error_number);
   // A general failure says what it was; the other numbers say it themselves,
   // but for a name too long, which is no missing directory.
@@ -113,7 +79,7 @@ int PosixDosFiles::Fail(int error_number) {
   return dos;
 }
 
-int PosixDosFiles::FailedWalk(int error_number, const Place& place, bool refused_link) {
+int PosixHeldFiles::FailedWalk(int error_number, const Place& place, bool refused_link) {
   const int dos = Fail(error_number);
   if (refused_link) detail_.system_words = kRefusedLinkWords;
   if (error_number == ENOTDIR && !place.not_found_words.empty()) {
@@ -122,12 +88,12 @@ int PosixDosFiles::FailedWalk(int error_number, const Place& place, bool refused
   return dos;
 }
 
-int PosixDosFiles::NotRegular(mode_t mode) {
+int PosixHeldFiles::NotRegular(mode_t mode) {
   detail_.system_words = KindWords(mode);
   return kAccessDenied;
 }
 
-std::string PosixDosFiles::PathFor(const Held& held, const std::string& name) {
+std::string PosixHeldFiles::PathFor(const Held& held, const std::string& name) {
   // The path it was reached by, while that still leads to it (links followed,
   // as the user's own commands will follow them).
   const std::string path = held.directory_path.empty() ? "." : held.directory_path;
@@ -147,7 +113,7 @@ std::string PosixDosFiles::PathFor(const Held& held, const std::string& name) {
   return JoinPath(std::string(where, static_cast<std::size_t>(length)), name);
 }
 
-int PosixDosFiles::OpenHeld(std::string_view name, Held& held) {
+int PosixHeldFiles::OpenHeld(std::string_view name, Held& held) {
   for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
     Place place;
     bool refused_link = false;
@@ -196,181 +162,74 @@ int PosixDosFiles::OpenHeld(std::string_view name, Held& held) {
   return kAccessDenied;
 }
 
-PosixDosFiles::Held* PosixDosFiles::HeldFor(std::string_view name, int& error) {
-  error = 0;
-  const auto found = held_.find(std::string(name));
-  if (found != held_.end()) return &found->second;
+int PosixHeldFiles::Hold(std::string_view name, bool anew) {
+  const std::string key(name);
+  if (!anew && held_.count(key) != 0) return 0;
+  held_.erase(key);
   Held held;
-  error = OpenHeld(name, held);
-  if (error != 0 && error != kFileNotFound) return nullptr;
-  error = 0;
-  return &(held_[std::string(name)] = std::move(held));
+  const int result = OpenHeld(name, held);
+  if (result != 0 && result != kFileNotFound) return result;
+  held_[key] = std::move(held);
+  return result;
 }
 
-int PosixDosFiles::DescriptorOf(const OpenFile& file) const {
-  if (file.kind == Kind::kHeldReading || file.kind == Kind::kInPlace) {
-    return held_.at(file.held_name).fd.Get();
-  }
-  return file.own.Get();
-}
-
-FileHandle PosixDosFiles::Register(OpenFile file) {
-  const FileHandle handle = next_handle_++;
-  open_[handle] = std::move(file);
-  return handle;
-}
-
-int PosixDosFiles::OpenToRead(std::string_view name, FileHandle& handle) {
+int PosixHeldFiles::ReadForReader(std::string_view name, std::uint64_t most, bool last_try,
+                                  std::string& bytes, std::uint64_t& size) {
   Place place;
   bool refused_link = false;
   if (const int error = FindPlace(name, place, refused_link)) {
     return FailedWalk(error, place, refused_link);
   }
   if (place.exists && !S_ISREG(place.info.st_mode)) return NotRegular(place.info.st_mode);
-  OpenFile file;
-  if (const int error = ReadAround(place, file)) return error;
-  handle = Register(std::move(file));
-  return 0;
+  return ReadAround(place, most, last_try, bytes, size);
 }
 
-int PosixDosFiles::OpenExisting(std::string_view name, OpenMode mode, FileHandle& handle) {
-  detail_ = {};
-  if (mode == OpenMode::kReadOnly) return OpenToRead(name, handle);
-  // Opening again for editing replaces what was held for the name.
-  held_.erase(std::string(name));
-  Held held;
-  const int result = OpenHeld(name, held);
-  if (result != 0 && result != kFileNotFound) return result;
-  held_[std::string(name)] = std::move(held);
-  if (result == kFileNotFound) return result;
-  OpenFile file;
-  file.kind = Kind::kHeldReading;
-  file.held_name = std::string(name);
-  handle = Register(std::move(file));
-  return 0;
-}
-
-int PosixDosFiles::CheckReplace(std::string_view name) {
-  detail_ = {};
-  int error = 0;
-  const Held* held = HeldFor(name, error);
-  if (held == nullptr) return error;
+int PosixHeldFiles::ProbeNewCopy(std::string_view name) {
+  const Held& held = HeldAt(name);
   // A file without a name, gone with its descriptor; or, where the file system
   // has none of those, a new copy removed at once (or by the next save).
   Fd probe;
-  error = OpenAt(held->directory.Get(), ".", O_TMPFILE | O_RDWR, probe, 0600);
+  int error = OpenAt(held.directory.Get(), ".", O_TMPFILE | O_RDWR, probe, 0600);
   if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) {
     std::string probe_name;
-    error = CreateHelper(held->directory.Get(), held->stem, Helper::kNewCopy, probe_name, probe);
-    if (error == 0) ::unlinkat(held->directory.Get(), probe_name.c_str(), 0);
+    error = CreateHelper(held.directory.Get(), held.stem, Helper::kNewCopy, probe_name, probe);
+    if (error == 0) ::unlinkat(held.directory.Get(), probe_name.c_str(), 0);
   }
   return error == 0 ? 0 : Fail(error);
 }
 
-int PosixDosFiles::ReadRecord(FileHandle handle, std::uint8_t* record) {
-  std::size_t got = 0;
-  if (const int result = ReadBytes(handle, record, kRecordBytes, got)) return result;
-  return got == kRecordBytes ? 0 : kDiskReadError;
-}
-
-int PosixDosFiles::ReadBytes(FileHandle handle, std::uint8_t* bytes, std::size_t count,
+int PosixHeldFiles::ReadHeld(std::string_view name, std::uint8_t* bytes, std::size_t count,
                              std::size_t& got) {
-  detail_ = {};
   got = 0;
-  const auto found = open_.find(handle);
-  if (found == open_.end()) return kInvalidHandle;
-  OpenFile& file = found->second;
-  if (file.kind == Kind::kReading) {
-    // From what was read at the open.
-    const std::size_t at = std::min(file.read_at, file.snapshot.size());
-    got = std::min(count, file.snapshot.size() - at);
-    std::copy_n(file.snapshot.data() + at, got, reinterpret_cast<char*>(bytes));
-    file.read_at = at + got;
-    return 0;
-  }
-  if (file.kind != Kind::kHeldReading) return kAccessDenied;
-  Held* held = &held_.at(file.held_name);
-  const int fd = DescriptorOf(file);
+  Held& held = HeldAt(name);
   // A held file reads on after what was read of it.
-  const off_t start = static_cast<off_t>(held->loaded_bytes.size());
+  const off_t start = static_cast<off_t>(held.loaded_bytes.size());
   char* chars = reinterpret_cast<char*>(bytes);
   while (got < count) {
-    const ssize_t n = ::pread(fd, chars + got, count - got, start + static_cast<off_t>(got));
+    const ssize_t n =
+        ::pread(held.fd.Get(), chars + got, count - got, start + static_cast<off_t>(got));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Fail(errno);
     if (n == 0) break;  // the end of the file
     got += static_cast<std::size_t>(n);
   }
-  held->loaded_bytes.append(chars, got);
+  held.loaded_bytes.append(chars, got);
   return 0;
 }
 
-int PosixDosFiles::FileSize(FileHandle handle, std::uint64_t& bytes) {
-  detail_ = {};
-  const auto found = open_.find(handle);
-  if (found == open_.end()) return kInvalidHandle;
-  if (found->second.kind == Kind::kReading) {
-    bytes = found->second.snapshot_size;
-    return 0;
-  }
+int PosixHeldFiles::HeldSize(std::string_view name, std::uint64_t& bytes) {
   struct stat info {};
-  if (::fstat(DescriptorOf(found->second), &info) != 0) return Fail(errno);
+  if (::fstat(HeldAt(name).fd.Get(), &info) != 0) return Fail(errno);
   bytes = static_cast<std::uint64_t>(info.st_size);
   return 0;
 }
 
-int PosixDosFiles::WriteRecord(FileHandle handle, const std::uint8_t* record) {
-  return WriteBytes(handle, record, kRecordBytes);
+void PosixHeldFiles::HoldBackStops() {
+  if (stop_holds_++ == 0) stop_hold_ = std::make_unique<StopSignalHold>();
 }
 
-int PosixDosFiles::WriteBytes(FileHandle handle, const std::uint8_t* bytes, std::size_t count) {
-  detail_ = {};
-  const auto found = open_.find(handle);
-  if (found == open_.end()) return kInvalidHandle;
-  OpenFile& file = found->second;
-  if (file.kind == Kind::kReading || file.kind == Kind::kHeldReading) return kAccessDenied;
-  const off_t offset = static_cast<off_t>(file.records.size());
-  const char* chars = reinterpret_cast<const char*>(bytes);
-  file.records.append(chars, count);
-  if (file.kind != Kind::kNewCopy) return 0;  // written whole at the close
-  const int error = WriteAllAt(file.own.Get(), chars, count, offset);
-  if (error == ENOSPC) return kDiskWriteError;
-  return error == 0 ? 0 : Fail(error);
-}
-
-int PosixDosFiles::Close(FileHandle handle) {
-  detail_ = {};
-  const auto found = open_.find(handle);
-  if (found == open_.end()) return kInvalidHandle;
-  OpenFile file = std::move(found->second);  // its hold lets the signals through at the end
-  open_.erase(found);
-  switch (file.kind) {
-    case Kind::kHeldReading:
-      return 0;  // held to the end
-    case Kind::kReading:
-      return 0;  // closed at the open: read whole then
-    case Kind::kKept:
-      return KeepRecords(held_.at(file.held_name), file.records, file.change,
-                         std::move(file.own), file.copy_name);
-    case Kind::kInPlace:
-      return CloseInPlace(held_.at(file.held_name), file);
-    case Kind::kNewCopy:
-      return CloseNewCopy(held_.at(file.held_name), file);
-  }
-  return 0;
-}
-
-void PosixDosFiles::Abandon(FileHandle handle) {
-  const auto found = open_.find(handle);
-  if (found == open_.end()) return;
-  OpenFile file = std::move(found->second);
-  open_.erase(found);
-  if (file.kind == Kind::kReading || file.kind == Kind::kHeldReading) return;
-  const int directory = held_.at(file.held_name).directory.Get();
-  file.own.Reset();
-  file.old.Reset();
-  if (!file.copy_name.empty()) ::unlinkat(directory, file.copy_name.c_str(), 0);
-  if (!file.old_name.empty()) ::unlinkat(directory, file.old_name.c_str(), 0);
+void PosixHeldFiles::LetStopsThrough() {
+  if (--stop_holds_ == 0) stop_hold_.reset();
 }
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// What PosixDosFiles does about saves cut short (see dos_files.h and
+// What PosixHeldFiles does about saves cut short (see dos_files.h and
 // platform/core/recovery_copy.h): a writer puts back a save in place cut
 // short before it reads, or puts a whole new copy standing alone in the
 // file's place; a reader reads around them in memory and writes nothing.
@@ -7,11 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/core/file_layer.h"
 #include "platform/core/recovery_copy.h"
 #include "platform/posix/dos_files.h"
 #include "platform/posix/helper_files.h"
@@ -23,14 +22,6 @@ namespace platform {
 
 namespace {
 
-// How long a run waits for another run's save or put-back beside the file,
-// and how often it looks again meanwhile.
-constexpr auto kMostWait = std::chrono::seconds(5);
-constexpr auto kWaitStep = std::chrono::milliseconds(20);
-// The most bytes a reader takes in at the open: the 93 records of 93 bytes
-// and the most a load reads after them (16 MiB), and one more to tell that
-// there are more.
-constexpr std::uint64_t kMostReadBytes = 93 * 93 + 16 * 1024 * 1024 + 1;
 // The longest copy read in: the old and the new contents of such a file and
 // a header. A longer one (planted, say, to fill this run's memory) is taken
 // for damaged.
@@ -119,77 +110,76 @@ bool SaveUnderWay(int directory, const std::string& base) {
   return false;
 }
 
-void Pause() { std::this_thread::sleep_for(kWaitStep); }
-
 }  // namespace
 
-int PosixDosFiles::UndoCutShortSave(int directory, const std::string& directory_path,
-                                    const std::string& base, int fd) {
-  // A stem cut short may be shared by another file's helpers: only whole names.
-  if (NameStem(directory, base) != base) return 0;
-  const std::string shown = JoinPath(directory_path, base);
-  const auto deadline = std::chrono::steady_clock::now() + kMostWait;
-  for (;;) {
-    struct stat file {};
-    if (::fstat(fd, &file) != 0) return Fail(errno);
-    Copies copies;
-    if (const int error = LookAtCopies(directory, directory_path, base, fd, file, true, copies)) {
-      return Fail(error);
-    }
-    if (copies.names.empty()) return 0;
-    std::string bytes;
-    std::uint64_t size = 0;
-    if (const int error = ReadUpTo(fd, copies.longest + 1, bytes, size)) return Fail(error);
-    const RecoveryPlan plan = PlanRecovery(IdentityOf(file), bytes, size, copies.found, copies.shown);
-    if (plan.outcome == RecoveryOutcome::kWait) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        detail_.system_words = "a copy of a save cut short beside it is held by another run";
-        return kSharingViolation;
-      }
-      copies = {};
-      Pause();
-      continue;
-    }
-    if (plan.outcome == RecoveryOutcome::kRefuse) {
-      detail_.system_words = plan.words;
-      detail_.cut_short = true;
-      return kAccessDenied;
-    }
-    if (plan.outcome == RecoveryOutcome::kPutBack) {
-      const RecoveryCopy& copy = copies.found[plan.index].copy;
-      int error = WriteAllAt(fd, copy.old_bytes.data(), copy.old_bytes.size(), 0);
-      if (error == 0 && ::ftruncate(fd, static_cast<off_t>(copy.old_bytes.size())) != 0) {
-        error = errno;
-      }
-      if (error == 0) error = Sync(fd);
-      if (error != 0) {
-        NoteOnExit("tnvedit: " + shown + ": a save cut short could not be undone: its old "
-                   "contents are kept in " + copies.shown[plan.index] + "; the next run puts "
-                   "them back");
-        return Fail(error);
-      }
-    }
-    bool removed_stale = true;
-    bool removed_put_back = true;
-    for (std::size_t i = 0; i < copies.names.size(); ++i) {
-      if (plan.fates[i] == CopyFate::kLeave) continue;
-      const bool removed = ::unlinkat(directory, copies.names[i].c_str(), 0) == 0;
-      if (plan.fates[i] == CopyFate::kPutBack) removed_put_back = removed;
-      if (!removed && std::find(plan.stale.begin(), plan.stale.end(), copies.shown[i]) !=
-                          plan.stale.end()) {
-        removed_stale = false;
-      }
-    }
-    SyncDirectory(directory);
-    if (plan.outcome == RecoveryOutcome::kPutBack) {
-      NoteOnExit(PutBackWords(shown, copies.shown[plan.index], removed_put_back));
-    }
-    if (!plan.stale.empty()) NoteOnExit(StaleWords(shown, plan.stale, removed_stale));
-    return 0;
-  }
+int PosixHeldFiles::RefuseCutShort(const RecoveryPlan& plan) {
+  detail_.system_words = plan.words;
+  detail_.cut_short = true;
+  return kAccessDenied;
 }
 
-int PosixDosFiles::RollForward(int directory, const std::string& directory_path,
+int PosixHeldFiles::UndoCutShortSave(int directory, const std::string& directory_path,
+                                     const std::string& base, int fd) {
+  // A stem cut short may be shared by another file's helpers: only whole names.
+  if (NameStem(directory, base) != base) return 0;
+  return RetryBounded(
+      [&](bool last_try) { return UndoOnce(directory, directory_path, base, fd, last_try); });
+}
+
+int PosixHeldFiles::UndoOnce(int directory, const std::string& directory_path,
+                             const std::string& base, int fd, bool last_try) {
+  const std::string shown = JoinPath(directory_path, base);
+  struct stat file {};
+  if (::fstat(fd, &file) != 0) return Fail(errno);
+  Copies copies;
+  if (const int error = LookAtCopies(directory, directory_path, base, fd, file, true, copies)) {
+    return Fail(error);
+  }
+  if (copies.names.empty()) return 0;
+  std::string bytes;
+  std::uint64_t size = 0;
+  if (const int error = ReadUpTo(fd, copies.longest + 1, bytes, size)) return Fail(error);
+  const RecoveryPlan plan = PlanRecovery(IdentityOf(file), bytes, size, copies.found, copies.shown);
+  if (plan.outcome == RecoveryOutcome::kWait) {
+    if (!last_try) return kLookAgain;
+    detail_.system_words = "a copy of a save cut short beside it is held by another run";
+    return kSharingViolation;
+  }
+  if (plan.outcome == RecoveryOutcome::kRefuse) return RefuseCutShort(plan);
+  if (plan.outcome == RecoveryOutcome::kPutBack) {
+    const RecoveryCopy& copy = copies.found[plan.index].copy;
+    int error = WriteAllAt(fd, copy.old_bytes.data(), copy.old_bytes.size(), 0);
+    if (error == 0 && ::ftruncate(fd, static_cast<off_t>(copy.old_bytes.size())) != 0) {
+      error = errno;
+    }
+    if (error == 0) error = Sync(fd);
+    if (error != 0) {
+      NoteOnExit("tnvedit: " + shown + ": a save cut short could not be undone: its old "
+                 "contents are kept in " + copies.shown[plan.index] + "; the next run puts "
+                 "them back");
+      return Fail(error);
+    }
+  }
+  bool removed_stale = true;
+  bool removed_put_back = true;
+  for (std::size_t i = 0; i < copies.names.size(); ++i) {
+    if (plan.fates[i] == CopyFate::kLeave) continue;
+    const bool removed = ::unlinkat(directory, copies.names[i].c_str(), 0) == 0;
+    if (plan.fates[i] == CopyFate::kPutBack) removed_put_back = removed;
+    if (!removed && std::find(plan.stale.begin(), plan.stale.end(), copies.shown[i]) !=
+                        plan.stale.end()) {
+      removed_stale = false;
+    }
+  }
+  SyncDirectory(directory);
+  if (plan.outcome == RecoveryOutcome::kPutBack) {
+    NoteOnExit(PutBackWords(shown, copies.shown[plan.index], removed_put_back));
+  }
+  if (!plan.stale.empty()) NoteOnExit(StaleWords(shown, plan.stale, removed_stale));
+  return 0;
+}
+
+int PosixHeldFiles::RollForward(int directory, const std::string& directory_path,
                                const std::string& base, bool& placed) {
   placed = false;
   if (NameStem(directory, base) != base) return 0;
@@ -242,73 +232,62 @@ int PosixDosFiles::RollForward(int directory, const std::string& directory_path,
   return 0;
 }
 
-int PosixDosFiles::ReadAround(const Place& place, OpenFile& open) {
+int PosixHeldFiles::ReadAround(const Place& place, std::uint64_t most, bool last_try,
+                               std::string& bytes, std::uint64_t& size) {
   const int directory = place.directory.Get();
   const std::string shown = JoinPath(place.directory_path, place.base);
   const bool whole_names = NameStem(directory, place.base) == place.base;
-  const auto deadline = std::chrono::steady_clock::now() + kMostWait;
-  for (;; Pause()) {
-    const bool may_wait = std::chrono::steady_clock::now() < deadline;
-    struct stat before {};
-    if (const int error = OpenRegular(place, O_RDONLY, open.own, before)) {
-      if (error == ENOENT && may_wait && SaveUnderWay(directory, place.base)) continue;
-      if (error == ENOENT) return kFileNotFound;
-      return Fail(error);
-    }
-    if (!S_ISREG(before.st_mode)) return NotRegular(before.st_mode);
-    const std::vector<std::string> listed =
-        whole_names ? HelperNames(directory, place.base, Helper::kOldCopy)
-                    : std::vector<std::string>();
-    Copies copies;
-    if (whole_names) {
-      const int error = LookAtCopies(directory, place.directory_path, place.base,
-                                     open.own.Get(), before, false, copies);
-      if (error != 0) return Fail(error);
-    }
-    std::string bytes;
-    std::uint64_t size = 0;
-    int error = ReadUpTo(open.own.Get(), std::max(kMostReadBytes, copies.longest + 1), bytes, size);
-    if (error == EAGAIN) continue;
-    if (error != 0) return Fail(error);
-    const RecoveryPlan plan =
-        PlanRecovery(IdentityOf(before), bytes, size, copies.found, copies.shown);
-    if (plan.outcome == RecoveryOutcome::kWait && may_wait) continue;
-    if (plan.outcome == RecoveryOutcome::kWait) {
-      detail_.system_words = "a save beside it was still under way after waiting for it";
-      return kSharingViolation;
-    }
-    // Nothing may have changed while it was read: no rewrite begun or ended meanwhile.
-    struct stat after {};
-    if (::fstat(open.own.Get(), &after) != 0) return Fail(errno);
-    const bool same = after.st_size == before.st_size &&
-                      SameTime(after.st_mtim, before.st_mtim) &&
-                      SameTime(after.st_ctim, before.st_ctim) &&
-                      (!whole_names ||
-                       HelperNames(directory, place.base, Helper::kOldCopy) == listed);
-    if (!same && may_wait) continue;
-    if (!same) {
-      detail_.system_words = "it was written again and again while it was read";
-      return kSharingViolation;
-    }
-    if (plan.outcome == RecoveryOutcome::kRefuse) {
-      detail_.system_words = plan.words;
-      detail_.cut_short = true;
-      return kAccessDenied;
-    }
-    if (!plan.stale.empty()) NoteOnExit(StaleWords(shown, plan.stale, false));
-    if (plan.outcome == RecoveryOutcome::kPutBack) {
-      const RecoveryCopy& copy = copies.found[plan.index].copy;
-      NoteOnExit(ReadAroundWords(shown, copies.shown[plan.index]));
-      open.snapshot = copy.old_bytes.substr(0, kMostReadBytes);
-      open.snapshot_size = copy.old_bytes.size();
-    } else {
-      bytes.resize(std::min<std::size_t>(bytes.size(), kMostReadBytes));
-      open.snapshot = std::move(bytes);
-      open.snapshot_size = size;
-    }
-    open.own.Reset();
-    return 0;
+  Fd own;
+  struct stat before {};
+  if (const int error = OpenRegular(place, O_RDONLY, own, before)) {
+    if (error == ENOENT && !last_try && SaveUnderWay(directory, place.base)) return kLookAgain;
+    if (error == ENOENT) return kFileNotFound;
+    return Fail(error);
   }
+  if (!S_ISREG(before.st_mode)) return NotRegular(before.st_mode);
+  const std::vector<std::string> listed =
+      whole_names ? HelperNames(directory, place.base, Helper::kOldCopy)
+                  : std::vector<std::string>();
+  Copies copies;
+  if (whole_names) {
+    const int error =
+        LookAtCopies(directory, place.directory_path, place.base, own.Get(), before, false, copies);
+    if (error != 0) return Fail(error);
+  }
+  std::string read;
+  int error = ReadUpTo(own.Get(), std::max(most, copies.longest + 1), read, size);
+  if (error == EAGAIN) return kLookAgain;
+  if (error != 0) return Fail(error);
+  const RecoveryPlan plan = PlanRecovery(IdentityOf(before), read, size, copies.found, copies.shown);
+  if (plan.outcome == RecoveryOutcome::kWait && !last_try) return kLookAgain;
+  if (plan.outcome == RecoveryOutcome::kWait) {
+    detail_.system_words = "a save beside it was still under way after waiting for it";
+    return kSharingViolation;
+  }
+  // Nothing may have changed while it was read: no rewrite begun or ended meanwhile.
+  struct stat after {};
+  if (::fstat(own.Get(), &after) != 0) return Fail(errno);
+  const bool same = after.st_size == before.st_size && SameTime(after.st_mtim, before.st_mtim) &&
+                    SameTime(after.st_ctim, before.st_ctim) &&
+                    (!whole_names ||
+                     HelperNames(directory, place.base, Helper::kOldCopy) == listed);
+  if (!same && !last_try) return kLookAgain;
+  if (!same) {
+    detail_.system_words = "it was written again and again while it was read";
+    return kSharingViolation;
+  }
+  if (plan.outcome == RecoveryOutcome::kRefuse) return RefuseCutShort(plan);
+  if (!plan.stale.empty()) NoteOnExit(StaleWords(shown, plan.stale, false));
+  if (plan.outcome == RecoveryOutcome::kPutBack) {
+    const RecoveryCopy& copy = copies.found[plan.index].copy;
+    NoteOnExit(ReadAroundWords(shown, copies.shown[plan.index]));
+    bytes = copy.old_bytes.substr(0, most);
+    size = copy.old_bytes.size();
+  } else {
+    read.resize(std::min<std::size_t>(read.size(), most));
+    bytes = std::move(read);
+  }
+  return 0;
 }
 
 }  // namespace platform

@@ -1,6 +1,6 @@
-// The save of PosixDosFiles (see dos_files.h): a new copy swapped in, or the
-// file rewritten in place with its old contents kept aside, or the records
-// kept apart where the file changed; and the undoing of a save cut short.
+// The save's steps on POSIX (see dos_files.h): the new copy made, given what
+// the file has and swapped in; the file rewritten in place with its recovery
+// copy; the records kept apart where the file changed.
 #include <fcntl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -118,103 +118,129 @@ bool DirectoryStillAt(const std::string& path, int held_directory) {
 
 }  // namespace
 
-int PosixDosFiles::FitNewCopy(const Held& held, int copy) {
-  if (!held.fd.Valid()) return ::fchmod(copy, 0666 & ~CurrentUmask()) == 0 ? 0 : errno;
-  if (!MayRenameOver(held.loaded, held.directory.Get())) return EPERM;
-  return GiveAttributes(copy, held.fd.Get());
+Change PosixHeldFiles::LookForChange(std::string_view name, int& error) {
+  int system_error = 0;
+  const Change change = ChangeOf(name, HeldAt(name), system_error);
+  error = system_error == 0 ? 0 : Fail(system_error);
+  return change;
 }
 
-int PosixDosFiles::CreateRecoveryCopy(const Held& held, OpenFile& file) {
-  const int error =
-      CreateHelper(held.directory.Get(), held.stem, Helper::kOldCopy, file.old_name, file.old);
+void PosixHeldFiles::RemoveAbandonedCopies(std::string_view name) {
+  const Held& held = HeldAt(name);
+  ::platform::RemoveAbandonedCopies(held.directory.Get(), held.stem, held.loaded, held.fd.Valid());
+}
+
+int PosixHeldFiles::MakeNewCopy(std::string_view name, CopyPtr& copy, bool& rewrite_in_place) {
+  rewrite_in_place = false;
+  const Held& held = HeldAt(name);
+  const int directory = held.directory.Get();
+  auto made = std::make_unique<HelperCopy>();
+  if (const int error = CreateHelper(directory, held.stem, Helper::kNewCopy, made->name, made->fd)) {
+    return Fail(error);
+  }
+  // What the held file has, or fit for a file where there was none.
+  int given = 0;
+  if (!held.fd.Valid()) {
+    given = ::fchmod(made->fd.Get(), 0666 & ~CurrentUmask()) == 0 ? 0 : errno;
+  } else if (!MayRenameOver(held.loaded, directory)) {
+    given = EPERM;
+  } else {
+    given = GiveAttributes(made->fd.Get(), held.fd.Get());
+  }
+  if (given == 0) {
+    copy = std::move(made);
+    return 0;
+  }
+  made->fd.Reset();
+  ::unlinkat(directory, made->name.c_str(), 0);
+  if (given != EPERM || !held.fd.Valid()) return Fail(given);
+  rewrite_in_place = true;
+  return 0;
+}
+
+int PosixHeldFiles::MakeHelper(std::string_view name, Helper kind, CopyPtr& copy) {
+  const Held& held = HeldAt(name);
+  auto made = std::make_unique<HelperCopy>();
+  if (const int error = CreateHelper(held.directory.Get(), held.stem, kind, made->name, made->fd)) {
+    return Fail(error);
+  }
+  copy = std::move(made);
+  return 0;
+}
+
+int PosixHeldFiles::WriteCopy(Copy& copy, std::uint64_t offset, const std::uint8_t* bytes,
+                              std::size_t count) {
+  const int error = WriteAllAt(static_cast<HelperCopy&>(copy).fd.Get(),
+                               reinterpret_cast<const char*>(bytes), count,
+                               static_cast<off_t>(offset));
   return error == 0 ? 0 : Fail(error);
 }
 
-int PosixDosFiles::WriteRecoveryCopy(const Held& held, OpenFile& file) {
+int PosixHeldFiles::WriteRecoveryCopy(std::string_view name, Copy& copy,
+                                      const std::string& records, std::string& old_bytes) {
+  const Held& held = HeldAt(name);
+  HelperCopy& old = static_cast<HelperCopy&>(copy);
   const int directory = held.directory.Get();
-  RecoveryCopy copy;
-  copy.file = {static_cast<std::uint64_t>(held.loaded.st_dev),
-               static_cast<std::uint64_t>(held.loaded.st_ino)};
-  copy.new_bytes = file.records;
+  RecoveryCopy recovery;
+  recovery.file = {static_cast<std::uint64_t>(held.loaded.st_dev),
+                   static_cast<std::uint64_t>(held.loaded.st_ino)};
+  recovery.new_bytes = records;
   struct stat now {};
   int error = ::fstat(held.fd.Get(), &now) == 0 ? 0 : errno;
   if (error == 0) {
-    copy.old_bytes.assign(static_cast<std::size_t>(now.st_size), '\0');
-    error = ReadAllAt(held.fd.Get(), copy.old_bytes.data(), copy.old_bytes.size(), 0);
+    recovery.old_bytes.assign(static_cast<std::size_t>(now.st_size), '\0');
+    error = ReadAllAt(held.fd.Get(), recovery.old_bytes.data(), recovery.old_bytes.size(), 0);
   }
-  const std::string body = RecoveryCopyBody(copy, Sha256Hex);
-  if (error == 0) error = WriteAllAt(file.old.Get(), body.data(), body.size(), 0);
-  if (error == 0) error = Sync(file.old.Get());
+  const std::string body = RecoveryCopyBody(recovery, Sha256Hex);
+  if (error == 0) error = WriteAllAt(old.fd.Get(), body.data(), body.size(), 0);
+  if (error == 0) error = Sync(old.fd.Get());
   if (error == 0) {
-    error = WriteAllAt(file.old.Get(), kWholeMark.data(), kWholeMark.size(),
+    error = WriteAllAt(old.fd.Get(), kWholeMark.data(), kWholeMark.size(),
                        static_cast<off_t>(body.size()));
   }
-  if (error == 0) error = Sync(file.old.Get());
+  if (error == 0) error = Sync(old.fd.Get());
   // The file's group may read it where it may read the file (and this user
   // may give it that group): others of that group can then read around it.
   if (error == 0) {
     const bool in_file_group =
-        ::fchown(file.old.Get(), static_cast<uid_t>(-1), held.loaded.st_gid) == 0;
+        ::fchown(old.fd.Get(), static_cast<uid_t>(-1), held.loaded.st_gid) == 0;
     const mode_t mode = kWholeOldCopyMode | (in_file_group ? held.loaded.st_mode & S_IRGRP : 0);
-    if (::fchmod(file.old.Get(), mode) != 0) error = errno;
+    if (::fchmod(old.fd.Get(), mode) != 0) error = errno;
   }
   if (error != 0) {
-    file.old.Reset();
-    ::unlinkat(directory, file.old_name.c_str(), 0);
-    file.old_name.clear();
+    old.fd.Reset();
+    ::unlinkat(directory, old.name.c_str(), 0);
+    old.name.clear();
     return Fail(error);
   }
   SyncDirectory(directory);
-  file.old_bytes = std::move(copy.old_bytes);
+  old_bytes = std::move(recovery.old_bytes);
   return 0;
 }
 
-int PosixDosFiles::BeginReplace(std::string_view name, FileHandle& handle) {
-  auto hold = std::make_unique<StopSignalHold>();
-  const int result = StartReplace(name, handle);
-  if (result == 0) open_.at(handle).hold = std::move(hold);
-  return result;
+int PosixHeldFiles::RewriteHeld(std::string_view name, const std::string& bytes) {
+  const int fd = HeldAt(name).fd.Get();
+  int error = WriteAllAt(fd, bytes.data(), bytes.size(), 0);
+  if (error == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
+  if (error == 0) error = Sync(fd);
+  return error == 0 ? 0 : Fail(error);
 }
 
-int PosixDosFiles::StartReplace(std::string_view name, FileHandle& handle) {
-  detail_ = {};
-  int error = 0;
-  Held* held = HeldFor(name, error);
-  if (held == nullptr) return error;
-  const int directory = held->directory.Get();
-  OpenFile file;
-  file.held_name = std::string(name);
-  file.change = LookForChange(name, *held, error);
-  if (error != 0) return Fail(error);
-  if (file.change != Change::kNone) {
-    // Not the file loaded: nothing there is touched; the records get a file of their own.
-    error = CreateHelper(directory, held->stem, Helper::kKept, file.copy_name, file.own);
-    if (error != 0) return Fail(error);
-    file.kind = Kind::kKept;
-    handle = Register(std::move(file));
-    return 0;
-  }
-  RemoveAbandonedCopies(directory, held->stem, held->loaded, held->fd.Valid());
-  error = CreateHelper(directory, held->stem, Helper::kNewCopy, file.copy_name, file.own);
-  if (error != 0) return Fail(error);
-  const int given = FitNewCopy(*held, file.own.Get());
-  if (given == 0) {
-    file.kind = Kind::kNewCopy;
-    handle = Register(std::move(file));
-    return 0;
-  }
-  file.own.Reset();
-  ::unlinkat(directory, file.copy_name.c_str(), 0);
-  file.copy_name.clear();
-  if (given != EPERM || !held->fd.Valid()) return Fail(given);
-  // Rewritten in place: the recovery copy made now, written at the close.
-  if (const int dos = CreateRecoveryCopy(*held, file)) return dos;
-  file.kind = Kind::kInPlace;
-  handle = Register(std::move(file));
-  return 0;
+void PosixHeldFiles::Remove(std::string_view name, CopyPtr copy) {
+  HelperCopy& helper = static_cast<HelperCopy&>(*copy);
+  helper.fd.Reset();
+  helper.lock.Reset();
+  if (helper.name.empty()) return;
+  const int directory = HeldAt(name).directory.Get();
+  ::unlinkat(directory, helper.name.c_str(), 0);
+  SyncDirectory(directory);
 }
 
-bool PosixDosFiles::UnchangedContents(const Held& held, bool with_change_time, int& error) {
+std::string PosixHeldFiles::ShownName(std::string_view name, const Copy& copy) {
+  return PathFor(HeldAt(name), static_cast<const HelperCopy&>(copy).name);
+}
+
+bool PosixHeldFiles::UnchangedContents(const Held& held, bool with_change_time, int& error) {
   error = 0;
   struct stat now {};
   if (::fstat(held.fd.Get(), &now) != 0) {
@@ -231,8 +257,7 @@ bool PosixDosFiles::UnchangedContents(const Held& held, bool with_change_time, i
   return read == 0 && bytes == held.loaded_bytes;
 }
 
-PosixDosFiles::Change PosixDosFiles::LookForChange(std::string_view name, const Held& held,
-                                                   int& error) {
+Change PosixHeldFiles::ChangeOf(std::string_view name, const Held& held, int& error) {
   error = 0;
   Place place;
   bool refused_link = false;
@@ -257,7 +282,7 @@ PosixDosFiles::Change PosixDosFiles::LookForChange(std::string_view name, const 
   return UnchangedContents(held, true, error) ? Change::kNone : Change::kChanged;
 }
 
-int PosixDosFiles::KeepRecords(const Held& held, const std::string& records, Change change,
+int PosixHeldFiles::KeepRecords(const Held& held, const std::string& records, Change change,
                                Fd fd, const std::string& name) {
   int error = WriteAllAt(fd.Get(), records.data(), records.size(), 0);
   if (error == 0) error = Sync(fd.Get());
@@ -290,7 +315,7 @@ int PosixDosFiles::KeepRecords(const Held& held, const std::string& records, Cha
   return kLockViolation;
 }
 
-int PosixDosFiles::KeepRecords(const Held& held, const std::string& records, Change change) {
+int PosixHeldFiles::KeepNew(const Held& held, const std::string& records, Change change) {
   std::string name;
   Fd fd;
   if (const int error = CreateHelper(held.directory.Get(), held.stem, Helper::kKept, name, fd)) {
@@ -299,86 +324,60 @@ int PosixDosFiles::KeepRecords(const Held& held, const std::string& records, Cha
   return KeepRecords(held, records, change, std::move(fd), name);
 }
 
-int PosixDosFiles::CloseInPlace(Held& held, OpenFile& file) {
-  // The recovery copy first, then the old bytes compared with what was loaded
-  // once more, just before they are overwritten.
-  if (const int dos = WriteRecoveryCopy(held, file)) return dos;
-  int error = 0;
-  const Change change = LookForChange(file.held_name, held, error);
-  if (change == Change::kNone && error == 0) return RewriteInPlace(held, file);
-  file.old.Reset();
-  ::unlinkat(held.directory.Get(), file.old_name.c_str(), 0);
-  if (error != 0) return Fail(error);
-  return KeepRecords(held, file.records, change);
+int PosixHeldFiles::KeepApart(std::string_view name, const std::string& records, Change change,
+                              CopyPtr copy) {
+  const Held& held = HeldAt(name);
+  if (!copy) return KeepNew(held, records, change);
+  HelperCopy& kept = static_cast<HelperCopy&>(*copy);
+  return KeepRecords(held, records, change, std::move(kept.fd), kept.name);
 }
 
-int PosixDosFiles::RewriteInPlace(Held& held, OpenFile& file) {
-  const int fd = held.fd.Get();
-  int error = WriteAllAt(fd, file.records.data(), file.records.size(), 0);
-  if (error == 0 && ::ftruncate(fd, static_cast<off_t>(file.records.size())) != 0) error = errno;
-  if (error == 0) error = Sync(fd);
-  if (error == 0) {
-    file.old.Reset();
-    ::unlinkat(held.directory.Get(), file.old_name.c_str(), 0);
-    SyncDirectory(held.directory.Get());
-    return 0;
-  }
-  const int dos = Fail(error);
-  // The old contents back, from the bytes the copy was written from.
-  const std::string& old = file.old_bytes;
-  if (WriteAllAt(fd, old.data(), old.size(), 0) == 0 &&
-      ::ftruncate(fd, static_cast<off_t>(old.size())) == 0 && Sync(fd) == 0) {
-    file.old.Reset();
-    ::unlinkat(held.directory.Get(), file.old_name.c_str(), 0);
-  } else {
-    detail_.old_kept = PathFor(held, file.old_name);
-    file.old.Reset();
-  }
-  return dos;
-}
-
-int PosixDosFiles::CloseNewCopy(Held& held, OpenFile& file) {
+int PosixHeldFiles::FinishCopy(std::string_view name, Copy& copy, const std::string& records) {
+  const Held& held = HeldAt(name);
+  HelperCopy& made = static_cast<HelperCopy&>(copy);
   const int directory = held.directory.Get();
-  struct stat made {};  // the new copy, to be found at the name after the swap
-  int error = ::fstat(file.own.Get(), &made) == 0 ? Sync(file.own.Get()) : errno;
+  int error = ::fstat(made.fd.Get(), &made.made) == 0 ? Sync(made.fd.Get()) : errno;
   // Flushed: it is a whole save from now on, named so (a copy that keeps its
   // name is only taken for unfinished, and removed by a later save).
-  if (error == 0 && MarkWhole(directory, held.stem, file.copy_name, file.records) == 0) {
+  if (error == 0 && MarkWhole(directory, held.stem, made.name, records) == 0) {
     SyncDirectory(directory);
   }
-  const std::string& copy = file.copy_name;
   // Its lock kept (on a second descriptor) until it is in place: no other run
   // takes it for abandoned meanwhile.
-  const Fd lock(::dup(file.own.Get()));
-  const int closed = file.own.Reset();
+  made.lock = Fd(::dup(made.fd.Get()));
+  const int closed = made.fd.Reset();
   if (error == 0) error = closed;
-  const Change change = error == 0 ? LookForChange(file.held_name, held, error) : Change::kNone;
-  if (error != 0 || change != Change::kNone) {
-    ::unlinkat(directory, copy.c_str(), 0);
-    if (error != 0) return Fail(error);
-    return KeepRecords(held, file.records, change);
-  }
+  return error == 0 ? 0 : Fail(error);
+}
+
+int PosixHeldFiles::PutInPlace(std::string_view name, CopyPtr copy, const std::string& records,
+                               bool& refused) {
+  refused = false;
+  Held& held = HeldAt(name);
+  const HelperCopy& made = static_cast<const HelperCopy&>(*copy);
+  const int directory = held.directory.Get();
   if (!held.fd.Valid()) {
-    error = RenameNoReplace(directory, copy, held.base);
-    if (error != 0) ::unlinkat(directory, copy.c_str(), 0);
-    if (error == EEXIST) return KeepRecords(held, file.records, Change::kMadeWhereNone);
+    const int error = RenameNoReplace(directory, made.name, held.base);
+    if (error != 0) ::unlinkat(directory, made.name.c_str(), 0);
+    if (error == EEXIST) return KeepNew(held, records, Change::kMadeWhereNone);
     if (error != 0) return Fail(error);
     SyncDirectory(directory);
     return 0;
   }
-  int refused = 0;
-  const int result = SwapIn(held, file, made, refused);
-  if (refused == 0) return result;
-  // Not ours to rename over after all: rewritten in place.
-  ::unlinkat(directory, copy.c_str(), 0);
-  if (const int dos = CreateRecoveryCopy(held, file)) return dos;
-  if (const int dos = WriteRecoveryCopy(held, file)) return dos;
-  return RewriteInPlace(held, file);
+  int refused_errno = 0;
+  const int result = SwapIn(held, made, records, refused_errno);
+  if (refused_errno == 0) return result;
+  // Not ours to rename over after all: the file must be rewritten in place.
+  ::unlinkat(directory, made.name.c_str(), 0);
+  refused = true;
+  return 0;
 }
 
-int PosixDosFiles::SwapIn(Held& held, OpenFile& file, const struct stat& made, int& refused) {
+int PosixHeldFiles::SwapIn(Held& held, const HelperCopy& made_copy, const std::string& records,
+                           int& refused) {
   const int directory = held.directory.Get();
-  const char* copy = file.copy_name.c_str();
+  const char* copy = made_copy.name.c_str();
+  const struct stat& made = made_copy.made;
   const char* base = held.base.c_str();
   int error = 0;
   if (::renameat2(directory, copy, directory, base, RENAME_EXCHANGE) == 0) {
@@ -401,12 +400,12 @@ int PosixDosFiles::SwapIn(Held& held, OpenFile& file, const struct stat& made, i
     if (::renameat2(directory, copy, directory, base, RENAME_EXCHANGE) != 0) {
       // Not undone: the name holds the new records, the copy's name what came out.
       const int dos = Fail(errno);
-      detail_.old_kept = PathFor(held, file.copy_name);
+      detail_.old_kept = PathFor(held, made_copy.name);
       return dos;
     }
     ::unlinkat(directory, copy, 0);
     if (error != 0) return Fail(error);
-    return KeepRecords(held, file.records, change);
+    return KeepNew(held, records, change);
   }
   if (errno == EINVAL || errno == ENOSYS) {
     // No exchange on this file system: the check before stands for it.

@@ -4,7 +4,6 @@
 // once), so it has no digest to make: Sha256Hex is not here.
 #include "platform/core/host.h"
 
-#include <cerrno>
 
 #include "platform/core/dos_errors.h"
 #include "platform/core/pc.h"
@@ -61,19 +60,6 @@ void InstallCommandMachine() {
 }
 
 void HoldStopSignals() {}
-
-int DosErrorFromErrno(int error_number) {
-  switch (error_number) {
-    case ENOENT:
-      return kFileNotFound;
-    case ENOMEM:
-      return kNotEnoughMemory;
-    case ENOSPC:
-      return kDiskWriteError;
-    default:
-      return kGeneralFailure;
-  }
-}
 
 bool PathNamesDirectory(std::string_view) { return false; }
 

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "platform/core/pc.h"
+#include "platform/core/dos_errors.h"
+#include "platform/core/file_layer.h"
+#include "platform/core/held_files.h"
 
 namespace platform {
 
@@ -29,38 +31,57 @@ class PageFile {
   virtual int Save(const std::string& bytes, std::string& kept) = 0;
 };
 
-class PageDosFiles final : public DosFiles {
+// The held-file operations of the file layer (platform/core/file_layer.h)
+// on the page's one file: held is its bytes in memory; the new copy is the
+// records the layer gathers; putting it in place gives them to the page.
+class PageHeldFiles final : public HeldFiles {
  public:
-  explicit PageDosFiles(PageFile& file) : file_(file) {}
+  explicit PageHeldFiles(PageFile& file) : file_(file) {}
 
-  int OpenExisting(std::string_view name, OpenMode mode, FileHandle& handle) override;
-  int CheckReplace(std::string_view name) override;
-  int BeginReplace(std::string_view name, FileHandle& handle) override;
-  int ReadRecord(FileHandle handle, std::uint8_t* record) override;
-  int ReadBytes(FileHandle handle, std::uint8_t* bytes, std::size_t count,
-                std::size_t& got) override;
-  int FileSize(FileHandle handle, std::uint64_t& bytes) override;
-  int WriteRecord(FileHandle handle, const std::uint8_t* record) override;
-  int WriteBytes(FileHandle handle, const std::uint8_t* bytes, std::size_t count) override;
-  int Close(FileHandle handle) override;
-  void Abandon(FileHandle handle) override;
-  ErrorDetail ExtendedError() const override { return detail_; }
+  int ReadForReader(std::string_view name, std::uint64_t most, bool last_try, std::string& bytes,
+                    std::uint64_t& size) override;
+  int Hold(std::string_view name, bool anew) override;
+  int ReadHeld(std::string_view name, std::uint8_t* bytes, std::size_t count,
+               std::size_t& got) override;
+  int HeldSize(std::string_view name, std::uint64_t& bytes) override;
+  // No other file can be made: 5 for any other name.
+  int ProbeNewCopy(std::string_view name) override;
+  int MayReplace(std::string_view name) override { return ProbeNewCopy(name); }
+  // The page tells of a change when it is given the save.
+  Change LookForChange(std::string_view, int& error) override;
+  void RemoveAbandonedCopies(std::string_view) override {}
+  int MakeNewCopy(std::string_view name, CopyPtr& copy, bool& rewrite_in_place) override;
+  int MakeKeptCopy(std::string_view, CopyPtr&) override { return 0; }
+  int WriteCopy(Copy&, std::uint64_t, const std::uint8_t*, std::size_t) override { return 0; }
+  int FinishCopy(std::string_view, Copy&, const std::string&) override { return 0; }
+  int PutInPlace(std::string_view name, CopyPtr copy, const std::string& records,
+                 bool& refused) override;
+  int KeepApart(std::string_view, const std::string&, Change, CopyPtr) override {
+    return kAccessDenied;
+  }
+  void Remove(std::string_view, CopyPtr) override {}
+  int MakeRecoveryCopy(std::string_view, CopyPtr&) override { return kAccessDenied; }
+  int WriteRecoveryCopy(std::string_view, Copy&, const std::string&, std::string&) override {
+    return kAccessDenied;
+  }
+  int RewriteHeld(std::string_view, const std::string&) override { return kAccessDenied; }
+  std::string ShownName(std::string_view name, const Copy&) override { return std::string(name); }
+  void HoldBackStops() override {}
+  void LetStopsThrough() override {}
 
  private:
-  struct Open {
-    bool writing = false;
-    std::string bytes;     // reading: the file; writing: what was written so far
-    std::size_t read = 0;  // reading: where the next read starts
-  };
-  // The open file of `handle`, or null.
-  Open* Find(FileHandle handle);
   // Whether `name` is the file the page holds.
   bool IsPageFile(std::string_view name) const { return name == file_.Name(); }
 
   PageFile& file_;
-  std::map<FileHandle, Open> open_;
-  FileHandle next_handle_ = 5;
-  ErrorDetail detail_;
+  std::string held_;        // the file's bytes as opened for editing
+  std::size_t read_ = 0;    // where the next read of them starts
+};
+
+// The DOS file services on the page's file.
+class PageDosFiles final : public FileLayer {
+ public:
+  explicit PageDosFiles(PageFile& file) : FileLayer(std::make_unique<PageHeldFiles>(file)) {}
 };
 
 }  // namespace platform

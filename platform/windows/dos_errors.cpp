@@ -4,18 +4,17 @@
 // restartmanager.h builds on windows.h.
 #include <restartmanager.h>
 
-#include <cerrno>
 #include <vector>
 
+#include "platform/core/dos_errors.h"
 #include "platform/windows/paths.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kAccessDenied = 5;
-constexpr int kDiskFull = 101;
-constexpr int kGeneralFailure = 162;
+// Windows' own numbers up to this one are DOS's.
+constexpr unsigned long kLastDosOwnError = 88;
 // Windows errors that mingw-w64's headers do not name.
 constexpr unsigned long kErrorVirusInfected = 225;
 constexpr unsigned long kErrorDiskQuotaExceeded = 1295;
@@ -31,24 +30,24 @@ Function Procedure(HMODULE library, const char* name) {
 
 int DosErrorFromWindows(unsigned long error) {
   if (error >= ERROR_WRITE_PROTECT && error <= ERROR_GEN_FAILURE) {
-    return static_cast<int>(error) - ERROR_WRITE_PROTECT + 150;
+    return static_cast<int>(error - ERROR_WRITE_PROTECT) + kDiskWriteProtected;
   }
-  if (error == ERROR_HANDLE_DISK_FULL) return kDiskFull;
-  if (error > 0 && error <= 88) return static_cast<int>(error);
+  if (error == ERROR_HANDLE_DISK_FULL) return kDiskWriteError;
+  if (error > 0 && error <= kLastDosOwnError) return static_cast<int>(error);
   switch (error) {
     case ERROR_DISK_FULL:
     case ERROR_FILE_TOO_LARGE:
     case ERROR_NOT_ENOUGH_QUOTA:
     case kErrorDiskQuotaExceeded:
-      return kDiskFull;
+      return kDiskWriteError;
     case ERROR_FILENAME_EXCED_RANGE:
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_DIRECTORY:
     case ERROR_CANT_RESOLVE_FILENAME:
-      return 3;
+      return kPathNotFound;
     case ERROR_ALREADY_EXISTS:
-      return 80;
+      return kFileExists;
     case ERROR_PRIVILEGE_NOT_HELD:
     case ERROR_USER_MAPPED_FILE:
     case ERROR_DELETE_PENDING:
@@ -63,38 +62,7 @@ int DosErrorFromWindows(unsigned long error) {
     case ERROR_NO_SYSTEM_RESOURCES:
     case ERROR_WORKING_SET_QUOTA:
     case ERROR_COMMITMENT_LIMIT:
-      return 8;
-    default:
-      return kGeneralFailure;
-  }
-}
-
-int DosErrorFromErrno(int error_number) {
-  switch (error_number) {
-    case ENOENT:
-      return 2;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-      return 3;
-    case EMFILE:
-    case ENFILE:
-      return 4;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
-    case EBUSY:
-      return kAccessDenied;
-    case EBADF:
-      return 6;
-    case ENOMEM:
-      return 8;
-    case EEXIST:
-      return 80;
-    case ENOSPC:
-    case EFBIG:
-      return kDiskFull;
-    case EROFS:
-      return 150;
+      return kNotEnoughMemory;
     default:
       return kGeneralFailure;
   }

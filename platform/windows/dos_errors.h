@@ -14,10 +14,6 @@ namespace platform {
 // memory 8; every other 162 (general failure).
 int DosErrorFromWindows(unsigned long error);
 
-// The DOS error number for a C run-time errno value (standard streams):
-// as on POSIX, ENOSPC and EFBIG 101, EACCES 5, ENOENT 2 and so on.
-int DosErrorFromErrno(int error_number);
-
 // The system's own words for a Windows error (FormatMessage), in UTF-8,
 // without the line end or the full stop.
 std::string SystemWords(unsigned long error);

@@ -1,10 +1,15 @@
 #include "platform/windows/dos_files.h"
 
+// aclapi.h builds on windows.h.
+#include <aclapi.h>
+
 #include <algorithm>
 #include <string>
 #include <cstring>
 #include <vector>
 
+#include "platform/core/dos_errors.h"
+#include "platform/core/file_layer.h"
 #include "platform/core/host.h"
 #include "platform/core/recovery_copy.h"
 #include "platform/core/termination.h"
@@ -14,10 +19,9 @@ namespace platform {
 
 namespace {
 
-constexpr int kAccessDenied = 5;
-constexpr int kLockViolation = 33;
-constexpr int kShortRead = 100;
-constexpr int kGeneralFailure = 162;
+// DOS's numbers for the network's errors (80 among them is "file exists").
+constexpr int kFirstNetworkError = 50;
+constexpr int kLastNetworkError = 88;
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // ---- file contents ----
@@ -87,31 +91,6 @@ void GiveAttributes(const wchar_t* path, DWORD attributes) {
   ::SetFileAttributesW(path, given != 0 ? given : FILE_ATTRIBUTE_NORMAL);
 }
 
-// Puts the file `copy` in the place of the file `path` (ReplaceFileW), again
-// for a while where another program has the old file open without sharing
-// its deletion (a virus scanner, an indexer, a backup): 0 or the Windows
-// error. Whether the old file may be removed is asked first, so that a
-// replace that would fail (and leave its own temporary files, as wine's
-// does) is not begun.
-unsigned long Replace(const std::wstring& path, const wchar_t* copy) {
-  constexpr int kAttempts = 10;
-  constexpr DWORD kPauseMs = 100;
-  for (int attempt = 1;; ++attempt) {
-    UniqueHandle old(::CreateFileW(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    DWORD error = old.Valid() ? 0 : ::GetLastError();
-    old.Reset();
-    if (error == 0) {
-      if (::ReplaceFileW(path.c_str(), copy, nullptr, 0, nullptr, nullptr)) return 0;
-      error = ::GetLastError();
-    }
-    const bool in_use =
-        error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_SHARING_VIOLATION;
-    if (!in_use || attempt == kAttempts) return in_use ? ERROR_SHARING_VIOLATION : error;
-    ::Sleep(kPauseMs);
-  }
-}
-
 // The Windows errors of a file system (or a system) that cannot do what
 // was asked in that way.
 bool CannotDoThat(unsigned long error) {
@@ -162,15 +141,71 @@ const char* KindWords(HANDLE file) {
   return nullptr;
 }
 
+// Whether the file open as `file` (with READ_CONTROL) is owned by the user
+// this process runs as.
+bool MadeByThisUser(HANDLE file) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+                        nullptr, &descriptor) != ERROR_SUCCESS) {
+    return false;
+  }
+  bool mine = false;
+  HANDLE token = nullptr;
+  if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<std::uint8_t> user(size);
+    if (size > 0 && ::GetTokenInformation(token, TokenUser, user.data(), size, &size)) {
+      mine = ::EqualSid(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, owner) != FALSE;
+    }
+    ::CloseHandle(token);
+  }
+  ::LocalFree(descriptor);
+  return mine;
+}
+
+// The directory (system form, no backslash at the end) and the helper files'
+// stem of the file at the system path `path`.
+void PlaceOf(const std::wstring& path, std::wstring& directory, std::wstring& stem) {
+  const std::size_t base = BaseStart(path);
+  directory = path.substr(0, base > 0 ? base - 1 : 0);
+  stem = NameStem(path.substr(base));
+}
+
 }  // namespace
 
-int WindowsDosFiles::Fail(unsigned long error) {
+// Whether the old file may be removed is asked first, so that a
+// replace that would fail (and leave its own temporary files, as wine's
+// does) is not begun.
+unsigned long Replace(const std::wstring& path, const wchar_t* copy) {
+  constexpr int kAttempts = 10;
+  constexpr DWORD kPauseMs = 100;
+  for (int attempt = 1;; ++attempt) {
+    UniqueHandle old(::CreateFileW(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    DWORD error = old.Valid() ? 0 : ::GetLastError();
+    old.Reset();
+    if (error == 0) {
+      if (::ReplaceFileW(path.c_str(), copy, nullptr, 0, nullptr, nullptr)) return 0;
+      error = ::GetLastError();
+    }
+    const bool in_use =
+        error == ERROR_UNABLE_TO_REMOVE_REPLACED || error == ERROR_SHARING_VIOLATION;
+    if (!in_use || attempt == kAttempts) return in_use ? ERROR_SHARING_VIOLATION : error;
+    ::Sleep(kPauseMs);
+  }
+}
+
+WindowsHeldFiles::WindowsHeldFiles(ReplaceStep replace) : replace_(replace) {}
+
+int WindowsHeldFiles::Fail(unsigned long error) {
   const int dos = DosErrorFromWindows(error);
   // A general failure says what it was, as do a number that stands for more
   // than one of Windows' own and the network's numbers (50 to 88); the
   // others say it themselves.
-  const bool network = dos >= 50 && dos <= 88 && dos != 80;
-  if (dos == kGeneralFailure || network || (dos == 3 && error != ERROR_PATH_NOT_FOUND) ||
+  const bool network = dos >= kFirstNetworkError && dos <= kLastNetworkError && dos != kFileExists;
+  if (dos == kGeneralFailure || network || (dos == kPathNotFound && error != ERROR_PATH_NOT_FOUND) ||
       (dos == kAccessDenied && error != ERROR_ACCESS_DENIED)) {
     detail_.system_words = SystemWords(error);
   }
@@ -181,13 +216,7 @@ int WindowsDosFiles::Fail(unsigned long error) {
   return dos;
 }
 
-FileHandle WindowsDosFiles::Add(OpenFile file) {
-  const FileHandle handle = next_handle_++;
-  open_[handle] = std::move(file);
-  return handle;
-}
-
-int WindowsDosFiles::OpenHeld(std::string_view name, Held& held) {
+int WindowsHeldFiles::OpenHeld(std::string_view name, Held& held) {
   const std::wstring path = SystemPath(name);
   if (path.empty()) return Fail(name.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
   if (NameTooLong(path)) return Fail(ERROR_FILENAME_EXCED_RANGE);
@@ -219,9 +248,7 @@ int WindowsDosFiles::OpenHeld(std::string_view name, Held& held) {
     held.path = FinalPath(file.Get());
     if (held.path.empty()) held.path = path;
   }
-  const std::size_t base = BaseStart(held.path);
-  held.directory = held.path.substr(0, base > 0 ? base - 1 : 0);
-  held.stem = NameStem(held.path.substr(base));
+  PlaceOf(held.path, held.directory, held.stem);
   held.place = OpenToLook(held.directory + L"\\");
   if (!held.place.Valid()) return Fail(::GetLastError());
   // Messages name the helper files by the directory the user gave, where
@@ -235,76 +262,167 @@ int WindowsDosFiles::OpenHeld(std::string_view name, Held& held) {
     held.shown_directory = ShownPath(held.directory) + "\\";
   }
   held.file = std::move(file);
-  return held.file.Valid() ? 0 : 2;
+  return held.file.Valid() ? 0 : kFileNotFound;
 }
 
-WindowsDosFiles::Held* WindowsDosFiles::HeldFor(std::string_view name, int& error) {
-  error = 0;
-  const auto found = held_.find(std::string(name));
-  if (found != held_.end()) return &found->second;
-  Held held;
-  error = OpenHeld(name, held);
-  if (error == 2 && RollForward(held)) error = OpenHeld(name, held = Held());
-  if (error != 0 && error != 2) return nullptr;
-  error = 0;
-  return &(held_[std::string(name)] = std::move(held));
-}
-
-int WindowsDosFiles::OpenExisting(std::string_view name, OpenMode mode, FileHandle& handle) {
-  detail_ = {};
-  if (mode == OpenMode::kReadOnly) {
-    const std::wstring path = SystemPath(name);
-    if (path.empty()) return Fail(name.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
-    if (NameTooLong(path)) return Fail(ERROR_FILENAME_EXCED_RANGE);
-    // Sharing deleting too, so that an editor's save may replace it meanwhile.
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) {
-      const DWORD error = ::GetLastError();
-      if (error == ERROR_ACCESS_DENIED && PathNamesDirectory(name)) {
-        detail_.system_words = "a directory has its name";
-        return kAccessDenied;
-      }
-      if (error == ERROR_PATH_NOT_FOUND) detail_.system_words = MissingDirectoryWords(name);
-      return Fail(error);
-    }
-    if (const char* words = KindWords(file.Get())) {
-      detail_.system_words = words;
-      return kAccessDenied;
-    }
-    OpenFile open;
-    open.own = std::move(file);
-    handle = Add(std::move(open));
-    return 0;
-  }
-  // Opening again for editing replaces what was held for the name.
-  held_.erase(std::string(name));
+int WindowsHeldFiles::Hold(std::string_view name, bool anew) {
+  const std::string key(name);
+  if (!anew && held_.count(key) != 0) return 0;
+  held_.erase(key);
   Held held;
   int result = OpenHeld(name, held);
-  if (result == 2 && RollForward(held)) result = OpenHeld(name, held = Held());
-  if (result != 0 && result != 2) return result;
-  held_[std::string(name)] = std::move(held);
-  if (result == 2) return 2;
-  OpenFile open;
-  open.kind = Kind::kHeldReading;
-  open.held_name = std::string(name);
-  handle = Add(std::move(open));
+  if (result == kFileNotFound && RollForward(held)) result = OpenHeld(name, held = Held());
+  if (result != 0 && result != kFileNotFound) return result;
+  held_[key] = std::move(held);
+  return result;
+}
+
+int WindowsHeldFiles::ReadForReader(std::string_view name, std::uint64_t most, bool last_try,
+                                    std::string& bytes, std::uint64_t& size) {
+  const std::wstring path = SystemPath(name);
+  if (path.empty()) return Fail(name.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
+  if (NameTooLong(path)) return Fail(ERROR_FILENAME_EXCED_RANGE);
+  // Sharing deleting too, so that an editor's save may replace it meanwhile.
+  UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid()) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) {
+      // Missing while a whole copy stands beside it: a save between the steps
+      // of its replace, for a moment (or one cut short there).
+      std::wstring directory;
+      std::wstring stem;
+      PlaceOf(path, directory, stem);
+      if (!WholeCopies(directory, stem).empty()) {
+        if (!last_try) return kLookAgain;
+        detail_.system_words = "a save cut short left it whole beside it; the next run that "
+                               "opens it for editing puts it in its place";
+      }
+    }
+    if (error == ERROR_ACCESS_DENIED && PathNamesDirectory(name)) {
+      detail_.system_words = "a directory has its name";
+      return kAccessDenied;
+    }
+    if (error == ERROR_PATH_NOT_FOUND) detail_.system_words = MissingDirectoryWords(name);
+    return Fail(error);
+  }
+  if (const char* words = KindWords(file.Get())) {
+    detail_.system_words = words;
+    return kAccessDenied;
+  }
+  LARGE_INTEGER length{};
+  if (!::GetFileSizeEx(file.Get(), &length)) return Fail(::GetLastError());
+  size = static_cast<std::uint64_t>(length.QuadPart);
+  bytes.assign(static_cast<std::size_t>(std::min(size, most)), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const long long n = ReadAt(file.Get(), bytes.data() + got, bytes.size() - got, got);
+    if (n < 0) return Fail(::GetLastError());
+    if (n == 0) break;  // cut meanwhile
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
   return 0;
 }
 
-int WindowsDosFiles::CheckReplace(std::string_view name) {
-  detail_ = {};
-  int error = 0;
-  const Held* held = HeldFor(name, error);
-  if (held == nullptr) return error;
+int WindowsHeldFiles::ReadHeld(std::string_view name, std::uint8_t* bytes, std::size_t count,
+                               std::size_t& got) {
+  got = 0;
+  Held& held = HeldAt(name);
+  // A held file reads on after what was read of it.
+  while (got < count) {
+    const std::size_t step = std::min<std::size_t>(count - got, 1u << 30);
+    const long long n = ReadAt(held.file.Get(), bytes + got, step, held.loaded_bytes.size() + got);
+    if (n < 0) return Fail(::GetLastError());
+    if (n == 0) break;  // the end of the file
+    got += static_cast<std::size_t>(n);
+  }
+  held.loaded_bytes.append(reinterpret_cast<const char*>(bytes), got);
+  return 0;
+}
+
+int WindowsHeldFiles::HeldSize(std::string_view name, std::uint64_t& bytes) {
+  LARGE_INTEGER size{};
+  if (!::GetFileSizeEx(HeldAt(name).file.Get(), &size)) return Fail(::GetLastError());
+  bytes = static_cast<std::uint64_t>(size.QuadPart);
+  return 0;
+}
+
+int WindowsHeldFiles::ProbeNewCopy(std::string_view name) {
+  const Held& held = HeldAt(name);
   // A new copy that goes with its handle.
   std::wstring probe;
   const UniqueHandle file = CreatePrivate(
-      held->directory, [&] { return NewCopyName(held->stem); }, probe, FILE_FLAG_DELETE_ON_CLOSE);
+      held.directory, [&] { return NewCopyName(held.stem); }, probe, FILE_FLAG_DELETE_ON_CLOSE);
   return file.Valid() ? 0 : Fail(::GetLastError());
 }
 
-bool WindowsDosFiles::StillTheFile(std::string_view name, const Held& held, unsigned long& error) {
+int WindowsHeldFiles::MayReplace(std::string_view name) {
+  const Held& held = HeldAt(name);
+  if (!held.file.Valid()) return 0;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!::GetFileInformationByHandle(held.file.Get(), &info)) return Fail(::GetLastError());
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? kAccessDenied : 0;
+}
+
+Change WindowsHeldFiles::LookForChange(std::string_view name, int& error) {
+  unsigned long look = 0;
+  const bool still = StillTheFile(name, HeldAt(name), look);
+  error = look == 0 ? 0 : Fail(look);
+  return still ? Change::kNone : Change::kChanged;
+}
+
+void WindowsHeldFiles::RemoveAbandonedCopies(std::string_view name) {
+  const Held& held = HeldAt(name);
+  ::platform::RemoveAbandonedCopies(held.directory, held.stem);
+}
+
+int WindowsHeldFiles::MakeNewCopy(std::string_view name, CopyPtr& copy, bool& rewrite_in_place) {
+  rewrite_in_place = false;
+  const Held& held = HeldAt(name);
+  auto made = std::make_unique<NewCopy>();
+  made->own = CreatePrivate(
+      held.directory, [&] { return NewCopyName(held.stem); }, made->path);
+  if (!made->own.Valid()) return Fail(::GetLastError());
+  copy = std::move(made);
+  return 0;
+}
+
+int WindowsHeldFiles::WriteCopy(Copy& copy, std::uint64_t, const std::uint8_t* bytes,
+                                std::size_t count) {
+  // Written in order: at the copy's own position.
+  const unsigned long error =
+      WriteAll(static_cast<NewCopy&>(copy).own.Get(), reinterpret_cast<const char*>(bytes), count);
+  return error == 0 ? 0 : Fail(error);
+}
+
+int WindowsHeldFiles::FinishCopy(std::string_view name, Copy& copy, const std::string& records) {
+  const Held& held = HeldAt(name);
+  NewCopy& made = static_cast<NewCopy&>(copy);
+  if (!::FlushFileBuffers(made.own.Get())) return Fail(::GetLastError());
+  // Flushed: a whole save from now on, named so, so that a replace cut short
+  // between its steps leaves a copy the next run puts in place.
+  const std::wstring whole = WholeCopyPath(held.directory, held.stem, records);
+  if (TakeFreeName(made.own.Get(), whole) == 0) made.path = whole;
+  return 0;
+}
+
+int WindowsHeldFiles::KeepApart(std::string_view name, const std::string& records, Change,
+                                CopyPtr) {
+  return KeepRecords(HeldAt(name), records);
+}
+
+void WindowsHeldFiles::Remove(std::string_view, CopyPtr copy) {
+  NewCopy& made = static_cast<NewCopy&>(*copy);
+  made.own.Reset();
+  ::DeleteFileW(made.path.c_str());
+}
+
+std::string WindowsHeldFiles::ShownName(std::string_view, const Copy& copy) {
+  return ShownPath(static_cast<const NewCopy&>(copy).path);
+}
+
+bool WindowsHeldFiles::StillTheFile(std::string_view name, const Held& held, unsigned long& error) {
   error = 0;
   const std::wstring path = SystemPath(name);
   const UniqueHandle now = OpenToLook(path);
@@ -339,7 +457,7 @@ bool WindowsDosFiles::StillTheFile(std::string_view name, const Held& held, unsi
   return SameBytes(held.file.Get(), held.loaded_bytes, error);
 }
 
-int WindowsDosFiles::KeepRecords(const Held& held, const std::string& records) {
+int WindowsHeldFiles::KeepRecords(const Held& held, const std::string& records) {
   // Where the held directory is now (it may have been moved during the run).
   std::wstring directory = FinalPath(held.place.Get());
   while (!directory.empty() && directory.back() == L'\\') directory.pop_back();
@@ -363,13 +481,14 @@ int WindowsDosFiles::KeepRecords(const Held& held, const std::string& records) {
   return kLockViolation;
 }
 
-bool WindowsDosFiles::RollForward(const Held& held) {
+bool WindowsHeldFiles::RollForward(const Held& held) {
   for (const std::wstring& name : WholeCopies(held.directory, held.stem)) {
     const std::wstring path = held.directory + L"\\" + name;
     // Nobody else may have it open meanwhile: a live save's copy is its own.
     UniqueHandle copy(::CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!copy.Valid()) continue;
+    // Only a copy this user made: another's might say anything.
+    if (!copy.Valid() || !MadeByThisUser(copy.Get())) continue;
     std::string bytes;
     char buffer[65536];
     for (long long n = 0; (n = ReadAt(copy.Get(), buffer, sizeof buffer, bytes.size())) > 0;) {
@@ -389,138 +508,18 @@ bool WindowsDosFiles::RollForward(const Held& held) {
   return false;
 }
 
-void WindowsDosFiles::HoldAgain(Held& held) {
+void WindowsHeldFiles::HoldAgain(Held& held) {
   held.file =
       UniqueHandle(::CreateFileW(held.path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-int WindowsDosFiles::BeginReplace(std::string_view name, FileHandle& handle) {
-  detail_ = {};
-  int error = 0;
-  Held* held = HeldFor(name, error);
-  if (held == nullptr) return error;
-  if (held->file.Valid()) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(held->file.Get(), &info)) return Fail(::GetLastError());
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) return kAccessDenied;
-  }
-  OpenFile file;
-  file.held_name = std::string(name);
-  unsigned long look = 0;
-  if (!StillTheFile(name, *held, look)) {
-    if (look != 0) return Fail(look);
-    // Not the file loaded: nothing there is touched; the records get a file
-    // of their own at the close.
-    file.kind = Kind::kKept;
-    handle = Add(std::move(file));
-    return 0;
-  }
-  RemoveAbandonedCopies(held->directory, held->stem);
-  file.own = CreatePrivate(
-      held->directory, [&] { return NewCopyName(held->stem); }, file.copy_path);
-  if (!file.own.Valid()) return Fail(::GetLastError());
-  file.kind = Kind::kNewCopy;
-  handle = Add(std::move(file));
-  return 0;
-}
-
-int WindowsDosFiles::ReadRecord(FileHandle handle, std::uint8_t* record) {
-  std::size_t got = 0;
-  if (const int result = ReadBytes(handle, record, kRecordBytes, got)) return result;
-  return got == kRecordBytes ? 0 : kShortRead;
-}
-
-int WindowsDosFiles::ReadBytes(FileHandle handle, std::uint8_t* bytes, std::size_t count,
-                               std::size_t& got) {
-  detail_ = {};
-  got = 0;
-  const auto found = open_.find(handle);
-  if (found == open_.end()) return 6;
-  OpenFile& file = found->second;
-  if (file.kind != Kind::kReading && file.kind != Kind::kHeldReading) return kAccessDenied;
-  // A held file reads on after what was read of it; another from its own position.
-  Held* held = file.kind == Kind::kHeldReading ? &held_.at(file.held_name) : nullptr;
-  while (got < count) {
-    const std::size_t step = std::min<std::size_t>(count - got, 1u << 30);
-    long long n = 0;
-    if (held != nullptr) {
-      n = ReadAt(held->file.Get(), bytes + got, step, held->loaded_bytes.size() + got);
-    } else {
-      DWORD read = 0;
-      n = ::ReadFile(file.own.Get(), bytes + got, static_cast<DWORD>(step), &read, nullptr)
-              ? static_cast<long long>(read)
-              : -1;
-    }
-    if (n < 0) return Fail(::GetLastError());
-    if (n == 0) break;  // the end of the file
-    got += static_cast<std::size_t>(n);
-  }
-  if (held != nullptr) held->loaded_bytes.append(reinterpret_cast<const char*>(bytes), got);
-  return 0;
-}
-
-int WindowsDosFiles::FileSize(FileHandle handle, std::uint64_t& bytes) {
-  detail_ = {};
-  const auto found = open_.find(handle);
-  if (found == open_.end()) return 6;
-  const OpenFile& file = found->second;
-  const HANDLE system_handle =
-      file.kind == Kind::kHeldReading ? held_.at(file.held_name).file.Get() : file.own.Get();
-  LARGE_INTEGER size{};
-  if (!::GetFileSizeEx(system_handle, &size)) return Fail(::GetLastError());
-  bytes = static_cast<std::uint64_t>(size.QuadPart);
-  return 0;
-}
-
-int WindowsDosFiles::WriteRecord(FileHandle handle, const std::uint8_t* record) {
-  return WriteBytes(handle, record, kRecordBytes);
-}
-
-int WindowsDosFiles::WriteBytes(FileHandle handle, const std::uint8_t* bytes, std::size_t count) {
-  detail_ = {};
-  const auto found = open_.find(handle);
-  if (found == open_.end()) return 6;
-  OpenFile& file = found->second;
-  if (file.kind == Kind::kReading || file.kind == Kind::kHeldReading) return kAccessDenied;
-  const char* chars = reinterpret_cast<const char*>(bytes);
-  file.records.append(chars, count);
-  if (file.kind != Kind::kNewCopy) return 0;  // written whole at the close
-  const unsigned long error = WriteAll(file.own.Get(), chars, count);
-  return error == 0 ? 0 : Fail(error);
-}
-
-int WindowsDosFiles::Close(FileHandle handle) {
-  detail_ = {};
-  const auto found = open_.find(handle);
-  if (found == open_.end()) return 6;
-  OpenFile file = std::move(found->second);
-  open_.erase(found);
-  if (file.kind == Kind::kHeldReading) return 0;  // held to the end
-  if (file.kind == Kind::kReading) {
-    return ::CloseHandle(file.own.Release()) ? 0 : Fail(::GetLastError());
-  }
-  Held& held = held_.at(file.held_name);
-  if (file.kind == Kind::kKept) return KeepRecords(held, file.records);
-
-  // A new copy: flushed, checked against the file once more, then put in its
-  // place (still open where there was no file: see PutInPlace).
-  unsigned long error = ::FlushFileBuffers(file.own.Get()) ? 0 : ::GetLastError();
-  const bool still = error == 0 && StillTheFile(file.held_name, held, error);
-  if (!still) {
-    file.own.Reset();
-    ::DeleteFileW(file.copy_path.c_str());
-    return error != 0 ? Fail(error) : KeepRecords(held, file.records);
-  }
-  return PutInPlace(held, file);
-}
-
-int WindowsDosFiles::PutInPlace(Held& held, OpenFile& file) {
-  // Flushed: a whole save from now on, named so, so that a replace cut short
-  // between its steps leaves a copy the next run puts in place.
-  const std::wstring whole = WholeCopyPath(held.directory, held.stem, file.records);
-  if (TakeFreeName(file.own.Get(), whole) == 0) file.copy_path = whole;
-  const wchar_t* copy = file.copy_path.c_str();
+int WindowsHeldFiles::PutInPlace(std::string_view name, CopyPtr made, const std::string& records,
+                                 bool& refused) {
+  refused = false;
+  Held& held = HeldAt(name);
+  NewCopy& file = static_cast<NewCopy&>(*made);
+  const wchar_t* copy = file.path.c_str();
   unsigned long error = 0;
   const bool had_file = held.file.Valid();
   if (!had_file) {
@@ -534,7 +533,7 @@ int WindowsDosFiles::PutInPlace(Held& held, OpenFile& file) {
     }
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
       ::DeleteFileW(copy);
-      return KeepRecords(held, file.records);
+      return KeepRecords(held, records);
     }
   } else {
     BY_HANDLE_FILE_INFORMATION old{};
@@ -544,7 +543,7 @@ int WindowsDosFiles::PutInPlace(Held& held, OpenFile& file) {
     // The replace gives the copy the old file's attributes; given here too,
     // for a file system (or wine) whose replace cannot.
     GiveAttributes(copy, old.dwFileAttributes);
-    error = Replace(held.path, copy);
+    error = replace_(held.path, copy);
     if (CannotDoThat(error)) {
       // A file system that cannot replace so.
       error =
@@ -555,7 +554,7 @@ int WindowsDosFiles::PutInPlace(Held& held, OpenFile& file) {
       // The old file was removed but the copy not moved: it takes the free name.
       error = ::MoveFileExW(copy, held.path.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : ::GetLastError();
       if (error != 0) {
-        const int dos = KeepRecords(held, file.records);
+        const int dos = KeepRecords(held, records);
         ::DeleteFileW(copy);
         return dos;
       }
@@ -569,21 +568,10 @@ int WindowsDosFiles::PutInPlace(Held& held, OpenFile& file) {
   HoldAgain(held);
   BY_HANDLE_FILE_INFORMATION now{};
   if (held.file.Valid() && ::GetFileInformationByHandle(held.file.Get(), &now)) held.loaded = now;
-  held.loaded_bytes = file.records;
+  held.loaded_bytes = records;
   held.path = held.file.Valid() && !FinalPath(held.file.Get()).empty() ? FinalPath(held.file.Get())
                                                                        : held.path;
   return 0;
-}
-
-void WindowsDosFiles::Abandon(FileHandle handle) {
-  const auto found = open_.find(handle);
-  if (found == open_.end()) return;
-  OpenFile file = std::move(found->second);
-  open_.erase(found);
-  if (file.kind == Kind::kNewCopy) {
-    file.own.Reset();
-    ::DeleteFileW(file.copy_path.c_str());
-  }
 }
 
 }  // namespace platform

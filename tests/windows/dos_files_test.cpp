@@ -9,16 +9,19 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/host.h"
 #include "platform/core/recovery_copy.h"
 #include "platform/windows/paths.h"
 #include "tests/e2e/screens_and_files.h"
+#include "tests/support/file_layer_contract.h"
 
 namespace {
 
@@ -27,7 +30,7 @@ using platform::FileHandle;
 using platform::OpenMode;
 using platform::WindowsDosFiles;
 
-constexpr std::size_t kRecords = 93;
+using contract::kRecords;
 constexpr std::size_t kFileBytes = kRecords * platform::kRecordBytes;  // 8,649
 constexpr const char* kDataFile = "TNV_DATA.DAT";
 
@@ -53,37 +56,8 @@ std::vector<std::string> Names(const fs::path& dir) {
   return names;
 }
 
-// Opens `name` for editing and reads its 93 records, as the editor's load
-// does: 0 or the first DOS error.
-int Load(WindowsDosFiles& files, const std::string& name, std::string* read = nullptr) {
-  FileHandle handle = 0;
-  if (const int opened = files.OpenExisting(name, OpenMode::kEdit, handle)) {
-    return opened == 2 ? files.CheckReplace(name) : opened;
-  }
-  if (const int checked = files.CheckReplace(name)) return checked;
-  std::uint8_t record[platform::kRecordBytes];
-  for (std::size_t k = 0; k < kRecords; ++k) {
-    if (const int result = files.ReadRecord(handle, record)) return result;
-    if (read != nullptr) read->append(reinterpret_cast<const char*>(record), sizeof record);
-  }
-  return files.Close(handle);
-}
-
-// Saves `bytes` (whole records) as the editor's save does: the DOS error of
-// the first step that fails, or 0.
-int Save(WindowsDosFiles& files, const std::string& name, const std::string& bytes) {
-  FileHandle handle = 0;
-  if (const int begun = files.BeginReplace(name, handle)) return begun;
-  for (std::size_t at = 0; at < bytes.size(); at += platform::kRecordBytes) {
-    const int result =
-        files.WriteRecord(handle, reinterpret_cast<const std::uint8_t*>(bytes.data() + at));
-    if (result != 0) {
-      files.Abandon(handle);
-      return result;
-    }
-  }
-  return files.Close(handle);
-}
+using contract::Load;
+using contract::Save;
 
 class WindowsFilesTest : public ::testing::Test {
  protected:
@@ -190,18 +164,6 @@ TEST_F(WindowsFilesTest, BytesAfterTheRecordsAreReadAndWritten) {
             0);
   ASSERT_EQ(files.Close(handle), 0);
   EXPECT_EQ(e2e::ReadFile(kDataFile), records + new_tail);
-  EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
-}
-
-TEST_F(WindowsFilesTest, NoFileIsMadeBeforeTheSaveThenItTakesTheFreeName) {
-  const std::string bytes = VariedBytes(kFileBytes, 3);
-  {
-    WindowsDosFiles files;
-    ASSERT_EQ(Load(files, kDataFile), 0);
-    EXPECT_EQ(Names("."), std::vector<std::string>{});
-    ASSERT_EQ(Save(files, kDataFile, bytes), 0);
-  }
-  EXPECT_EQ(e2e::ReadFile(kDataFile), bytes);
   EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
 }
 
@@ -617,5 +579,82 @@ TEST_F(WindowsFilesTest, AWholeCopyStandingAloneIsPutInPlace) {
     }
   }
 }
+
+// A replace cut between its steps, as wine's own replace takes them: the old
+// file is gone, the whole copy not yet in its place. The stand-in replace
+// below stops there; `finish` says whether the save then goes on (the copy
+// takes the name) or dies (unwinds, as if the process ended).
+struct CutReplace {
+  static inline bool finish = false;
+  static inline std::function<void()> in_the_gap;
+  struct Died {};
+  static unsigned long Replace(const std::wstring& path, const wchar_t* copy) {
+    if (!::DeleteFileW(path.c_str())) return ::GetLastError();
+    in_the_gap();
+    if (!finish) throw Died{};
+    return ::MoveFileExW(copy, path.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : ::GetLastError();
+  }
+};
+
+// A reader that meets the gap waits for the save rather than report the file
+// missing (2); a save that dies in the gap leaves its whole copy, which the
+// next run puts in place.
+TEST_F(WindowsFilesTest, AReplaceCutBetweenItsStepsLosesNothing) {
+  const std::string old_bytes = VariedBytes(kFileBytes, 22);
+  const std::string new_bytes = VariedBytes(kFileBytes, 23);
+  for (const bool finish : {true, false}) {
+    SCOPED_TRACE(finish ? "the save goes on" : "the save dies in the gap");
+    e2e::WriteFile(kDataFile, old_bytes);
+    CutReplace::finish = finish;
+    int reader_result = -1;
+    std::string reader_bytes;
+    std::thread reader;
+    CutReplace::in_the_gap = [&] {
+      if (!finish) return;
+      reader = std::thread([&] {
+        WindowsDosFiles dump;
+        FileHandle handle = 0;
+        reader_result = dump.OpenExisting(kDataFile, OpenMode::kReadOnly, handle);
+        std::uint8_t record[platform::kRecordBytes];
+        for (std::size_t k = 0; reader_result == 0 && k < kRecords; ++k) {
+          reader_result = dump.ReadRecord(handle, record);
+          reader_bytes.append(reinterpret_cast<const char*>(record), sizeof record);
+        }
+      });
+      // The reader meets the gap: no file, the whole copy beside it.
+      ::Sleep(200);
+    };
+    {
+      WindowsDosFiles saving(CutReplace::Replace);
+      ASSERT_EQ(Load(saving, kDataFile), 0);
+      if (finish) {
+        EXPECT_EQ(Save(saving, kDataFile, new_bytes), 0);
+      } else {
+        EXPECT_THROW(Save(saving, kDataFile, new_bytes), CutReplace::Died);
+      }
+    }
+    if (finish) {
+      reader.join();
+      EXPECT_EQ(reader_result, 0);
+      EXPECT_EQ(reader_bytes, new_bytes);
+    } else {
+      EXPECT_FALSE(fs::exists(kDataFile));
+      WindowsDosFiles next;
+      std::string read;
+      ASSERT_EQ(Load(next, kDataFile, &read), 0);
+      EXPECT_EQ(read, new_bytes);
+    }
+    EXPECT_EQ(Names("."), std::vector<std::string>{kDataFile});
+    fs::remove(kDataFile);
+  }
+}
+
+using contract::FileLayerContract;
+
+// The file layer's contract (tests/file_layer_test.cpp) on Windows files.
+INSTANTIATE_TEST_SUITE_P(
+    Windows, FileLayerContract,
+    ::testing::Values(contract::DiskHost("windows", [] { return std::make_unique<WindowsDosFiles>(); })),
+    contract::HostName);
 
 }  // namespace

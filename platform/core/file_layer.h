@@ -1,0 +1,133 @@
+// The DOS file services, once for every host, over the host's held-file
+// operations (held_files.h).
+//
+// Reading only: the file is read whole at the open (at most kMostReadBytes),
+// around a save beside it; nothing is held or written. A reader that meets a
+// save or a put-back under way waits for it, a bounded while (RetryBounded),
+// rather than read half of it or report the file missing.
+//
+// Editing: the file is opened and held (its place too where there is none)
+// until the program ends, so that the save writes the very file loaded.
+//
+// The save (BeginReplace, WriteRecord, Close):
+//   - First: is it still the same file, as it was loaded? Where it is not
+//     (changed, removed, replaced, its directory moved, or where there was
+//     none, one made) nothing there is touched: the records go to a file of
+//     their own beside it, "NAME.<random>.kept", and Close answers 33 and
+//     names it.
+//   - Otherwise the records go to a private new copy ".NAME.<random>.new"
+//     beside it (new copies that earlier saves left when they died removed
+//     first), given what the file has. Close flushes it and marks it whole
+//     (".NAME.<random>.<digest>.whole"), looks at the file once more, and
+//     puts the copy in the file's place; where the file changed meanwhile,
+//     the copy goes and the records are kept apart as above.
+//   - Where a copy cannot carry what the file has, or this user may not put
+//     a file in its place, the file is rewritten in place, keeping its
+//     identity: a private recovery copy ".NAME.<random>.old" beside it first
+//     takes the file's identity, its old contents and the records, flushed
+//     and marked whole (recovery_copy.h); the file is compared with what was
+//     loaded once more, rewritten, cut to length and flushed, and the copy
+//     removed. Should that fail, the old contents are written back; should
+//     even that fail, the copy stays and ExtendedError().old_kept names it.
+//   - While a save is under way the host holds its stops back.
+//
+// A save cut short is met by the next run (the host's Hold and ReadForReader,
+// with recovery_copy.h's rules): a writer puts the old contents back from a
+// copy it trusts, or puts a whole new copy standing where the file is missing
+// in its place; a reader writes nothing and reads the old contents in memory;
+// a copy that cannot be used stops both with 5.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/core/held_files.h"
+#include "platform/core/pc.h"
+
+namespace platform {
+
+// The most bytes a reader takes in at the open: the 93 records of 93 bytes
+// and the most a load reads after them (16 MiB), and one more to tell that
+// there are more.
+inline constexpr std::uint64_t kMostReadBytes = 93 * 93 + 16 * 1024 * 1024 + 1;
+
+// Calls `attempt(last_try)` until it answers other than kLookAgain, pausing
+// between tries, for at most a few seconds (the last try with `last_try`
+// set): its answer.
+int RetryBounded(const std::function<int(bool last_try)>& attempt);
+
+// A host's DosFiles is a FileLayer over its HeldFiles.
+class FileLayer : public DosFiles {
+ public:
+  explicit FileLayer(std::unique_ptr<HeldFiles> host) : host_(std::move(host)) {}
+  FileLayer(const FileLayer&) = delete;
+  FileLayer& operator=(const FileLayer&) = delete;
+
+  int OpenExisting(std::string_view name, OpenMode mode, FileHandle& handle) override;
+  int CheckReplace(std::string_view name) override;
+  int BeginReplace(std::string_view name, FileHandle& handle) override;
+  int ReadRecord(FileHandle handle, std::uint8_t* record) override;
+  // A replacement gives 5.
+  int ReadBytes(FileHandle handle, std::uint8_t* bytes, std::size_t count,
+                std::size_t& got) override;
+  int FileSize(FileHandle handle, std::uint64_t& bytes) override;
+  int WriteRecord(FileHandle handle, const std::uint8_t* record) override;
+  int WriteBytes(FileHandle handle, const std::uint8_t* bytes, std::size_t count) override;
+  int Close(FileHandle handle) override;
+  void Abandon(FileHandle handle) override;
+  ErrorDetail ExtendedError() const override { return host_->Detail(); }
+
+ private:
+  enum class Kind { kReading, kHeldReading, kNewCopy, kInPlace, kKept };
+  // The host's stops held back for as long as this lives (none when empty).
+  class StopsHeld {
+   public:
+    StopsHeld() = default;
+    explicit StopsHeld(HeldFiles* host) : host_(host) { host_->HoldBackStops(); }
+    StopsHeld(StopsHeld&& other) noexcept : host_(std::exchange(other.host_, nullptr)) {}
+    StopsHeld& operator=(StopsHeld&& other) noexcept {
+      std::swap(host_, other.host_);
+      return *this;
+    }
+    ~StopsHeld() {
+      if (host_ != nullptr) host_->LetStopsThrough();
+    }
+
+   private:
+    HeldFiles* host_ = nullptr;
+  };
+  struct OpenFile {
+    Kind kind = Kind::kReading;
+    std::string name;               // the name opened
+    std::string snapshot;           // kReading: the file's bytes from its start, as read
+    std::uint64_t size = 0;         // kReading: the size of the file they are of
+    std::size_t read_at = 0;        // kReading: where the next read starts
+    std::string records;            // a replacement: every byte written so far
+    HeldFiles::CopyPtr copy;        // kNewCopy: the new copy; kKept: the kept file, if made
+    HeldFiles::CopyPtr recovery;    // kInPlace: the recovery copy
+    Change change = Change::kNone;  // kKept: why the records are kept apart
+    StopsHeld stops;                // a replacement's, while it lives
+  };
+
+  // BeginReplace, with the host's stops held back by the caller.
+  int StartReplace(std::string_view name, OpenFile& file);
+  int CloseNewCopy(OpenFile& file);
+  // Writes the recovery copy, looks at the file once more, then rewrites it.
+  int CloseInPlace(OpenFile& file);
+  // Rewrites the held file with the records; on failure puts the old
+  // contents back. 0 or the DOS error.
+  int RewriteInPlace(OpenFile& file, const std::string& old_bytes);
+  FileHandle Register(OpenFile file);
+  // Clears the last failure's detail.
+  void Clear() { host_->Detail() = {}; }
+
+  std::unique_ptr<HeldFiles> host_;
+  std::map<FileHandle, OpenFile> open_;  // by handle
+  FileHandle next_handle_ = 5;
+};
+
+}  // namespace platform

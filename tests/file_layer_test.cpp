@@ -1,0 +1,284 @@
+// The file layer (platform/core/file_layer.h): its contract, run here on the
+// fake and by each host's tests on that host; then the save's rules, which
+// only the fake can drive through every failure.
+#include "platform/core/file_layer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/dos_errors.h"
+#include "tests/support/file_layer_contract.h"
+#include "tests/support/held_files_fake.h"
+
+namespace {
+
+using contract::FileLayerContract;
+using contract::Load;
+using contract::Save;
+using platform::DosFiles;
+using platform::FileHandle;
+using platform::kRecordBytes;
+using platform::OpenMode;
+
+using contract::kRecords;
+constexpr const char* kDataFile = "TNV_DATA.DAT";
+
+// `records` whole records of bytes that differ by `seed`.
+std::string Records(std::size_t records, unsigned seed) {
+  std::string bytes(records * kRecordBytes, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>((i * 7 + seed * 31 + i / 93) & 0xFF);
+  }
+  return bytes;
+}
+
+// Reads `name` whole as dump does: 0 or the DOS error.
+int ReadAsReader(DosFiles& files, const std::string& name, std::string& read) {
+  FileHandle handle = 0;
+  if (const int opened = files.OpenExisting(name, OpenMode::kReadOnly, handle)) return opened;
+  std::uint8_t bytes[4096];
+  std::size_t got = 0;
+  do {
+    if (const int result = files.ReadBytes(handle, bytes, sizeof bytes, got)) return result;
+    read.append(reinterpret_cast<const char*>(bytes), got);
+  } while (got > 0);
+  return files.Close(handle);
+}
+
+// ---- the contract ----
+
+TEST_P(FileLayerContract, ASaveReplacesTheFileByteForByteAndLeavesNothingBeside) {
+  const std::string old_bytes = Records(kRecords, 1);
+  const std::string new_bytes = Records(kRecords, 2);
+  GetParam().put(kDataFile, old_bytes);
+  const auto editor = GetParam().program();
+  std::string read;
+  ASSERT_EQ(Load(*editor, kDataFile, &read), 0);
+  EXPECT_EQ(read, old_bytes);
+  ASSERT_EQ(Save(*editor, kDataFile, new_bytes), 0);
+  EXPECT_EQ(GetParam().get(kDataFile), new_bytes);
+  EXPECT_EQ(GetParam().names(), std::vector<std::string>{kDataFile});
+}
+
+TEST_P(FileLayerContract, NoFileIsMadeUntilTheSaveGivesItTheFreeName) {
+  const auto editor = GetParam().program();
+  FileHandle handle = 0;
+  EXPECT_EQ(editor->OpenExisting(kDataFile, OpenMode::kEdit, handle), platform::kFileNotFound);
+  EXPECT_EQ(editor->CheckReplace(kDataFile), 0);
+  EXPECT_TRUE(GetParam().names().empty());
+  const std::string bytes = Records(kRecords, 3);
+  ASSERT_EQ(Save(*editor, kDataFile, bytes), 0);
+  EXPECT_EQ(GetParam().get(kDataFile), bytes);
+  EXPECT_EQ(GetParam().names(), std::vector<std::string>{kDataFile});
+}
+
+TEST_P(FileLayerContract, AnAbandonedSaveLeavesTheOldFileAndNothingBeside) {
+  const std::string old_bytes = Records(kRecords, 4);
+  GetParam().put(kDataFile, old_bytes);
+  const auto editor = GetParam().program();
+  ASSERT_EQ(Load(*editor, kDataFile), 0);
+  FileHandle handle = 0;
+  ASSERT_EQ(editor->BeginReplace(kDataFile, handle), 0);
+  const std::string half = Records(kRecords / 2, 5);
+  for (std::size_t at = 0; at < half.size(); at += kRecordBytes) {
+    ASSERT_EQ(editor->WriteRecord(handle, reinterpret_cast<const std::uint8_t*>(half.data() + at)),
+              0);
+  }
+  editor->Abandon(handle);
+  EXPECT_EQ(GetParam().get(kDataFile), old_bytes);
+  EXPECT_EQ(GetParam().names(), std::vector<std::string>{kDataFile});
+}
+
+TEST_P(FileLayerContract, AReaderGetsTheFileWhileAnEditorHoldsItAndWritesNothing) {
+  const std::string old_bytes = Records(kRecords, 6) + "tail";
+  GetParam().put(kDataFile, old_bytes);
+  const auto editor = GetParam().program();
+  ASSERT_EQ(Load(*editor, kDataFile), 0);
+  const auto reader = GetParam().program();
+  FileHandle handle = 0;
+  ASSERT_EQ(reader->OpenExisting(kDataFile, OpenMode::kReadOnly, handle), 0);
+  std::uint64_t size = 0;
+  EXPECT_EQ(reader->FileSize(handle, size), 0);
+  EXPECT_EQ(size, old_bytes.size());
+  const std::uint8_t record[kRecordBytes] = {};
+  EXPECT_EQ(reader->WriteRecord(handle, record), platform::kAccessDenied);
+  EXPECT_EQ(reader->Close(handle), 0);
+  std::string read;
+  ASSERT_EQ(ReadAsReader(*reader, kDataFile, read), 0);
+  EXPECT_EQ(read, old_bytes);
+  // The editor's save is what the next reader gets.
+  const std::string new_bytes = Records(kRecords, 7);
+  ASSERT_EQ(Save(*editor, kDataFile, new_bytes), 0);
+  read.clear();
+  ASSERT_EQ(ReadAsReader(*GetParam().program(), kDataFile, read), 0);
+  EXPECT_EQ(read, new_bytes);
+  EXPECT_EQ(GetParam().names(), std::vector<std::string>{kDataFile});
+}
+
+TEST_P(FileLayerContract, ShortFilesMissingFilesAndUnknownHandlesGiveTheirDosErrors) {
+  GetParam().put(kDataFile, std::string(kRecordBytes + 7, 'x'));
+  const auto files = GetParam().program();
+  FileHandle handle = 0;
+  ASSERT_EQ(files->OpenExisting(kDataFile, OpenMode::kReadOnly, handle), 0);
+  std::uint8_t record[kRecordBytes];
+  EXPECT_EQ(files->ReadRecord(handle, record), 0);
+  EXPECT_EQ(files->ReadRecord(handle, record), platform::kDiskReadError);
+  EXPECT_EQ(files->Close(handle), 0);
+  EXPECT_EQ(files->ReadRecord(handle, record), platform::kInvalidHandle);
+  EXPECT_EQ(files->Close(handle), platform::kInvalidHandle);
+  EXPECT_EQ(files->OpenExisting("NONE.DAT", OpenMode::kReadOnly, handle), platform::kFileNotFound);
+  EXPECT_EQ(GetParam().names(), std::vector<std::string>{kDataFile});
+}
+
+// The fake, its directory fresh for each case.
+contract::Host FakeHost() {
+  auto directory = std::make_shared<fakes::MemoryDirectory>();
+  contract::Host host;
+  host.name = "fake";
+  host.program = [directory] { return std::make_unique<fakes::MemoryFiles>(*directory); };
+  host.put = [directory](const std::string& name, const std::string& bytes) {
+    directory->files[name] = bytes;
+  };
+  host.get = [directory](const std::string& name) -> std::optional<std::string> {
+    const auto found = directory->files.find(name);
+    if (found == directory->files.end()) return std::nullopt;
+    return found->second;
+  };
+  host.names = [directory] {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : directory->files) names.push_back(name);
+    return names;
+  };
+  host.set_up = [directory] { directory->files.clear(); };
+  return host;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fake, FileLayerContract, ::testing::Values(FakeHost()),
+                         contract::HostName);
+
+// ---- the save's rules, through the fake's failures ----
+
+class FileLayerTest : public ::testing::Test {
+ protected:
+  fakes::MemoryDirectory directory_;
+  fakes::MemoryFiles files_{directory_};
+  const std::string old_bytes_ = Records(kRecords, 8);
+  const std::string new_bytes_ = Records(kRecords, 9);
+
+  void SetUp() override {
+    directory_.files[kDataFile] = old_bytes_;
+    ASSERT_EQ(Load(files_, kDataFile), 0);
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : directory_.files) names.push_back(name);
+    return names;
+  }
+};
+
+// Changed by another program before the save, or in its last moment before
+// the copy takes its place: the file is left, the records kept apart (33).
+TEST_F(FileLayerTest, AFileChangedUnderTheSaveIsLeftAndTheRecordsKeptApart) {
+  for (const bool in_the_last_moment : {false, true}) {
+    SCOPED_TRACE(in_the_last_moment ? "in the last moment" : "before the save");
+    const std::string theirs = Records(kRecords, 10 + in_the_last_moment);
+    FileHandle handle = 0;
+    if (!in_the_last_moment) directory_.files[kDataFile] = theirs;
+    ASSERT_EQ(files_.BeginReplace(kDataFile, handle), 0);
+    for (std::size_t at = 0; at < new_bytes_.size(); at += kRecordBytes) {
+      ASSERT_EQ(files_.WriteRecord(handle, reinterpret_cast<const std::uint8_t*>(
+                                               new_bytes_.data() + at)),
+                0);
+    }
+    if (in_the_last_moment) directory_.files[kDataFile] = theirs;
+    EXPECT_EQ(files_.Close(handle), platform::kLockViolation);
+    EXPECT_EQ(directory_.files[kDataFile], theirs);
+    EXPECT_EQ(directory_.files["TNV_DATA.DAT.kept"], new_bytes_);
+    EXPECT_EQ(files_.ExtendedError().records_kept, "TNV_DATA.DAT.kept");
+    EXPECT_EQ(Names(), (std::vector<std::string>{kDataFile, "TNV_DATA.DAT.kept"}));
+    directory_.files.erase("TNV_DATA.DAT.kept");
+    directory_.files[kDataFile] = old_bytes_;
+  }
+}
+
+// A file that no new copy can stand for is rewritten in place, its old
+// contents kept aside first; the copy goes once the new contents are whole.
+TEST_F(FileLayerTest, AFileNoCopyCanStandForIsRewrittenInPlaceAfterItsRecoveryCopy) {
+  for (const bool refused_at_the_end : {false, true}) {
+    SCOPED_TRACE(refused_at_the_end ? "its place refused at the end" : "no copy can carry it");
+    fakes::FakeHeldFiles& held = files_.Held();
+    held.copy_cannot_carry = !refused_at_the_end;
+    held.put_in_place_refused = refused_at_the_end;
+    held.log.clear();
+    const std::string bytes = Records(kRecords, 12 + refused_at_the_end);
+    EXPECT_EQ(Save(files_, kDataFile, bytes), 0);
+    EXPECT_EQ(directory_.files[kDataFile], bytes);
+    EXPECT_EQ(Names(), std::vector<std::string>{kDataFile});
+    const auto at = [&](const char* step) {
+      return std::find(held.log.begin(), held.log.end(), step) - held.log.begin();
+    };
+    EXPECT_LT(at("WriteRecoveryCopy"), at("RewriteHeld"));
+    EXPECT_LT(at("RewriteHeld"), at("Remove"));
+  }
+}
+
+// A rewrite that fails puts the old contents back and removes the copy;
+// where even that fails, the copy stays and the error names it.
+TEST_F(FileLayerTest, AFailedRewritePutsTheOldContentsBackOrKeepsTheirCopy) {
+  files_.Held().copy_cannot_carry = true;
+  files_.Held().FailAt(fakes::HeldStep::kRewriteHeld, platform::kDiskWriteError);
+  EXPECT_EQ(Save(files_, kDataFile, new_bytes_), platform::kDiskWriteError);
+  EXPECT_EQ(directory_.files[kDataFile], old_bytes_);
+  EXPECT_EQ(Names(), std::vector<std::string>{kDataFile});
+  EXPECT_EQ(files_.ExtendedError().old_kept, "");
+
+  files_.Held().FailAt(fakes::HeldStep::kRewriteHeld, platform::kDiskWriteError, 2);
+  EXPECT_EQ(Save(files_, kDataFile, new_bytes_), platform::kDiskWriteError);
+  const std::string copy = files_.ExtendedError().old_kept;
+  ASSERT_NE(copy, "");
+  EXPECT_EQ(directory_.files[copy], old_bytes_);
+}
+
+// A step of the save that fails gives its DOS error and leaves the old file
+// and nothing beside it; the stops are held back only while the save runs.
+TEST_F(FileLayerTest, AFailedStepLeavesTheOldFileAndNothingBeside) {
+  using fakes::HeldStep;
+  for (const HeldStep step : {HeldStep::kMakeNewCopy, HeldStep::kWriteCopy, HeldStep::kFinishCopy,
+                              HeldStep::kPutInPlace}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    files_.Held().FailAt(step, platform::kDiskWriteError);
+    FileHandle handle = 0;
+    int result = files_.BeginReplace(kDataFile, handle);
+    if (result == 0) {
+      EXPECT_TRUE(files_.Held().StopsHeld());
+      for (std::size_t at = 0; result == 0 && at < new_bytes_.size(); at += kRecordBytes) {
+        result = files_.WriteRecord(handle,
+                                    reinterpret_cast<const std::uint8_t*>(new_bytes_.data() + at));
+      }
+      if (result == 0) {
+        result = files_.Close(handle);
+      } else {
+        files_.Abandon(handle);
+      }
+    }
+    EXPECT_EQ(result, platform::kDiskWriteError);
+    EXPECT_FALSE(files_.Held().StopsHeld());
+    EXPECT_EQ(directory_.files[kDataFile], old_bytes_);
+    EXPECT_EQ(Names(), std::vector<std::string>{kDataFile});
+  }
+}
+
+// A reader that meets a save under way looks again until it ends.
+TEST_F(FileLayerTest, AReaderWaitsForASaveUnderWayABoundedWhile) {
+  std::string read;
+  files_.Held().busy_looks = 3;
+  ASSERT_EQ(ReadAsReader(files_, kDataFile, read), 0);
+  EXPECT_EQ(read, old_bytes_);
+  EXPECT_EQ(std::count(files_.Held().log.begin(), files_.Held().log.end(), "ReadForReader"), 4);
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// A fake of a host's held-file operations (platform/core/held_files.h): one
+// directory in memory, another program's hand on it, and a failure on
+// request at any step, so that the file layer's rules run without a disk.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/file_layer.h"
+#include "platform/core/held_files.h"
+
+namespace fakes {
+
+// The directory the fake's files lie in: names to bytes, shared by the
+// programs (FileLayers) that a test runs on it.
+struct MemoryDirectory {
+  std::map<std::string, std::string> files;
+};
+
+// The steps a test can make fail.
+enum class HeldStep { kMakeNewCopy, kWriteCopy, kFinishCopy, kPutInPlace, kRewriteHeld, kRead };
+
+class FakeHeldFiles final : public platform::HeldFiles {
+ public:
+  explicit FakeHeldFiles(MemoryDirectory& directory) : directory_(directory) {}
+
+  // A failure on request: `step` answers `dos` for its next `times` calls.
+  void FailAt(HeldStep step, int dos, int times = 1) { faults_[step] = {dos, times}; }
+  // The new copy cannot carry what the file has: it is rewritten in place.
+  bool copy_cannot_carry = false;
+  // This user may not put a file in the held one's place.
+  bool put_in_place_refused = false;
+  // Readers are told to look again this many times first (a save under way).
+  int busy_looks = 0;
+  // Every step asked of the fake, by name, in order.
+  std::vector<std::string> log;
+
+  int ReadForReader(std::string_view name, std::uint64_t most, bool last_try, std::string& bytes,
+                    std::uint64_t& size) override;
+  int Hold(std::string_view name, bool anew) override;
+  int ReadHeld(std::string_view name, std::uint8_t* bytes, std::size_t count,
+               std::size_t& got) override;
+  int HeldSize(std::string_view name, std::uint64_t& bytes) override;
+  int ProbeNewCopy(std::string_view name) override;
+  int MayReplace(std::string_view name) override;
+  platform::Change LookForChange(std::string_view name, int& error) override;
+  void RemoveAbandonedCopies(std::string_view name) override;
+  int MakeNewCopy(std::string_view name, CopyPtr& copy, bool& rewrite_in_place) override;
+  int MakeKeptCopy(std::string_view name, CopyPtr& copy) override;
+  int WriteCopy(Copy& copy, std::uint64_t offset, const std::uint8_t* bytes,
+                std::size_t count) override;
+  int FinishCopy(std::string_view name, Copy& copy, const std::string& records) override;
+  int PutInPlace(std::string_view name, CopyPtr copy, const std::string& records,
+                 bool& refused) override;
+  int KeepApart(std::string_view name, const std::string& records, platform::Change change,
+                CopyPtr copy) override;
+  void Remove(std::string_view name, CopyPtr copy) override;
+  int MakeRecoveryCopy(std::string_view name, CopyPtr& copy) override;
+  int WriteRecoveryCopy(std::string_view name, Copy& copy, const std::string& records,
+                        std::string& old_bytes) override;
+  int RewriteHeld(std::string_view name, const std::string& bytes) override;
+  std::string ShownName(std::string_view name, const Copy& copy) override;
+  void HoldBackStops() override { ++stop_holds_; }
+  void LetStopsThrough() override { --stop_holds_; }
+
+  // Whether stops are held back now (a save under way).
+  bool StopsHeld() const { return stop_holds_ > 0; }
+
+ private:
+  struct Held {
+    bool exists = false;
+    std::size_t size = 0;  // the file's size when it was opened
+    std::string loaded;    // what was read of it, from its start
+    std::size_t read = 0;
+  };
+  struct NamedCopy final : Copy {
+    std::string name;
+  };
+  // The DOS error a failure on request gives `step` now, or 0.
+  int Fault(HeldStep step);
+  // Makes an empty helper file "<kind>.<n>" beside the file.
+  int MakeHelper(const std::string& kind, CopyPtr& copy);
+
+  MemoryDirectory& directory_;
+  std::map<std::string, Held> held_;
+  std::map<HeldStep, std::pair<int, int>> faults_;
+  int stop_holds_ = 0;
+  int made_ = 0;
+};
+
+// A program on the memory directory: the file layer over a fake of its own.
+class MemoryFiles final : public platform::FileLayer {
+ public:
+  explicit MemoryFiles(MemoryDirectory& directory) : MemoryFiles(new FakeHeldFiles(directory)) {}
+  // Its fake, to fail steps or read its log.
+  FakeHeldFiles& Held() { return *held_; }
+
+ private:
+  explicit MemoryFiles(FakeHeldFiles* held)
+      : FileLayer(std::unique_ptr<platform::HeldFiles>(held)), held_(held) {}
+  FakeHeldFiles* held_;
+};
+
+}  // namespace fakes
