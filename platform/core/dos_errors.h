@@ -1,6 +1,6 @@
 // The DOS error numbers the file services answer and the program ends with
 // (its exit code and the NNN of "Runtime error NNN"), named once. Their words
-// are the data floor's (data/menu_data.cpp); the README's Run-time errors
+// are the data floor's (data/file_failure.cpp); the README's Run-time errors
 // table and the man page list the same numbers.
 #pragma once
 
