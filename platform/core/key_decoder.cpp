@@ -39,41 +39,9 @@ Modifiers FromXterm(int value) {
   return mods;
 }
 
-// Appends the PC codes of `key` with `mods`, or nothing where the PC's
-// keyboard service has no code for the combination.
-void PushKey(Key key, Modifiers mods, std::deque<std::uint8_t>& codes) {
-  if (mods.other) return;
-  if (const int scan = PcKeyScan(key, mods)) PushExtended(codes, scan);
-}
-
 // Keys that give nothing with Alt on the PC: punctuation (plain and shifted),
 // Backspace (DEL or ^H), Tab and Enter.
 constexpr std::string_view kAltGivesNothing = ",./;'[]\\`<>?:\"{}|~\x7f\x08\t\r";
-
-// What Alt and `byte` give on the PC: a scan code (after 0), nothing, or,
-// for a byte that is no key of its own with Alt, Escape and the byte.
-struct AltKey {
-  enum class Kind { kScan, kNothing, kNotAlt } kind;
-  int scan;
-};
-
-AltKey AltKeyOf(std::uint8_t byte) {
-  // Shift makes no difference with Alt: the key's own scan code counts.
-  if (const int scan = AltScan(byte, true)) return {AltKey::Kind::kScan, scan};
-  if (byte != 0 && kAltGivesNothing.find(static_cast<char>(byte)) != std::string_view::npos) {
-    return {AltKey::Kind::kNothing, 0};
-  }
-  return {AltKey::Kind::kNotAlt, 0};
-}
-
-// Appends what Alt and `byte` give; false when they are no Alt key (the
-// caller gives Escape and the byte).
-bool PushAlt(std::uint8_t byte, std::deque<std::uint8_t>& codes) {
-  const AltKey alt = AltKeyOf(byte);
-  if (alt.kind == AltKey::Kind::kNotAlt) return false;
-  if (alt.kind == AltKey::Kind::kScan) PushExtended(codes, alt.scan);
-  return true;
-}
 
 // The key of a VT220 number, as in CSI 3 ~ (Delete); false for none. The
 // Linux console and rxvt send Shift+F3 to Shift+F10 as the VT220's F13 to
@@ -108,38 +76,92 @@ bool NumberedKey(int number, Key& key, bool& shifted) {
   return false;
 }
 
-// A final byte and the key it names.
-struct FinalKey {
+// The sequences that name a key by their final byte: after CSI, after SS3
+// or after either; the key, or instead a character of the keypad; the
+// modifiers the form itself means; whether xterm's modifier number may come
+// before the final byte after CSI (after SS3, old xterm's, it always may).
+// A terminal's variant of a key is one more row.
+enum class Opener : std::uint8_t { kCsi, kSs3, kEither };
+struct FinalRow {
+  Opener opener;
   std::uint8_t final;
   Key key;
+  PcModifiers with = {};
+  bool numbers = false;
+  std::uint8_t character = 0;
 };
 
-// The final letters CSI and SS3 share: the cursor keys, Home, End, F1 to F4.
-constexpr FinalKey kLetterKeys[] = {
-    {'A', Key::kUp},   {'B', Key::kDown}, {'C', Key::kRight}, {'D', Key::kLeft},
-    {'H', Key::kHome}, {'F', Key::kEnd},  {'P', Key::kF1},    {'Q', Key::kF2},
-    {'R', Key::kF3},   {'S', Key::kF4},
+constexpr PcModifiers kShift{.shift = true};
+constexpr PcModifiers kCtrl{.ctrl = true};
+
+constexpr FinalRow kFinalRows[] = {
+    // The cursor keys, Home, End, F1 to F4 (xterm, VT220, Linux): CSI A, CSI 1;5D ...
+    {Opener::kEither, 'A', Key::kUp, {}, true},
+    {Opener::kEither, 'B', Key::kDown, {}, true},
+    {Opener::kEither, 'C', Key::kRight, {}, true},
+    {Opener::kEither, 'D', Key::kLeft, {}, true},
+    {Opener::kEither, 'H', Key::kHome, {}, true},
+    {Opener::kEither, 'F', Key::kEnd, {}, true},
+    {Opener::kEither, 'P', Key::kF1, {}, true},
+    {Opener::kEither, 'Q', Key::kF2, {}, true},
+    {Opener::kEither, 'R', Key::kF3, {}, true},
+    {Opener::kEither, 'S', Key::kF4, {}, true},
+    // Shift+Tab.
+    {Opener::kCsi, 'Z', Key::kBackTab},
+    // rxvt's arrows with a modifier: a to d, after CSI with Shift, after SS3
+    // with Ctrl.
+    {Opener::kCsi, 'a', Key::kUp, kShift},
+    {Opener::kCsi, 'b', Key::kDown, kShift},
+    {Opener::kCsi, 'c', Key::kRight, kShift},
+    {Opener::kCsi, 'd', Key::kLeft, kShift},
+    {Opener::kSs3, 'a', Key::kUp, kCtrl},
+    {Opener::kSs3, 'b', Key::kDown, kCtrl},
+    {Opener::kSs3, 'c', Key::kRight, kCtrl},
+    {Opener::kSs3, 'd', Key::kLeft, kCtrl},
+    // The keypad in application mode: Enter, Tab, =, the digits, * + , - . /
+    {Opener::kSs3, 'M', {}, {}, false, 13},
+    {Opener::kSs3, 'I', {}, {}, false, 9},
+    {Opener::kSs3, 'X', {}, {}, false, '='},
+    {Opener::kSs3, 'p', {}, {}, false, '0'},
+    {Opener::kSs3, 'q', {}, {}, false, '1'},
+    {Opener::kSs3, 'r', {}, {}, false, '2'},
+    {Opener::kSs3, 's', {}, {}, false, '3'},
+    {Opener::kSs3, 't', {}, {}, false, '4'},
+    {Opener::kSs3, 'u', {}, {}, false, '5'},
+    {Opener::kSs3, 'v', {}, {}, false, '6'},
+    {Opener::kSs3, 'w', {}, {}, false, '7'},
+    {Opener::kSs3, 'x', {}, {}, false, '8'},
+    {Opener::kSs3, 'y', {}, {}, false, '9'},
+    {Opener::kSs3, 'j', {}, {}, false, '*'},
+    {Opener::kSs3, 'k', {}, {}, false, '+'},
+    {Opener::kSs3, 'l', {}, {}, false, ','},
+    {Opener::kSs3, 'm', {}, {}, false, '-'},
+    {Opener::kSs3, 'n', {}, {}, false, '.'},
+    {Opener::kSs3, 'o', {}, {}, false, '/'},
 };
 
-// rxvt's arrows with a modifier: CSI a to d with Shift, SS3 a to d with Ctrl.
-constexpr FinalKey kRxvtArrows[] = {
-    {'a', Key::kUp}, {'b', Key::kDown}, {'c', Key::kRight}, {'d', Key::kLeft},
-};
-
-// The key `final` names in `table`; false for none.
-template <std::size_t N>
-bool FinalKeyOf(const FinalKey (&table)[N], std::uint8_t final, Key& key) {
-  for (const FinalKey& row : table) {
-    if (row.final == final) {
-      key = row.key;
-      return true;
-    }
+// The row of `final` after `opener` (CSI or SS3); nullptr for none.
+const FinalRow* FinalRowOf(Opener opener, std::uint8_t final) {
+  for (const FinalRow& row : kFinalRows) {
+    if (row.final == final && (row.opener == opener || row.opener == Opener::kEither)) return &row;
   }
-  return false;
+  return nullptr;
 }
 
-// The key of a final letter shared by CSI and SS3.
-bool LetterKey(std::uint8_t final, Key& key) { return FinalKeyOf(kLetterKeys, final, key); }
+// The final bytes after a VT220 key number (CSI 3 ~): xterm's, whose
+// modifier number may follow the key's, and rxvt's forms with Ctrl, Shift,
+// or both.
+struct NumberedFinal {
+  std::uint8_t final;
+  PcModifiers with;
+  bool numbers;
+};
+constexpr NumberedFinal kNumberedFinals[] = {
+    {'~', {}, true},
+    {'^', kCtrl, false},
+    {'$', kShift, false},
+    {'@', {.shift = true, .ctrl = true}, false},
+};
 
 // Up to three numbers of a parameter string "n;m;..."; an empty one is 0.
 struct Numbers {

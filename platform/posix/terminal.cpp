@@ -20,13 +20,15 @@
 #include "platform/core/shown_row.h"
 #include "platform/core/word_wrap.h"
 #include "platform/posix/glyphs.h"
-#include "platform/posix/process.h"
 #include "platform/posix/stop_signals.h"
 #include "platform/posix/terminal_type.h"
 
 namespace platform {
 
 namespace {
+
+// A hang-up ends the run as the signal a terminal's hang-up sends would.
+static_assert(kHangUpStop == SIGHUP);
 
 constexpr std::size_t kReadBlock = 4096;  // input bytes taken by one read()
 // The terminal's answers come within this time of the start, or never: a
@@ -355,7 +357,8 @@ void TerminalSession::TakeAnswers() {
   for (TerminalReport report; keys_.TakeReport(report);) modes_.Take(report);
 }
 
-void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes) {
+void TerminalSession::ReadKeys(std::optional<std::chrono::milliseconds> limit,
+                               std::deque<std::uint8_t>& codes) {
   if (!open_) return;
   using Clock = KeyDecoder::Clock;
   // A resize or a stop signal cuts the wait short, also one that came just
@@ -366,9 +369,6 @@ void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes) {
   sigaddset(&held, SIGWINCH);
   for (const int sig : kStopSignals) sigaddset(&held, sig);
   sigprocmask(SIG_BLOCK, &held, &before);
-  // Asleep until a key or a signal; a timer only while the rest of a key
-  // sequence is due.
-  std::optional<std::chrono::milliseconds> limit = WaitLimit(keys_.Deadline(), Clock::now());
   if (raw_mark_count != 0 || PendingStopSignal() != 0) limit = std::chrono::milliseconds{0};
   timespec wait{};
   if (limit) wait = timespec{limit->count() / 1000, (limit->count() % 1000) * 1000000L};
@@ -383,6 +383,8 @@ void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes) {
   Decode(bytes, first, codes);
   if (resized) FollowResize();
 }
+
+int TerminalSession::PendingStop() const { return PendingStopSignal(); }
 
 void TerminalSession::AwaitAnswers() {
   using Clock = KeyDecoder::Clock;
@@ -399,24 +401,6 @@ void TerminalSession::AwaitAnswers() {
     for (const char byte : bytes) keys_.Feed(static_cast<std::uint8_t>(byte), Clock::now(), dropped);
     TakeAnswers();
   }
-}
-
-bool TerminalKeyboard::KeyWaiting() {
-  if (!codes_.empty()) return true;
-  TerminalSession& session = Session();
-  if (const int sig = PendingStopSignal()) Pc().termination->Stop(sig);
-  session.Present();
-  session.ReadKeys(codes_);
-  if (const int sig = PendingStopSignal()) Pc().termination->Stop(sig);
-  if (session.HungUp() && codes_.empty()) Pc().termination->Stop(SIGHUP);
-  return !codes_.empty();
-}
-
-std::uint8_t TerminalKeyboard::ReadKeyCode() {
-  while (codes_.empty()) KeyWaiting();
-  const std::uint8_t code = codes_.front();
-  codes_.pop_front();
-  return code;
 }
 
 }  // namespace platform

@@ -7,8 +7,6 @@
 #include <cerrno>
 
 #include "platform/core/dos_errors.h"
-#include "platform/core/pc.h"
-#include "platform/core/vga.h"
 #include "platform/web/page.h"
 #include "platform/web/page_file.h"
 
@@ -43,21 +41,11 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 bool StartHost(bool, PaletteMode, std::string&) { return true; }
 
-void InstallEditorMachine() {
-  static VgaBios bios;
-  static VgaHardware hardware;
-  static PageKeyboard keyboard;
+HostParts Host() {
+  static PageKeys keys;
   static PageDosFiles files(OpenedFile());
-  static PageTermination termination;
-  Install({&bios, &hardware, &keyboard, &files, &termination});
-}
-
-void InstallCommandMachine() {
-  static VgaBios bios;
-  static VgaHardware hardware;
-  static PageDosFiles files(OpenedFile());
-  static PageTermination termination(PageTermination::ReportTo::kStandardError);
-  Install({&bios, &hardware, nullptr, &files, &termination});
+  static PageEnd end;
+  return {&keys, &files, &end};
 }
 
 void HoldStopSignals() {}
