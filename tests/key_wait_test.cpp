@@ -38,10 +38,7 @@ TEST(KeyWait, ArmsATimerOnlyForWhatIsDue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     KeyDecoder decoder;
-    std::deque<std::uint8_t> codes;
-    for (const char* b = c.held; *b != '\0'; ++b) {
-      decoder.Feed(static_cast<std::uint8_t>(*b), kStart, codes);
-    }
+    for (const char* b = c.held; *b != '\0'; ++b) decoder.Feed(static_cast<std::uint8_t>(*b), kStart);
     EXPECT_EQ(WaitLimit(decoder.Deadline(), kStart + milliseconds(c.now_ms)), c.limit);
   }
   EXPECT_EQ(WaitLimit(kStart + std::chrono::microseconds(1500), kStart), milliseconds(2));

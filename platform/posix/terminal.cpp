@@ -321,14 +321,18 @@ void TerminalSession::FollowResize() {
 void TerminalSession::Decode(const std::string& bytes, long long first,
                              std::deque<std::uint8_t>& codes) {
   const auto now = KeyDecoder::Clock::now();
-  std::deque<std::uint8_t> keys;
   // A key is dropped when it was typed with the window too small and the
-  // notice showing: at or after the input position the notice came at.
+  // notice showing: at or after the input position the notice came at. The
+  // terminal's answers are kept whenever they came.
   const auto take = [&](long long position) {
-    if (typing_fits_ || notice_since_ < 0 || position < notice_since_) {
-      codes.insert(codes.end(), keys.begin(), keys.end());
+    const bool typed_shown = typing_fits_ || notice_since_ < 0 || position < notice_since_;
+    for (TerminalEvent event; keys_.Next(event);) {
+      if (event.kind == TerminalEvent::Kind::kAnswer) {
+        modes_.Take(event.answer);
+      } else if (typed_shown) {
+        AppendCodes(event, codes);
+      }
     }
-    keys.clear();
   };
   // Each byte counts at the size the window had when it was typed.
   const auto size_at = [&](long long position) {
@@ -341,20 +345,21 @@ void TerminalSession::Decode(const std::string& bytes, long long first,
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const long long position = first + static_cast<long long>(i);
     size_at(position);
-    keys_.Feed(static_cast<std::uint8_t>(bytes[i]), now, keys);
+    keys_.Feed(static_cast<std::uint8_t>(bytes[i]), now);
     take(position);
   }
   // Resizes after the last byte read: the keys that follow are typed at it.
   const long long end = first + static_cast<long long>(bytes.size());
   size_at(end);
   watched_ = KeyDecoder::Clock::now();  // the input is empty now
-  keys_.Expire(watched_, keys);
+  keys_.Expire(watched_);
   take(end);
-  TakeAnswers();
 }
 
 void TerminalSession::TakeAnswers() {
-  for (TerminalReport report; keys_.TakeReport(report);) modes_.Take(report);
+  for (TerminalEvent event; keys_.Next(event);) {
+    if (event.kind == TerminalEvent::Kind::kAnswer) modes_.Take(event.answer);
+  }
 }
 
 void TerminalSession::ReadKeys(std::optional<std::chrono::milliseconds> limit,
@@ -397,9 +402,8 @@ void TerminalSession::AwaitAnswers() {
     if (poll(&input, 1, static_cast<int>(left.count())) <= 0) continue;
     std::string bytes;
     ReadWaiting(bytes);
-    std::deque<std::uint8_t> dropped;  // keys typed as the program ends
-    for (const char byte : bytes) keys_.Feed(static_cast<std::uint8_t>(byte), Clock::now(), dropped);
-    TakeAnswers();
+    for (const char byte : bytes) keys_.Feed(static_cast<std::uint8_t>(byte), Clock::now());
+    TakeAnswers();  // and drops the keys typed as the program ends
   }
 }
 

@@ -82,7 +82,7 @@ class TerminalSession final : public KeySource {
   // keeping in `codes` the keys of those typed while the window was large
   // enough.
   void Decode(const std::string& bytes, long long first, std::deque<std::uint8_t>& codes);
-  // Takes the terminal's answers the decoder has kept.
+  // Takes the terminal's answers the decoder gave; drops its keys.
   void TakeAnswers();
   // Before leaving: reads the answers still due, until the device
   // attributes come (they come last) or half a second after asking.
