@@ -65,7 +65,7 @@ bool StartHost(bool full_screen, PaletteMode palette, std::string& error);
 struct HostParts {
   KeySource* keys = nullptr;
   DosFiles* files = nullptr;
-  ProcessEnd* end = nullptr;
+  ProcessEnd end;
 };
 HostParts Host();
 

@@ -19,12 +19,12 @@ void InstallWith(Keyboard* keyboard, Termination& termination) {
 
 void InstallEditorMachine() {
   static WaitingKeyboard keyboard(*Host().keys);
-  static ProcessTermination termination(*Host().end);
+  static ProcessTermination termination(Host().end);
   InstallWith(&keyboard, termination);
 }
 
 void InstallCommandMachine() {
-  static ProcessTermination termination(*Host().end, ProcessTermination::ReportTo::kStandardError);
+  static ProcessTermination termination(Host().end, ProcessTermination::ReportTo::kStandardError);
   InstallWith(nullptr, termination);
 }
 

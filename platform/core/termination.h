@@ -54,30 +54,28 @@ class ReportingTermination : public Termination {
   ReportTo report_to_;
 };
 
-// How a host ends its process and names a stop.
-class ProcessEnd {
- public:
-  virtual ~ProcessEnd() = default;
-  // The one way out: undoes the start, writes `out_line` to standard output,
-  // the exit notes and `err_line` to standard error (each with a line end,
-  // when not empty), and ends the process with `code`.
-  [[noreturn]] virtual void Leave(int code, std::string_view out_line,
-                                  std::string_view err_line) = 0;
+// How a host ends its process and names a stop: its two functions.
+struct ProcessEnd {
+  // The one way out, which never returns: undoes the start, writes
+  // `out_line` to standard output, the exit notes and `err_line` to
+  // standard error (each with a line end, when not empty), and ends the
+  // process with `code`.
+  void (*leave)(int code, std::string_view out_line, std::string_view err_line) = nullptr;
   // What stopped the run, in the host's words: "stopped by signal 15" ...
-  virtual std::string StopCause(int stop) const = 0;
+  std::string (*stop_cause)(int stop) = nullptr;
 };
 
 // Program termination through the host's ProcessEnd.
 class ProcessTermination final : public ReportingTermination {
  public:
-  explicit ProcessTermination(ProcessEnd& end, ReportTo report_to = ReportTo::kStandardOutput)
+  explicit ProcessTermination(ProcessEnd end, ReportTo report_to = ReportTo::kStandardOutput)
       : ReportingTermination(report_to), end_(end) {}
 
  private:
   [[noreturn]] void End(int code, std::string_view out_line, std::string_view err_line) override;
-  std::string StopCause(int stop) const override { return end_.StopCause(stop); }
+  std::string StopCause(int stop) const override { return end_.stop_cause(stop); }
 
-  ProcessEnd& end_;
+  ProcessEnd end_;
 };
 
 }  // namespace platform

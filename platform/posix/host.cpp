@@ -48,7 +48,7 @@ bool StartHost(bool full_screen, PaletteMode palette, std::string& error) {
 
 HostParts Host() {
   static PosixDosFiles files;
-  return {&Session(), &files, &ProcessEnding()};
+  return {&Session(), &files, ProcessEnding()};
 }
 
 bool PathNamesDirectory(std::string_view name) {

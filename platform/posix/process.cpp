@@ -93,20 +93,8 @@ void Leave(int code, std::string_view out_line, std::string_view err_line) {
   std::exit(code);
 }
 
-ProcessEnd& ProcessEnding() {
-  // The way out of the POSIX process: Leave, a stop named by its signal.
-  class PosixEnd final : public ProcessEnd {
-   public:
-    [[noreturn]] void Leave(int code, std::string_view out_line,
-                            std::string_view err_line) override {
-      platform::Leave(code, out_line, err_line);
-    }
-    std::string StopCause(int signal) const override {
-      return "stopped by signal " + std::to_string(signal);
-    }
-  };
-  static PosixEnd end;
-  return end;
+ProcessEnd ProcessEnding() {
+  return {Leave, [](int signal) { return "stopped by signal " + std::to_string(signal); }};
 }
 
 }  // namespace platform

@@ -54,6 +54,6 @@ bool OpenStandardDescriptors(bool& output_closed);
 
 // The process's way out for ProcessTermination: Leave, a stop named by its
 // signal ("stopped by signal 15").
-ProcessEnd& ProcessEnding();
+ProcessEnd ProcessEnding();
 
 }  // namespace platform

@@ -44,8 +44,7 @@ bool StartHost(bool, PaletteMode, std::string&) { return true; }
 HostParts Host() {
   static PageKeys keys;
   static PageDosFiles files(OpenedFile());
-  static PageEnd end;
-  return {&keys, &files, &end};
+  return {&keys, &files, PageEnd()};
 }
 
 void HoldStopSignals() {}

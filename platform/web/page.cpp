@@ -106,7 +106,9 @@ void PageKeys::ReadKeys(std::optional<std::chrono::milliseconds>, std::deque<std
   AppendBrowserKeyCodes(event, codes);
 }
 
-void PageEnd::Leave(int code, std::string_view out_line, std::string_view err_line) {
+namespace {
+
+[[noreturn]] void LeavePage(int code, std::string_view out_line, std::string_view err_line) {
   RunStartUndos();
   std::fflush(nullptr);
   if (Pc().keyboard != nullptr) PresentToPage();  // the editor's last screen
@@ -115,9 +117,11 @@ void PageEnd::Leave(int code, std::string_view out_line, std::string_view err_li
   std::abort();  // not reached: the instance has ended
 }
 
-std::string PageEnd::StopCause(int stop) const {
-  return "stopped by the page (" + std::to_string(stop) + ")";
-}
+std::string PageStopCause(int stop) { return "stopped by the page (" + std::to_string(stop) + ")"; }
+
+}  // namespace
+
+ProcessEnd PageEnd() { return {LeavePage, PageStopCause}; }
 
 }  // namespace platform
 

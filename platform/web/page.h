@@ -43,11 +43,7 @@ class PageKeys final : public KeySource {
 
 // The page's way out: the page is told how the run ended (its exit code and
 // the lines it leaves), then the program's instance ends.
-class PageEnd final : public ProcessEnd {
- public:
-  [[noreturn]] void Leave(int code, std::string_view out_line, std::string_view err_line) override;
-  std::string StopCause(int stop) const override;
-};
+ProcessEnd PageEnd();
 
 // Shows the video buffer and the cursor on the page now.
 void PresentToPage();

@@ -118,7 +118,7 @@ bool StartHost(bool full_screen, PaletteMode palette, std::string& error) {
 
 HostParts Host() {
   static WindowsDosFiles files;
-  return {&Console(), &files, &ProcessEnding()};
+  return {&Console(), &files, ProcessEnding()};
 }
 
 std::string ReadFileStart(std::string_view name, std::size_t most) {

@@ -67,18 +67,8 @@ void Leave(int code, std::string_view out_line, std::string_view err_line) {
   std::exit(code);
 }
 
-ProcessEnd& ProcessEnding() {
-  // The way out of the Windows process: Leave, a stop named in words.
-  class WindowsEnd final : public ProcessEnd {
-   public:
-    [[noreturn]] void Leave(int code, std::string_view out_line,
-                            std::string_view err_line) override {
-      platform::Leave(code, out_line, err_line);
-    }
-    std::string StopCause(int stop) const override { return "ended by " + StopWords(stop); }
-  };
-  static WindowsEnd end;
-  return end;
+ProcessEnd ProcessEnding() {
+  return {Leave, [](int stop) { return "ended by " + StopWords(stop); }};
 }
 
 }  // namespace platform

@@ -34,6 +34,6 @@ void UndoStart();
 
 // The process's way out for ProcessTermination: Leave, a stop named in
 // words ("ended by Ctrl+Break").
-ProcessEnd& ProcessEnding();
+ProcessEnd ProcessEnding();
 
 }  // namespace platform
