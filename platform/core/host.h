@@ -67,6 +67,7 @@ struct HostParts {
   DosFiles* files = nullptr;
   ProcessEnd end;
 };
+// This host's parts (its host.cpp), made on the first call.
 HostParts Host();
 
 // Installs the real PC of the editor: the VGA's BIOS and ports, the key wait
