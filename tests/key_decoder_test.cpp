@@ -17,6 +17,29 @@ using namespace std::string_literals;
 
 const KeyDecoder::Time kStart{};
 
+// The decoder's keys as the PC codes a caller reads; its answers into
+// `answers`, where given.
+void TakeCodes(KeyDecoder& decoder, std::deque<std::uint8_t>& codes,
+               std::vector<platform::TerminalReport>* answers = nullptr) {
+  for (platform::TerminalEvent event; decoder.Next(event);) {
+    if (event.kind == platform::TerminalEvent::Kind::kAnswer && answers != nullptr) {
+      answers->push_back(event.answer);
+    }
+    platform::AppendCodes(event, codes);
+  }
+}
+
+// Feed and Expire, each followed by taking the keys they gave.
+void Feed(KeyDecoder& decoder, std::uint8_t byte, KeyDecoder::Time now,
+          std::deque<std::uint8_t>& codes) {
+  decoder.Feed(byte, now);
+  TakeCodes(decoder, codes);
+}
+void Expire(KeyDecoder& decoder, KeyDecoder::Time now, std::deque<std::uint8_t>& codes) {
+  decoder.Expire(now);
+  TakeCodes(decoder, codes);
+}
+
 // Bytes that arrive together, `at_ms` after the start.
 struct Burst {
   int at_ms;
@@ -30,9 +53,9 @@ std::vector<int> Decode(const std::vector<Burst>& bursts) {
   KeyDecoder::Time now = kStart;
   for (const Burst& burst : bursts) {
     now = kStart + milliseconds(burst.at_ms);
-    for (const char c : burst.bytes) decoder.Feed(static_cast<std::uint8_t>(c), now, codes);
+    for (const char c : burst.bytes) Feed(decoder, static_cast<std::uint8_t>(c), now, codes);
   }
-  decoder.Expire(now + std::chrono::seconds(1), codes);
+  Expire(decoder, now + std::chrono::seconds(1), codes);
   return std::vector<int>(codes.begin(), codes.end());
 }
 
@@ -308,13 +331,36 @@ TEST(KeyDecoder, TerminalAnswersAreKeptNotTyped) {
     SCOPED_TRACE(c.name);
     KeyDecoder decoder;
     std::deque<std::uint8_t> codes;
-    for (const char b : c.bytes) decoder.Feed(static_cast<std::uint8_t>(b), kStart, codes);
-    decoder.Expire(kStart + std::chrono::seconds(1), codes);
-    EXPECT_EQ(std::vector<int>(codes.begin(), codes.end()), c.codes);
     std::vector<platform::TerminalReport> reports;
-    for (platform::TerminalReport report; decoder.TakeReport(report);) reports.push_back(report);
+    for (const char b : c.bytes) decoder.Feed(static_cast<std::uint8_t>(b), kStart);
+    decoder.Expire(kStart + std::chrono::seconds(1));
+    TakeCodes(decoder, codes, &reports);
+    EXPECT_EQ(std::vector<int>(codes.begin(), codes.end()), c.codes);
     EXPECT_EQ(reports, c.reports);
   }
+}
+
+// Keys and answers leave the decoder in one stream, in the order their
+// bytes came.
+TEST(KeyDecoder, KeysAndAnswersComeInOneStreamInTheirOrder) {
+  using platform::TerminalEvent;
+  KeyDecoder decoder;
+  for (const char b : std::string("a\x1b[?1036;1$y\x1b[A\x1b[?64c")) {
+    decoder.Feed(static_cast<std::uint8_t>(b), kStart);
+  }
+  std::vector<TerminalEvent> events;
+  for (TerminalEvent event; decoder.Next(event);) events.push_back(event);
+  TerminalEvent a;
+  a.code = 'a';
+  TerminalEvent mode;
+  mode.kind = TerminalEvent::Kind::kAnswer;
+  mode.answer = {platform::TerminalReport::Kind::kMode, 1036, 1};
+  TerminalEvent up;
+  up.scan = 72;
+  TerminalEvent attributes;
+  attributes.kind = TerminalEvent::Kind::kAnswer;
+  attributes.answer = {platform::TerminalReport::Kind::kDeviceAttributes, 0, 0};
+  EXPECT_EQ(events, (std::vector<TerminalEvent>{a, mode, up, attributes}));
 }
 
 TEST(KeyDecoder, BytesOfOneKeySplitByTheLinkStillMakeOneKey) {
@@ -358,29 +404,29 @@ TEST(KeyDecoder, DeadlineSaysHowLongToWaitForTheRest) {
   std::deque<std::uint8_t> codes;
   EXPECT_EQ(decoder.Deadline(), std::nullopt);
 
-  decoder.Feed(0x1B, kStart, codes);
+  Feed(decoder, 0x1B, kStart, codes);
   ASSERT_EQ(decoder.Deadline(), kStart + milliseconds(500));
-  decoder.Expire(kStart + milliseconds(499), codes);
+  Expire(decoder, kStart + milliseconds(499), codes);
   EXPECT_TRUE(codes.empty()) << "a lone Escape is given only after the window";
-  decoder.Expire(kStart + milliseconds(500), codes);
+  Expire(decoder, kStart + milliseconds(500), codes);
   EXPECT_EQ(std::vector<int>(codes.begin(), codes.end()), std::vector<int>{27});
   EXPECT_EQ(decoder.Deadline(), std::nullopt);
 
   // Each byte of a sequence moves the deadline on.
   codes.clear();
-  decoder.Feed('\x1b', kStart + milliseconds(1000), codes);
-  decoder.Feed('[', kStart + milliseconds(1400), codes);
+  Feed(decoder, '\x1b', kStart + milliseconds(1000), codes);
+  Feed(decoder, '[', kStart + milliseconds(1400), codes);
   EXPECT_EQ(decoder.Deadline(), kStart + milliseconds(1900));
-  decoder.Feed('1', kStart + milliseconds(1800), codes);
+  Feed(decoder, '1', kStart + milliseconds(1800), codes);
   EXPECT_EQ(decoder.Deadline(), kStart + milliseconds(2300));
-  decoder.Feed('~', kStart + milliseconds(2200), codes);
+  Feed(decoder, '~', kStart + milliseconds(2200), codes);
   EXPECT_EQ(decoder.Deadline(), std::nullopt);
   EXPECT_EQ(std::vector<int>(codes.begin(), codes.end()), (std::vector<int>{0, 71}));
 
   // A string introducer waits only a moment for the string.
   codes.clear();
-  decoder.Feed('\x1b', kStart + milliseconds(3000), codes);
-  decoder.Feed('P', kStart + milliseconds(3000), codes);
+  Feed(decoder, '\x1b', kStart + milliseconds(3000), codes);
+  Feed(decoder, 'P', kStart + milliseconds(3000), codes);
   EXPECT_EQ(decoder.Deadline(), kStart + milliseconds(3100));
 }
 
@@ -409,10 +455,10 @@ TEST(KeyDecoder, BytesFoundAfterAnUnwatchedDeadlineJoinTheBytesHeld) {
     SCOPED_TRACE(c.name);
     KeyDecoder decoder;
     std::deque<std::uint8_t> codes;
-    for (const char b : c.held) decoder.Feed(static_cast<std::uint8_t>(b), kStart, codes);
+    for (const char b : c.held) Feed(decoder, static_cast<std::uint8_t>(b), kStart, codes);
     const KeyDecoder::Time found_at = kStart + milliseconds(2000);
     decoder.CatchUp(kStart + milliseconds(c.watched_ms), found_at);
-    for (const char b : c.found) decoder.Feed(static_cast<std::uint8_t>(b), found_at, codes);
+    for (const char b : c.found) Feed(decoder, static_cast<std::uint8_t>(b), found_at, codes);
     EXPECT_EQ(std::vector<int>(codes.begin(), codes.end()), c.codes);
   }
 }
@@ -433,9 +479,9 @@ TEST(KeyDecoder, RandomBytesGiveOnlyWholePcKeys) {
     KeyDecoder::Time now = kStart;
     for (int i = 0; i < 24; ++i) {
       now += milliseconds(next() % 4 == 0 ? next() % 700 : 0);
-      decoder.Feed(static_cast<std::uint8_t>(kAlphabet[next() % (sizeof kAlphabet - 1)]), now, codes);
+      Feed(decoder, static_cast<std::uint8_t>(kAlphabet[next() % (sizeof kAlphabet - 1)]), now, codes);
     }
-    if (const auto deadline = decoder.Deadline()) decoder.Expire(*deadline, codes);
+    if (const auto deadline = decoder.Deadline()) Expire(decoder, *deadline, codes);
     EXPECT_EQ(decoder.Deadline(), std::nullopt);
     EXPECT_TRUE(support::IsPcKeySequence(std::vector<int>(codes.begin(), codes.end())));
   }

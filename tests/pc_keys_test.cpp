@@ -94,8 +94,9 @@ std::vector<int> FromTerminal(const std::string& bytes) {
   platform::KeyDecoder decoder;
   std::deque<std::uint8_t> codes;
   const platform::KeyDecoder::Time now{};
-  for (const char c : bytes) decoder.Feed(static_cast<std::uint8_t>(c), now, codes);
-  decoder.Expire(now + std::chrono::seconds(1), codes);
+  for (const char c : bytes) decoder.Feed(static_cast<std::uint8_t>(c), now);
+  decoder.Expire(now + std::chrono::seconds(1));
+  for (platform::TerminalEvent event; decoder.Next(event);) platform::AppendCodes(event, codes);
   return std::vector<int>(codes.begin(), codes.end());
 }
 

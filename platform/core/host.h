@@ -1,7 +1,20 @@
 // The host system as the program entry sees it, whichever the build chose:
-// a POSIX terminal (platform/posix/host.cpp) or the Windows console
-// (platform/windows/host.cpp). Each implements every function here, without
-// the system's headers showing through.
+// a POSIX terminal (platform/posix/host.cpp), the Windows console
+// (platform/windows/host.cpp) or a browser page (platform/web/host.cpp).
+// Each implements every function here but the machine's install (below,
+// platform/core/machine.cpp), without the system's headers showing through.
+//
+// A new host, platform/<host>, supplies:
+//   - its held-file operations (HeldFiles of platform/core/held_files.h),
+//     over which the one file layer (file_layer.h) gives the DOS files, and
+//     the drive of the menu shell (drive.h);
+//   - its keyboard input: a KeySource (platform/core/key_wait.h), which
+//     presents the frame, reads what arrived with a deadline, and tells of a
+//     pending stop and a hang-up; the one key wait is in core;
+//   - its presenter (the frame the KeySource presents) and its start
+//     (StartHost) with each step's undo (platform/core/start_undos.h);
+//   - its way out: a ProcessEnd (platform/core/termination.h);
+//   - the functions below, and HostParts handing the rest to the machine.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +25,10 @@
 
 #include "platform/core/dos_errors.h"  // DosErrorFromErrno, for the C library's errors
 #include "platform/core/drive.h"
+#include "platform/core/key_wait.h"
 #include "platform/core/palette.h"
+#include "platform/core/pc.h"
+#include "platform/core/termination.h"
 
 namespace platform {
 
@@ -46,10 +62,21 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // else for a command without one. On failure returns false with `error` set.
 bool StartHost(bool full_screen, PaletteMode palette, std::string& error);
 
-// Installs the real PC of the editor: screen, keyboard, files, termination.
+// What the host gives the machine: its keyboard input (for the editor), its
+// DOS files and its way out, each living as long as the process.
+struct HostParts {
+  KeySource* keys = nullptr;
+  DosFiles* files = nullptr;
+  ProcessEnd end;
+};
+// This host's parts (its host.cpp), made on the first call.
+HostParts Host();
+
+// Installs the real PC of the editor: the VGA's BIOS and ports, the key wait
+// over the host's keys, its files, and a termination that reports on
+// standard output.
 void InstallEditorMachine();
-// Installs the PC of a command: no screen, no keyboard, reports on standard
-// error.
+// Installs the PC of a command: no keyboard, reports on standard error.
 void InstallCommandMachine();
 
 // From now until the process ends, a stop (a signal, Ctrl+Break, the

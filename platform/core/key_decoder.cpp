@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/core/key_sequences.h"
 #include "platform/core/pc_keys.h"
 #include "platform/core/utf8.h"
 
@@ -15,7 +16,6 @@ constexpr std::size_t kMostParameterBytes = 16;  // "1;5" ... with room to spare
 // A terminal's answer (CSI ? ...) may be longer: xterm's device attributes
 // take 32 bytes, and a terminal that names many features more.
 constexpr std::size_t kMostAnswerBytes = 256;
-constexpr std::size_t kMostReports = 16;  // answers kept until the caller takes them
 
 // ---- keys and their PC codes ------------------------------------------------
 
@@ -39,107 +39,9 @@ Modifiers FromXterm(int value) {
   return mods;
 }
 
-// Appends the PC codes of `key` with `mods`, or nothing where the PC's
-// keyboard service has no code for the combination.
-void PushKey(Key key, Modifiers mods, std::deque<std::uint8_t>& codes) {
-  if (mods.other) return;
-  if (const int scan = PcKeyScan(key, mods)) PushExtended(codes, scan);
-}
-
 // Keys that give nothing with Alt on the PC: punctuation (plain and shifted),
 // Backspace (DEL or ^H), Tab and Enter.
 constexpr std::string_view kAltGivesNothing = ",./;'[]\\`<>?:\"{}|~\x7f\x08\t\r";
-
-// What Alt and `byte` give on the PC: a scan code (after 0), nothing, or,
-// for a byte that is no key of its own with Alt, Escape and the byte.
-struct AltKey {
-  enum class Kind { kScan, kNothing, kNotAlt } kind;
-  int scan;
-};
-
-AltKey AltKeyOf(std::uint8_t byte) {
-  // Shift makes no difference with Alt: the key's own scan code counts.
-  if (const int scan = AltScan(byte, true)) return {AltKey::Kind::kScan, scan};
-  if (byte != 0 && kAltGivesNothing.find(static_cast<char>(byte)) != std::string_view::npos) {
-    return {AltKey::Kind::kNothing, 0};
-  }
-  return {AltKey::Kind::kNotAlt, 0};
-}
-
-// Appends what Alt and `byte` give; false when they are no Alt key (the
-// caller gives Escape and the byte).
-bool PushAlt(std::uint8_t byte, std::deque<std::uint8_t>& codes) {
-  const AltKey alt = AltKeyOf(byte);
-  if (alt.kind == AltKey::Kind::kNotAlt) return false;
-  if (alt.kind == AltKey::Kind::kScan) PushExtended(codes, alt.scan);
-  return true;
-}
-
-// The key of a VT220 number, as in CSI 3 ~ (Delete); false for none. The
-// Linux console and rxvt send Shift+F3 to Shift+F10 as the VT220's F13 to
-// F20 (25 to 34), which is all a PC makes of those numbers.
-bool NumberedKey(int number, Key& key, bool& shifted) {
-  shifted = false;
-  switch (number) {
-    case 1: case 7: key = Key::kHome; return true;
-    case 2: key = Key::kInsert; return true;
-    case 3: key = Key::kDelete; return true;
-    case 4: case 8: key = Key::kEnd; return true;
-    case 5: key = Key::kPageUp; return true;
-    case 6: key = Key::kPageDown; return true;
-    case 11: case 12: case 13: case 14: case 15:
-      key = FunctionKey(number - 10);
-      return true;
-    case 17: case 18: case 19: case 20: case 21:
-      key = FunctionKey(number - 11);
-      return true;
-    case 23: key = Key::kF11; return true;
-    case 24: key = Key::kF12; return true;
-    default: break;
-  }
-  constexpr int kShiftedF3To10[] = {25, 26, 28, 29, 31, 32, 33, 34};
-  for (int i = 0; i < 8; ++i) {
-    if (number == kShiftedF3To10[i]) {
-      key = FunctionKey(3 + i);
-      shifted = true;
-      return true;
-    }
-  }
-  return false;
-}
-
-// A final byte and the key it names.
-struct FinalKey {
-  std::uint8_t final;
-  Key key;
-};
-
-// The final letters CSI and SS3 share: the cursor keys, Home, End, F1 to F4.
-constexpr FinalKey kLetterKeys[] = {
-    {'A', Key::kUp},   {'B', Key::kDown}, {'C', Key::kRight}, {'D', Key::kLeft},
-    {'H', Key::kHome}, {'F', Key::kEnd},  {'P', Key::kF1},    {'Q', Key::kF2},
-    {'R', Key::kF3},   {'S', Key::kF4},
-};
-
-// rxvt's arrows with a modifier: CSI a to d with Shift, SS3 a to d with Ctrl.
-constexpr FinalKey kRxvtArrows[] = {
-    {'a', Key::kUp}, {'b', Key::kDown}, {'c', Key::kRight}, {'d', Key::kLeft},
-};
-
-// The key `final` names in `table`; false for none.
-template <std::size_t N>
-bool FinalKeyOf(const FinalKey (&table)[N], std::uint8_t final, Key& key) {
-  for (const FinalKey& row : table) {
-    if (row.final == final) {
-      key = row.key;
-      return true;
-    }
-  }
-  return false;
-}
-
-// The key of a final letter shared by CSI and SS3.
-bool LetterKey(std::uint8_t final, Key& key) { return FinalKeyOf(kLetterKeys, final, key); }
 
 // Up to three numbers of a parameter string "n;m;..."; an empty one is 0.
 struct Numbers {
@@ -174,20 +76,6 @@ int ContinuationsAfter(std::uint8_t byte) {
   return length > 1 ? static_cast<int>(length) - 1 : 0;
 }
 
-// Keeps of `codes` from index `from` on only the characters of text: a
-// paste types its text, never a key or a control character.
-void KeepText(std::deque<std::uint8_t>& codes, std::size_t from) {
-  std::size_t kept = from;
-  for (std::size_t i = from; i < codes.size(); ++i) {
-    if (codes[i] == 0) {
-      ++i;  // 0 and a scan code: a key
-    } else if (codes[i] >= 0x20) {
-      codes[kept++] = codes[i];
-    }
-  }
-  codes.resize(kept);
-}
-
 }  // namespace
 
 // ---- the decoder ------------------------------------------------------------
@@ -204,32 +92,32 @@ std::optional<KeyDecoder::Time> KeyDecoder::Deadline() const {
   }
 }
 
-void KeyDecoder::Expire(Time now, std::deque<std::uint8_t>& codes) {
+void KeyDecoder::Expire(Time now) {
   const std::optional<Time> deadline = Deadline();
   if (!deadline || now < *deadline) return;
-  const std::size_t from = codes.size();
+  const std::size_t from = events_.size();
   switch (state_) {
     case State::kEscape:
-      if (doubled_) codes.push_back(27);
-      codes.push_back(27);
+      if (doubled_) Character(27);
+      Character(27);
       break;
     case State::kStringStart:  // Escape and P, X, ] ... typed: Alt and that key
-      if (!PushAlt(introducer_, codes)) {
-        codes.push_back(27);
-        codes.push_back(introducer_);
+      if (!AltKey(introducer_)) {
+        Character(27);
+        Character(introducer_);
       }
       break;
     case State::kSs3:  // Escape and O typed: Alt+O
       if (seven_bit_ && parameters_.empty() && intermediate_ == 0) {
-        if (alt_) codes.push_back(27);
-        PushAlt('O', codes);
+        if (alt_) Character(27);
+        AltKey('O');
       }
       break;
     default:  // an unfinished sequence, string or report gives nothing
       break;
   }
   if (pasting_) {
-    KeepText(codes, from);
+    KeepText(from);
     pasting_ = false;
   }
   state_ = State::kGround;
@@ -245,33 +133,33 @@ void KeyDecoder::CatchUp(Time watched, Time now) {
   if (pasting_) pasted_at_ = now;
 }
 
-void KeyDecoder::Feed(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
-  Expire(now, codes);
-  const std::size_t from = codes.size();
+void KeyDecoder::Feed(std::uint8_t byte, Time now) {
+  Expire(now);
+  const std::size_t from = events_.size();
   const bool pasting = pasting_;
-  Take(byte, now, codes);
-  if (pasting || pasting_) KeepText(codes, from);
+  Take(byte, now);
+  if (pasting || pasting_) KeepText(from);
   if (pasting_) pasted_at_ = now;
 }
 
-void KeyDecoder::Take(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
+void KeyDecoder::Take(std::uint8_t byte, Time now) {
   switch (state_) {
-    case State::kGround: return Ground(byte, now, codes);
-    case State::kEscape: return Escape(byte, now, codes);
+    case State::kGround: return Ground(byte, now);
+    case State::kEscape: return Escape(byte, now);
     case State::kStringStart:  // within kAltGap (or in a paste), or Expire would have ended it
       state_ = State::kString;
       continuation_ = 0;
       return String(byte, now);
     case State::kString: return String(byte, now);
-    case State::kStringEscape: return StringEscape(byte, now, codes);
-    case State::kCsi: return Csi(byte, now, codes);
-    case State::kLinuxFunction: return LinuxFunction(byte, now, codes);
-    case State::kSs3: return Ss3(byte, now, codes);
-    case State::kMouse: return Mouse(byte, now, codes);
+    case State::kStringEscape: return StringEscape(byte, now);
+    case State::kCsi: return Csi(byte, now);
+    case State::kLinuxFunction: return LinuxFunction(byte, now);
+    case State::kSs3: return Ss3(byte, now);
+    case State::kMouse: return Mouse(byte, now);
   }
 }
 
-void KeyDecoder::StringEscape(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
+void KeyDecoder::StringEscape(std::uint8_t byte, Time now) {
   if (byte == '\\') {
     state_ = State::kGround;
     return;
@@ -280,7 +168,7 @@ void KeyDecoder::StringEscape(std::uint8_t byte, Time now, std::deque<std::uint8
   state_ = State::kEscape;
   escape_at_ = last_;
   doubled_ = false;
-  Escape(byte, now, codes);
+  Escape(byte, now);
 }
 
 void KeyDecoder::KeepParameter(std::uint8_t byte, Time now) {
@@ -293,7 +181,7 @@ void KeyDecoder::KeepParameter(std::uint8_t byte, Time now) {
   last_ = now;
 }
 
-void KeyDecoder::Csi(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
+void KeyDecoder::Csi(std::uint8_t byte, Time now) {
   if (parameters_.empty() && intermediate_ == 0 && byte == '[') {
     state_ = State::kLinuxFunction;
     last_ = now;
@@ -301,44 +189,44 @@ void KeyDecoder::Csi(std::uint8_t byte, Time now, std::deque<std::uint8_t>& code
     KeepParameter(byte, now);
   } else if (byte == '$' && intermediate_ == 0 && !parameters_.empty() &&
              parameters_.find_first_not_of("0123456789") == std::string::npos) {
-    FinishCsi(byte, codes);  // rxvt's Shift form, one number: CSI 3 $
+    FinishCsi(byte);  // rxvt's Shift form, one number: CSI 3 $
   } else if (IsIntermediate(byte) || IsParameter(byte)) {
     if (intermediate_ == 0) intermediate_ = byte;
     if (IsParameter(byte)) overlong_ = true;  // a parameter after one makes it no key
     last_ = now;
   } else if (IsFinal(byte)) {
     last_ = now;
-    FinishCsi(byte, codes);
+    FinishCsi(byte);
   } else {  // not part of any sequence: it cuts this one off
     state_ = State::kGround;
-    Ground(byte, now, codes);
+    Ground(byte, now);
   }
 }
 
-void KeyDecoder::LinuxFunction(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
+void KeyDecoder::LinuxFunction(std::uint8_t byte, Time now) {
   state_ = State::kGround;
   if (byte >= 'A' && byte <= 'E') {
     const Key key = FunctionKey(1 + (byte - 'A'));
     Modifiers mods;
     mods.alt = alt_;
-    PushKey(key, mods, codes);
+    PcKeyWith(key, mods);
   } else if (!IsFinal(byte)) {
-    Ground(byte, now, codes);
+    Ground(byte, now);
   }
 }
 
-void KeyDecoder::Ss3(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
+void KeyDecoder::Ss3(std::uint8_t byte, Time now) {
   if (IsParameter(byte)) {
     KeepParameter(byte, now);
   } else if (IsFinal(byte)) {
-    FinishSs3(byte, codes);
+    FinishSs3(byte);
   } else {
     state_ = State::kGround;
-    Ground(byte, now, codes);
+    Ground(byte, now);
   }
 }
 
-void KeyDecoder::Mouse(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
+void KeyDecoder::Mouse(std::uint8_t byte, Time now) {
   // Three characters from 20h up (in UTF-8, when the terminal reports far
   // positions so); a control character cuts the report off.
   if (continuation_ > 0 && byte >= 0x80 && byte <= 0xBF) {
@@ -349,19 +237,19 @@ void KeyDecoder::Mouse(std::uint8_t byte, Time now, std::deque<std::uint8_t>& co
   } else {
     state_ = State::kGround;
     continuation_ = 0;
-    Ground(byte, now, codes);
+    Ground(byte, now);
     return;
   }
   last_ = now;
   if (report_left_ == 0 && continuation_ == 0) state_ = State::kGround;
 }
 
-void KeyDecoder::Ground(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
+void KeyDecoder::Ground(std::uint8_t byte, Time now) {
   // A UTF-8 character passes byte by byte; its continuation bytes 80h to BFh
   // are never taken for C1 controls.
   if (continuation_ > 0 && byte >= 0x80 && byte <= 0xBF) {
     --continuation_;
-    codes.push_back(byte);
+    Character(byte);
     return;
   }
   continuation_ = 0;
@@ -383,19 +271,19 @@ void KeyDecoder::Ground(std::uint8_t byte, Time now, std::deque<std::uint8_t>& c
       StartSequence(State::kString, false, now);
       return;
     case 0x7F:  // DEL from the Backspace key
-      codes.push_back(8);
+      Character(8);
       return;
     case 0x00:  // Ctrl-@, as the PC gives Ctrl-2
-      PushExtended(codes, 3);
+      Extended(3);
       return;
     default:
       continuation_ = ContinuationsAfter(byte);
-      codes.push_back(byte);
+      Character(byte);
       return;
   }
 }
 
-void KeyDecoder::Escape(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes) {
+void KeyDecoder::Escape(std::uint8_t byte, Time now) {
   if (byte == '[' || byte == 'O') {
     alt_ = doubled_;  // Escape before a sequence: Alt and that key
     doubled_ = false;
@@ -403,7 +291,7 @@ void KeyDecoder::Escape(std::uint8_t byte, Time now, std::deque<std::uint8_t>& c
     return;
   }
   if (doubled_) {  // the first Escape was a key of its own
-    codes.push_back(27);
+    Character(27);
     doubled_ = false;
   }
   const bool close = now - escape_at_ < kAltGap;
@@ -411,15 +299,15 @@ void KeyDecoder::Escape(std::uint8_t byte, Time now, std::deque<std::uint8_t>& c
     if (close) {
       doubled_ = true;  // perhaps Alt and a key sequence: wait for the rest
     } else {
-      codes.push_back(27);
+      Character(27);
     }
     escape_at_ = now;
     return;
   }
   state_ = State::kGround;
   if (!close) {
-    codes.push_back(27);
-    Ground(byte, now, codes);
+    Character(27);
+    Ground(byte, now);
     return;
   }
   switch (byte) {
@@ -431,9 +319,9 @@ void KeyDecoder::Escape(std::uint8_t byte, Time now, std::deque<std::uint8_t>& c
     default:
       break;
   }
-  if (PushAlt(byte, codes)) return;
-  codes.push_back(27);
-  Ground(byte, now, codes);
+  if (AltKey(byte)) return;
+  Character(27);
+  Ground(byte, now);
 }
 
 void KeyDecoder::String(std::uint8_t byte, Time now) {
@@ -460,7 +348,7 @@ void KeyDecoder::StartSequence(State state, bool seven_bit, Time now) {
   continuation_ = 0;
 }
 
-void KeyDecoder::FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& codes) {
+void KeyDecoder::FinishCsi(std::uint8_t final) {
   state_ = State::kGround;
   if (!parameters_.empty() && parameters_[0] == '?') return NoteReport(final);
   // Private parameters (CSI < ... M, CSI ? ...) are reports, never keys.
@@ -472,78 +360,115 @@ void KeyDecoder::FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& codes) 
   }
   if (!parameters_.empty() && (parameters_[0] < '0' || parameters_[0] > ';')) return;
   const Numbers numbers = ParseNumbers(parameters_);
-  Key key{};
-  Modifiers mods;
-  bool shifted = false;
-  if (LetterKey(final, key)) {  // CSI A, CSI 1;5D ...
-    mods = FromXterm(numbers.count >= 2 ? numbers.values[1] : 1);
-  } else if (final == 'Z' && numbers.count == 0) {
-    key = Key::kBackTab;
-  } else if (numbers.count == 0 && FinalKeyOf(kRxvtArrows, final, key)) {
-    mods.shift = true;
-  } else if (final == '~' && numbers.count == 1 &&
-             (numbers.values[0] == 200 || numbers.values[0] == 201)) {
+  if (final == '~' && numbers.count == 1 &&
+      (numbers.values[0] == 200 || numbers.values[0] == 201)) {
     pasting_ = numbers.values[0] == 200;  // a paste begins or ends
     return;
-  } else if (final == '~' || final == '^' || final == '$' || final == '@') {
-    if (!NumberedKey(numbers.values[0], key, shifted)) return;
-    if (final == '~') mods = FromXterm(numbers.count >= 2 ? numbers.values[1] : 1);
-    mods.ctrl = mods.ctrl || final == '^' || final == '@';      // rxvt's Ctrl forms
-    mods.shift = mods.shift || final == '$' || final == '@' || shifted;
-  } else {
-    return;
   }
+  // xterm's modifier number comes second: CSI 1;5D, CSI 3;2~.
+  Modifiers mods = FromXterm(numbers.count >= 2 ? numbers.values[1] : 1);
+  Key key{};
+  PcModifiers with;
+  if (const FinalRow* row = FinalRowOf(Opener::kCsi, final)) {
+    if (numbers.count != 0 && !row->numbers) return;
+    key = row->key;
+    with = row->with;
+  } else {
+    const NumberedFinal* form = NumberedFinalOf(final);
+    bool shifted = false;
+    if (form == nullptr || !NumberedKey(numbers.values[0], key, shifted)) return;
+    if (!form->numbers) mods = Modifiers{};
+    with = form->with;
+    with.shift = with.shift || shifted;
+  }
+  if (mods.other) return;
+  mods.shift = mods.shift || with.shift;
+  mods.ctrl = mods.ctrl || with.ctrl;
   mods.alt = mods.alt || alt_;
-  PushKey(key, mods, codes);
+  PcKeyWith(key, mods);
 }
 
 void KeyDecoder::NoteReport(std::uint8_t final) {
-  // What a paste holds is text, never the terminal's answer; and a terminal
-  // answers only the few questions asked.
-  if (pasting_ || overlong_ || reports_.size() >= kMostReports) return;
+  // What a paste holds is text, never the terminal's answer.
+  if (pasting_ || overlong_) return;
   const Numbers numbers = ParseNumbers(parameters_.substr(1));
+  TerminalEvent event;
+  event.kind = TerminalEvent::Kind::kAnswer;
   if (final == 'y' && intermediate_ == '$' && numbers.count == 2) {
-    reports_.push_back({TerminalReport::Kind::kMode, numbers.values[0], numbers.values[1]});
+    event.answer = {TerminalReport::Kind::kMode, numbers.values[0], numbers.values[1]};
   } else if (final == 'c' && intermediate_ == 0) {
-    reports_.push_back({TerminalReport::Kind::kDeviceAttributes, 0, 0});
+    event.answer = {TerminalReport::Kind::kDeviceAttributes, 0, 0};
+  } else {
+    return;
   }
+  events_.push_back(event);
 }
 
-bool KeyDecoder::TakeReport(TerminalReport& report) {
-  if (reports_.empty()) return false;
-  report = reports_.front();
-  reports_.pop_front();
+bool KeyDecoder::Next(TerminalEvent& event) {
+  if (events_.empty()) return false;
+  event = events_.front();
+  events_.pop_front();
   return true;
 }
 
-void KeyDecoder::FinishSs3(std::uint8_t final, std::deque<std::uint8_t>& codes) {
+void KeyDecoder::FinishSs3(std::uint8_t final) {
   state_ = State::kGround;
   if (overlong_) return;
+  const FinalRow* row = FinalRowOf(Opener::kSs3, final);
+  if (row == nullptr) return;
+  // The keypad's characters come alone, whatever the modifiers.
+  if (row->character != 0) return Character(row->character);
+  // Old xterm's modifier number comes last: SS3 5A, SS3 1;5A.
   const Numbers numbers = ParseNumbers(parameters_);
   Modifiers mods = FromXterm(numbers.count > 0 ? numbers.values[numbers.count - 1] : 1);
+  if (mods.other) return;
+  mods.shift = mods.shift || row->with.shift;
+  mods.ctrl = mods.ctrl || row->with.ctrl;
   mods.alt = mods.alt || alt_;
-  Key key{};
-  if (LetterKey(final, key)) {
-    PushKey(key, mods, codes);
-    return;
+  PcKeyWith(row->key, mods);
+}
+
+// ---- the events -------------------------------------------------------------
+
+void KeyDecoder::Character(std::uint8_t code) {
+  TerminalEvent event;
+  event.code = code;
+  events_.push_back(event);
+}
+
+void KeyDecoder::Extended(int scan) {
+  TerminalEvent event;
+  event.scan = static_cast<std::uint8_t>(scan);
+  events_.push_back(event);
+}
+
+void KeyDecoder::PcKeyWith(PcKey key, PcModifiers mods) {
+  if (const int scan = PcKeyScan(key, mods)) Extended(scan);
+}
+
+bool KeyDecoder::AltKey(std::uint8_t byte) {
+  // Shift makes no difference with Alt: the key's own scan code counts.
+  if (const int scan = AltScan(byte, true)) {
+    Extended(scan);
+    return true;
   }
-  if (FinalKeyOf(kRxvtArrows, final, key)) {
-    mods.ctrl = true;
-    PushKey(key, mods, codes);
-    return;
+  return byte != 0 && kAltGivesNothing.find(static_cast<char>(byte)) != std::string_view::npos;
+}
+
+void KeyDecoder::KeepText(std::size_t from) {
+  // Characters from 20h up: no extended key (code 0), no control character.
+  std::size_t kept = from;
+  for (std::size_t i = from; i < events_.size(); ++i) {
+    const TerminalEvent& event = events_[i];
+    if (event.kind != TerminalEvent::Kind::kKey || event.code >= 0x20) events_[kept++] = event;
   }
-  // The keypad in application mode: Enter, Tab and the characters of its keys.
-  if (final == 'M') {
-    codes.push_back(13);
-  } else if (final == 'I') {
-    codes.push_back(9);
-  } else if (final >= 'p' && final <= 'y') {
-    codes.push_back(static_cast<std::uint8_t>('0' + (final - 'p')));
-  } else if (final >= 'j' && final <= 'o') {
-    codes.push_back(static_cast<std::uint8_t>("*+,-./"[final - 'j']));
-  } else if (final == 'X') {
-    codes.push_back('=');
-  }
+  events_.resize(kept);
+}
+
+void AppendCodes(const TerminalEvent& event, std::deque<std::uint8_t>& codes) {
+  if (event.kind != TerminalEvent::Kind::kKey) return;
+  codes.push_back(event.code);
+  if (event.code == 0) codes.push_back(event.scan);
 }
 
 }  // namespace platform

@@ -14,8 +14,9 @@
 // VT220, rxvt and Linux console forms are all understood, whatever the
 // terminal type.
 //
-// The terminal's answers to questions (DECRQM, device attributes) give no
-// key either; the decoder keeps them for the caller (TakeReport).
+// What the decoder makes of the bytes is one stream of typed events, oldest
+// first (Next): the keys typed, and the terminal's answers to questions
+// (DECRQM, device attributes), which are no keys.
 //
 // A paste the terminal marks (CSI 200 ~ to CSI 201 ~) types its text alone:
 // its line ends, tabs and other control characters, and any key sequence in
@@ -27,6 +28,8 @@
 #include <deque>
 #include <optional>
 #include <string>
+
+#include "platform/core/pc_keys.h"
 
 namespace platform {
 
@@ -43,6 +46,20 @@ struct TerminalReport {
   bool operator==(const TerminalReport&) const = default;
 };
 
+// One thing the terminal's bytes gave: a key (its PC code: a character
+// code, or 0 and a scan code) or an answer.
+struct TerminalEvent {
+  enum class Kind { kKey, kAnswer };
+  Kind kind = Kind::kKey;
+  std::uint8_t code = 0;  // kKey: the character code, 0 for an extended key
+  std::uint8_t scan = 0;  // kKey with code 0: the scan code
+  TerminalReport answer;  // kAnswer
+  bool operator==(const TerminalEvent&) const = default;
+};
+
+// Appends the PC codes of `event`, a key (nothing for an answer), to `codes`.
+void AppendCodes(const TerminalEvent& event, std::deque<std::uint8_t>& codes);
+
 class KeyDecoder {
  public:
   using Clock = std::chrono::steady_clock;
@@ -58,10 +75,10 @@ class KeyDecoder {
   // introducer as closely, as a terminal sends it, never as a user types.
   static constexpr std::chrono::milliseconds kAltGap{100};
 
-  // Takes `byte`, which arrived at `now` (never before the byte before it),
-  // and appends to `codes` the PC codes of every key it completes. Bytes
-  // held past their deadline are judged first, as Expire does.
-  void Feed(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
+  // Takes `byte`, which arrived at `now` (never before the byte before it):
+  // the key or answer it completes comes out of Next. Bytes held past their
+  // deadline are judged first, as Expire does.
+  void Feed(std::uint8_t byte, Time now);
   // The time by which the bytes held so far are judged on their own if no
   // other byte comes: wait for input no longer than this, then Expire.
   // nullopt when no byte is held.
@@ -70,16 +87,16 @@ class KeyDecoder {
   // Escape gives 27, Escape and O give Alt+O, an unfinished sequence gives
   // nothing; a paste whose end mark never came ends. Does nothing before the
   // deadline.
-  void Expire(Time now, std::deque<std::uint8_t>& codes);
+  void Expire(Time now);
   // The caller finds bytes waiting at `now` and last saw the input empty at
   // `watched`. When the deadline of the bytes held passed in between, no one
   // watched it pass (the program was drawing on a slow link, or was
   // stopped): the bytes found may have followed the bytes held at once, so
   // the bytes held are timed as arriving at `now`, for those found to join.
   void CatchUp(Time watched, Time now);
-  // Takes the oldest terminal answer the bytes fed so far held (they give
-  // no key); false when there is none. Answers inside a paste are text.
-  bool TakeReport(TerminalReport& report);
+  // Takes the oldest key or answer the bytes fed so far gave; false when
+  // there is none. Answers inside a paste are text.
+  bool Next(TerminalEvent& event);
 
  private:
   enum class State {
@@ -95,17 +112,17 @@ class KeyDecoder {
   };
 
   // The bytes of one key, as Feed takes them, apart from a paste.
-  void Take(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
+  void Take(std::uint8_t byte, Time now);
 
-  void Ground(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
-  void Escape(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
-  void String(std::uint8_t byte, Time now);
   // The steps of Take in the states of the same names.
-  void StringEscape(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
-  void Csi(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
-  void LinuxFunction(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
-  void Ss3(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
-  void Mouse(std::uint8_t byte, Time now, std::deque<std::uint8_t>& codes);
+  void Ground(std::uint8_t byte, Time now);
+  void Escape(std::uint8_t byte, Time now);
+  void String(std::uint8_t byte, Time now);
+  void StringEscape(std::uint8_t byte, Time now);
+  void Csi(std::uint8_t byte, Time now);
+  void LinuxFunction(std::uint8_t byte, Time now);
+  void Ss3(std::uint8_t byte, Time now);
+  void Mouse(std::uint8_t byte, Time now);
   // Keeps a parameter byte of the sequence held, up to kMostParameterBytes
   // (kMostAnswerBytes for a terminal's answer, CSI ?).
   void KeepParameter(std::uint8_t byte, Time now);
@@ -114,8 +131,18 @@ class KeyDecoder {
   void StartSequence(State state, bool seven_bit, Time now);
   // Ends the sequence held: gives the key of final byte `final` (nothing
   // when it names no PC key).
-  void FinishCsi(std::uint8_t final, std::deque<std::uint8_t>& codes);
-  void FinishSs3(std::uint8_t final, std::deque<std::uint8_t>& codes);
+  void FinishCsi(std::uint8_t final);
+  void FinishSs3(std::uint8_t final);
+  // The events given: a character code, an extended key, `key` with `mods`
+  // (nothing where the PC has no code for it), what Alt and `byte` give
+  // (false when they are no Alt key).
+  void Character(std::uint8_t code);
+  void Extended(int scan);
+  void PcKeyWith(PcKey key, PcModifiers mods);
+  bool AltKey(std::uint8_t byte);
+  // Keeps only the characters of text among the events from `from` on: a
+  // paste types its text, never a key or a control character.
+  void KeepText(std::size_t from);
 
   State state_ = State::kGround;
   Time last_{};        // arrival of the last byte held
@@ -131,7 +158,7 @@ class KeyDecoder {
   int report_left_ = 0;      // kMouse: characters of the report still due
   bool pasting_ = false;     // between a paste's marks
   Time pasted_at_{};         // arrival of the last byte of the paste
-  std::deque<TerminalReport> reports_;  // answers not yet taken, oldest first
+  std::deque<TerminalEvent> events_;  // keys and answers not yet taken, oldest first
 };
 
 }  // namespace platform

@@ -37,4 +37,9 @@ void ReportingTermination::Finish(int code, std::string_view out_line, std::stri
   std::abort();  // an End that returned broke its contract
 }
 
+void ProcessTermination::End(int code, std::string_view out_line, std::string_view err_line) {
+  end_.leave(code, out_line, err_line);
+  std::abort();  // a Leave that returned broke its contract
+}
+
 }  // namespace platform

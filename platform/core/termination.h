@@ -1,7 +1,7 @@
 // Program termination as the editor documents it, whatever the host: the
 // exit codes and the lines each end leaves on standard output and standard
-// error. Each host ends its process in its own way (End) and names a stop in
-// its own words (StopCause).
+// error. Each host ends its process in its own way and names a stop in its
+// own words (its ProcessEnd).
 #pragma once
 
 #include <cstdint>
@@ -52,6 +52,30 @@ class ReportingTermination : public Termination {
   [[noreturn]] void Finish(int code, std::string_view out_line, std::string_view err_line);
 
   ReportTo report_to_;
+};
+
+// How a host ends its process and names a stop: its two functions.
+struct ProcessEnd {
+  // The one way out, which never returns: undoes the start, writes
+  // `out_line` to standard output, the exit notes and `err_line` to
+  // standard error (each with a line end, when not empty), and ends the
+  // process with `code`.
+  void (*leave)(int code, std::string_view out_line, std::string_view err_line) = nullptr;
+  // What stopped the run, in the host's words: "stopped by signal 15" ...
+  std::string (*stop_cause)(int stop) = nullptr;
+};
+
+// Program termination through the host's ProcessEnd.
+class ProcessTermination final : public ReportingTermination {
+ public:
+  explicit ProcessTermination(ProcessEnd end, ReportTo report_to = ReportTo::kStandardOutput)
+      : ReportingTermination(report_to), end_(end) {}
+
+ private:
+  [[noreturn]] void End(int code, std::string_view out_line, std::string_view err_line) override;
+  std::string StopCause(int stop) const override { return end_.stop_cause(stop); }
+
+  ProcessEnd end_;
 };
 
 }  // namespace platform

@@ -8,9 +8,7 @@
 #include <cerrno>
 
 #include "platform/core/dos_names.h"
-#include "platform/core/pc.h"
 #include "platform/posix/descriptors.h"
-#include "platform/core/vga.h"
 #include "platform/posix/dos_files.h"
 #include "platform/posix/drive.h"
 #include "platform/posix/process.h"
@@ -48,21 +46,9 @@ bool StartHost(bool full_screen, PaletteMode palette, std::string& error) {
   return StartProcess({.terminal = full_screen, .palette = palette}, error);
 }
 
-void InstallEditorMachine() {
-  static VgaBios bios;
-  static VgaHardware hardware;
-  static TerminalKeyboard keyboard;
+HostParts Host() {
   static PosixDosFiles files;
-  static ProcessTermination termination;
-  Install({&bios, &hardware, &keyboard, &files, &termination});
-}
-
-void InstallCommandMachine() {
-  static VgaBios bios;
-  static VgaHardware hardware;
-  static PosixDosFiles files;
-  static ProcessTermination termination(ProcessTermination::ReportTo::kStandardError);
-  Install({&bios, &hardware, nullptr, &files, &termination});
+  return {&Session(), &files, ProcessEnding()};
 }
 
 bool PathNamesDirectory(std::string_view name) {

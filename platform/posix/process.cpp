@@ -5,8 +5,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
-#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,11 +18,6 @@ namespace platform {
 
 namespace {
 
-volatile std::sig_atomic_t stop_signal = 0;
-
-extern "C" void OnStopSignal(int sig) { stop_signal = sig; }
-
-
 // The locale of the environment, whose character set the terminal is sent
 // (see SetUpLocale).
 void StartLocale() {
@@ -32,34 +25,20 @@ void StartLocale() {
   PushStartUndo([] { std::setlocale(LC_ALL, "C"); });
 }
 
-// A stop signal only notes itself (and cuts a wait short: no SA_RESTART); the
-// key wait ends the run. A file size limit makes a write fail with EFBIG (a
-// full disk) instead of ending the program half-way through a save.
+// With the terminal, stop signals are noted for the key wait (see
+// NoteStopSignals). A file size limit makes a write fail with EFBIG (a full
+// disk) instead of ending the program half-way through a save.
 void StartSignals(bool note_stop_signals) {
-  struct Saved {
-    int signal;
-    struct sigaction action;
-  };
-  std::vector<Saved> saved;
-  struct sigaction stop {};
-  stop.sa_handler = OnStopSignal;
-  sigemptyset(&stop.sa_mask);
-  stop.sa_flags = 0;
-  for (const int sig : kStopSignals) {
-    if (!note_stop_signals) break;
-    Saved before{sig, {}};
-    sigaction(sig, &stop, &before.action);
-    saved.push_back(before);
+  if (note_stop_signals) {
+    NoteStopSignals();
+    PushStartUndo(StopNotingStopSignals);
   }
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  Saved before{SIGXFSZ, {}};
-  sigaction(SIGXFSZ, &ignore, &before.action);
-  saved.push_back(before);
-  PushStartUndo([saved] {
-    for (const Saved& s : saved) sigaction(s.signal, &s.action, nullptr);
-  });
+  struct sigaction before {};
+  sigaction(SIGXFSZ, &ignore, &before);
+  PushStartUndo([before] { sigaction(SIGXFSZ, &before, nullptr); });
 }
 
 bool StartTerminal(PaletteMode palette, std::string& error) {
@@ -81,8 +60,6 @@ bool StartProcess(const StartOptions& options, std::string& error) {
 }
 
 void UndoStart() { RunStartUndos(); }
-
-int PendingStopSignal() { return stop_signal; }
 
 void HoldStopSignals() { HoldStopSignalsForGood(); }
 
@@ -116,12 +93,8 @@ void Leave(int code, std::string_view out_line, std::string_view err_line) {
   std::exit(code);
 }
 
-void ProcessTermination::End(int code, std::string_view out_line, std::string_view err_line) {
-  Leave(code, out_line, err_line);
-}
-
-std::string ProcessTermination::StopCause(int signal) const {
-  return "stopped by signal " + std::to_string(signal);
+ProcessEnd ProcessEnding() {
+  return {Leave, [](int signal) { return "stopped by signal " + std::to_string(signal); }};
 }
 
 }  // namespace platform

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "platform/core/palette.h"
-#include "platform/core/pc.h"
 #include "platform/core/termination.h"
 
 namespace platform {
@@ -28,9 +27,6 @@ bool StartProcess(const StartOptions& options, std::string& error);
 
 // Undoes the start, newest step first. Safe to call twice.
 void UndoStart();
-
-// The stop signal (SIGTERM, SIGHUP, SIGINT, SIGQUIT) that arrived, or 0.
-int PendingStopSignal();
 
 // From now until the process ends, a stop signal waits: what follows (a
 // command's save) is never cut short, and the process ends as it would have,
@@ -56,15 +52,8 @@ bool OpenStandardDescriptors(bool& output_closed);
 // and ends the process with `code`.
 [[noreturn]] void Leave(int code, std::string_view out_line, std::string_view err_line);
 
-// Program termination through Leave: exit codes as the editor documents them.
-class ProcessTermination final : public ReportingTermination {
- public:
-  explicit ProcessTermination(ReportTo report_to = ReportTo::kStandardOutput)
-      : ReportingTermination(report_to) {}
-
- private:
-  [[noreturn]] void End(int code, std::string_view out_line, std::string_view err_line) override;
-  std::string StopCause(int signal) const override;
-};
+// The process's way out for ProcessTermination: Leave, a stop named by its
+// signal ("stopped by signal 15").
+ProcessEnd ProcessEnding();
 
 }  // namespace platform

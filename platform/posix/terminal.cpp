@@ -20,13 +20,15 @@
 #include "platform/core/shown_row.h"
 #include "platform/core/word_wrap.h"
 #include "platform/posix/glyphs.h"
-#include "platform/posix/process.h"
 #include "platform/posix/stop_signals.h"
 #include "platform/posix/terminal_type.h"
 
 namespace platform {
 
 namespace {
+
+// A hang-up ends the run as the signal a terminal's hang-up sends would.
+static_assert(kHangUpStop == SIGHUP);
 
 constexpr std::size_t kReadBlock = 4096;  // input bytes taken by one read()
 // The terminal's answers come within this time of the start, or never: a
@@ -319,14 +321,18 @@ void TerminalSession::FollowResize() {
 void TerminalSession::Decode(const std::string& bytes, long long first,
                              std::deque<std::uint8_t>& codes) {
   const auto now = KeyDecoder::Clock::now();
-  std::deque<std::uint8_t> keys;
   // A key is dropped when it was typed with the window too small and the
-  // notice showing: at or after the input position the notice came at.
+  // notice showing: at or after the input position the notice came at. The
+  // terminal's answers are kept whenever they came.
   const auto take = [&](long long position) {
-    if (typing_fits_ || notice_since_ < 0 || position < notice_since_) {
-      codes.insert(codes.end(), keys.begin(), keys.end());
+    const bool typed_shown = typing_fits_ || notice_since_ < 0 || position < notice_since_;
+    for (TerminalEvent event; keys_.Next(event);) {
+      if (event.kind == TerminalEvent::Kind::kAnswer) {
+        modes_.Take(event.answer);
+      } else if (typed_shown) {
+        AppendCodes(event, codes);
+      }
     }
-    keys.clear();
   };
   // Each byte counts at the size the window had when it was typed.
   const auto size_at = [&](long long position) {
@@ -339,23 +345,25 @@ void TerminalSession::Decode(const std::string& bytes, long long first,
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     const long long position = first + static_cast<long long>(i);
     size_at(position);
-    keys_.Feed(static_cast<std::uint8_t>(bytes[i]), now, keys);
+    keys_.Feed(static_cast<std::uint8_t>(bytes[i]), now);
     take(position);
   }
   // Resizes after the last byte read: the keys that follow are typed at it.
   const long long end = first + static_cast<long long>(bytes.size());
   size_at(end);
   watched_ = KeyDecoder::Clock::now();  // the input is empty now
-  keys_.Expire(watched_, keys);
+  keys_.Expire(watched_);
   take(end);
-  TakeAnswers();
 }
 
 void TerminalSession::TakeAnswers() {
-  for (TerminalReport report; keys_.TakeReport(report);) modes_.Take(report);
+  for (TerminalEvent event; keys_.Next(event);) {
+    if (event.kind == TerminalEvent::Kind::kAnswer) modes_.Take(event.answer);
+  }
 }
 
-void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes) {
+void TerminalSession::ReadKeys(std::optional<std::chrono::milliseconds> limit,
+                               std::deque<std::uint8_t>& codes) {
   if (!open_) return;
   using Clock = KeyDecoder::Clock;
   // A resize or a stop signal cuts the wait short, also one that came just
@@ -366,9 +374,6 @@ void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes) {
   sigaddset(&held, SIGWINCH);
   for (const int sig : kStopSignals) sigaddset(&held, sig);
   sigprocmask(SIG_BLOCK, &held, &before);
-  // Asleep until a key or a signal; a timer only while the rest of a key
-  // sequence is due.
-  std::optional<std::chrono::milliseconds> limit = WaitLimit(keys_.Deadline(), Clock::now());
   if (raw_mark_count != 0 || PendingStopSignal() != 0) limit = std::chrono::milliseconds{0};
   timespec wait{};
   if (limit) wait = timespec{limit->count() / 1000, (limit->count() % 1000) * 1000000L};
@@ -384,6 +389,8 @@ void TerminalSession::ReadKeys(std::deque<std::uint8_t>& codes) {
   if (resized) FollowResize();
 }
 
+int TerminalSession::PendingStop() const { return PendingStopSignal(); }
+
 void TerminalSession::AwaitAnswers() {
   using Clock = KeyDecoder::Clock;
   TakeAnswers();
@@ -395,28 +402,9 @@ void TerminalSession::AwaitAnswers() {
     if (poll(&input, 1, static_cast<int>(left.count())) <= 0) continue;
     std::string bytes;
     ReadWaiting(bytes);
-    std::deque<std::uint8_t> dropped;  // keys typed as the program ends
-    for (const char byte : bytes) keys_.Feed(static_cast<std::uint8_t>(byte), Clock::now(), dropped);
-    TakeAnswers();
+    for (const char byte : bytes) keys_.Feed(static_cast<std::uint8_t>(byte), Clock::now());
+    TakeAnswers();  // and drops the keys typed as the program ends
   }
-}
-
-bool TerminalKeyboard::KeyWaiting() {
-  if (!codes_.empty()) return true;
-  TerminalSession& session = Session();
-  if (const int sig = PendingStopSignal()) Pc().termination->Stop(sig);
-  session.Present();
-  session.ReadKeys(codes_);
-  if (const int sig = PendingStopSignal()) Pc().termination->Stop(sig);
-  if (session.HungUp() && codes_.empty()) Pc().termination->Stop(SIGHUP);
-  return !codes_.empty();
-}
-
-std::uint8_t TerminalKeyboard::ReadKeyCode() {
-  while (codes_.empty()) KeyWaiting();
-  const std::uint8_t code = codes_.front();
-  codes_.pop_front();
-  return code;
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/key_decoder.h"
+#include "platform/core/key_wait.h"
 #include "platform/core/palette.h"
 #include "platform/core/pc.h"
 #include "platform/core/screen_mirror.h"
@@ -21,8 +22,9 @@
 
 namespace platform {
 
-// Owns every change made to the terminal and undoes it, once, on every exit.
-class TerminalSession {
+// Owns every change made to the terminal and undoes it, once, on every exit;
+// the key wait's source of keys.
+class TerminalSession final : public KeySource {
  public:
   // Enters the full-screen mode. On failure returns false and sets `error`.
   bool Open(PaletteMode requested, std::string& error);
@@ -30,19 +32,24 @@ class TerminalSession {
   void Restore();
 
   // Sends what changed in the video buffer and the cursor to the terminal.
-  void Present();
+  void Present() override;
   // Forgets what the terminal shows, so that the next Present draws all.
   void Invalidate();
-  // Reads every key the terminal has ready into `codes`, asleep until input
-  // comes, a signal arrives, or the rest of a key sequence is due (no timer
-  // otherwise). Input is read in blocks. Handles a resize by redrawing. Keys typed
-  // while the terminal was too small (the size notice shows, or is due) are
-  // read and dropped; keys typed at full size are kept, also when a resize
-  // came before the program read them.
-  void ReadKeys(std::deque<std::uint8_t>& codes);
-
+  // When the bytes of a key sequence held are judged alone.
+  std::optional<WaitClock::time_point> Deadline() const override { return keys_.Deadline(); }
+  // Reads every key the terminal has ready into `codes`, asleep in ppoll()
+  // until input comes, a signal arrives, or `limit` passes; a resize or a
+  // stop signal that came before the wait (held from the check to the
+  // ppoll) makes it none. Input is read in blocks. Handles a resize by
+  // redrawing. Keys typed while the terminal was too small (the size notice
+  // shows, or is due) are read and dropped; keys typed at full size are
+  // kept, also when a resize came before the program read them.
+  void ReadKeys(std::optional<std::chrono::milliseconds> limit,
+                std::deque<std::uint8_t>& codes) override;
+  // The stop signal that arrived, or 0.
+  int PendingStop() const override;
   // The terminal's input was closed (hang-up).
-  bool HungUp() const { return hung_up_; }
+  bool HungUp() const override { return hung_up_; }
 
  private:
   // Where the input stood when the window took a size: the count of input
@@ -75,7 +82,7 @@ class TerminalSession {
   // keeping in `codes` the keys of those typed while the window was large
   // enough.
   void Decode(const std::string& bytes, long long first, std::deque<std::uint8_t>& codes);
-  // Takes the terminal's answers the decoder has kept.
+  // Takes the terminal's answers the decoder gave; drops its keys.
   void TakeAnswers();
   // Before leaving: reads the answers still due, until the device
   // attributes come (they come last) or half a second after asking.
@@ -111,19 +118,7 @@ class TerminalSession {
   bool shape_changed_ = false;
 };
 
-// The terminal session of this run, for the stand-ins below.
+// The terminal session of this run.
 TerminalSession& Session();
-
-// Keys from the terminal. KeyWaiting presents the screen, then sleeps in
-// ppoll() until input, a signal or a due deadline; a stop signal or a hang-up ends the program through the
-// installed Termination, without saving.
-class TerminalKeyboard final : public Keyboard {
- public:
-  bool KeyWaiting() override;
-  std::uint8_t ReadKeyCode() override;
-
- private:
-  std::deque<std::uint8_t> codes_;
-};
 
 }  // namespace platform

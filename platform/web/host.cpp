@@ -6,8 +6,6 @@
 
 
 #include "platform/core/dos_errors.h"
-#include "platform/core/pc.h"
-#include "platform/core/vga.h"
 #include "platform/web/page.h"
 #include "platform/web/page_file.h"
 
@@ -42,21 +40,10 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
 
 bool StartHost(bool, PaletteMode, std::string&) { return true; }
 
-void InstallEditorMachine() {
-  static VgaBios bios;
-  static VgaHardware hardware;
-  static PageKeyboard keyboard;
+HostParts Host() {
+  static PageKeys keys;
   static PageDosFiles files(OpenedFile());
-  static PageTermination termination;
-  Install({&bios, &hardware, &keyboard, &files, &termination});
-}
-
-void InstallCommandMachine() {
-  static VgaBios bios;
-  static VgaHardware hardware;
-  static PageDosFiles files(OpenedFile());
-  static PageTermination termination(PageTermination::ReportTo::kStandardError);
-  Install({&bios, &hardware, nullptr, &files, &termination});
+  return {&keys, &files, PageEnd()};
 }
 
 void HoldStopSignals() {}

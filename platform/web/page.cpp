@@ -91,33 +91,24 @@ void PresentToPage() {
                    Cursor.end_line);
 }
 
-void PageKeyboard::WaitForCodes() {
-  PresentToPage();
+void PageKeys::Present() { PresentToPage(); }
+
+void PageKeys::ReadKeys(std::optional<std::chrono::milliseconds>, std::deque<std::uint8_t>& codes) {
   std::vector<char> key(kMostPaste, '\0');
   std::vector<char> code(kMostKeyName, '\0');
   const int flags = tnv_page_next_event(key.data(), kMostPaste, code.data(), kMostKeyName);
   if (flags & 16) {
-    AppendPastedCodes(key.data(), codes_);
+    AppendPastedCodes(key.data(), codes);
     return;
   }
   const BrowserKeyEvent event{key.data(), code.data(), (flags & 1) != 0, (flags & 2) != 0,
                               (flags & 4) != 0, (flags & 8) != 0};
-  AppendBrowserKeyCodes(event, codes_);
+  AppendBrowserKeyCodes(event, codes);
 }
 
-bool PageKeyboard::KeyWaiting() {
-  while (codes_.empty()) WaitForCodes();
-  return true;
-}
+namespace {
 
-std::uint8_t PageKeyboard::ReadKeyCode() {
-  while (codes_.empty()) WaitForCodes();
-  const std::uint8_t code = codes_.front();
-  codes_.pop_front();
-  return code;
-}
-
-void PageTermination::End(int code, std::string_view out_line, std::string_view err_line) {
+[[noreturn]] void LeavePage(int code, std::string_view out_line, std::string_view err_line) {
   RunStartUndos();
   std::fflush(nullptr);
   if (Pc().keyboard != nullptr) PresentToPage();  // the editor's last screen
@@ -126,9 +117,11 @@ void PageTermination::End(int code, std::string_view out_line, std::string_view 
   std::abort();  // not reached: the instance has ended
 }
 
-std::string PageTermination::StopCause(int signal) const {
-  return "stopped by the page (" + std::to_string(signal) + ")";
-}
+std::string PageStopCause(int stop) { return "stopped by the page (" + std::to_string(stop) + ")"; }
+
+}  // namespace
+
+ProcessEnd PageEnd() { return {LeavePage, PageStopCause}; }
 
 }  // namespace platform
 

@@ -11,6 +11,7 @@
 #include <deque>
 #include <string>
 
+#include "platform/core/key_wait.h"
 #include "platform/core/pc.h"
 #include "platform/core/termination.h"
 #include "platform/web/page_file.h"
@@ -25,31 +26,24 @@ class BridgePageFile final : public PageFile {
   int Save(const std::string& bytes, std::string& kept) override;
 };
 
-// The page's key events as the PC's key codes. Before it waits, the page is
-// given the video buffer and the cursor to draw.
-class PageKeyboard final : public Keyboard {
+// The page's key events as the PC's key codes, for the key wait. The page
+// has no deadline, no stop and no hang-up: the wait sleeps until an event.
+class PageKeys final : public KeySource {
  public:
-  // Waits for a key when none is waiting: always true once it returns.
-  bool KeyWaiting() override;
-  std::uint8_t ReadKeyCode() override;
-
- private:
-  // Shows the screen, then sleeps until the page has an event, and keeps its codes.
-  void WaitForCodes();
-  std::deque<std::uint8_t> codes_;
+  // Gives the page the video buffer and the cursor to draw.
+  void Present() override;
+  std::optional<WaitClock::time_point> Deadline() const override { return std::nullopt; }
+  // Sleeps until the page has an event (`limit` is always none), and
+  // appends its codes (none for a key the PC has not).
+  void ReadKeys(std::optional<std::chrono::milliseconds> limit,
+                std::deque<std::uint8_t>& codes) override;
+  int PendingStop() const override { return 0; }
+  bool HungUp() const override { return false; }
 };
 
-// Program termination: the page is told how the run ended (its exit code and
+// The page's way out: the page is told how the run ended (its exit code and
 // the lines it leaves), then the program's instance ends.
-class PageTermination final : public ReportingTermination {
- public:
-  explicit PageTermination(ReportTo report_to = ReportTo::kStandardOutput)
-      : ReportingTermination(report_to) {}
-
- private:
-  [[noreturn]] void End(int code, std::string_view out_line, std::string_view err_line) override;
-  std::string StopCause(int signal) const override;
-};
+ProcessEnd PageEnd();
 
 // Shows the video buffer and the cursor on the page now.
 void PresentToPage();

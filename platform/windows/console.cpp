@@ -7,13 +7,12 @@
 
 #include "platform/core/cp437.h"
 #include "platform/windows/console_keys.h"
-#include "platform/windows/process.h"
+#include "platform/windows/stops.h"
 
 namespace platform {
 
 namespace {
 
-constexpr int kWaitMs = 500;  // one sleep on the input in KeyWaiting
 constexpr DWORD kMaxEvents = 64;
 
 // The console's cursor size, in percent of the cell, for PC scan lines
@@ -187,13 +186,13 @@ void ConsoleSession::Present() {
   ApplyCursor();
 }
 
-void ConsoleSession::ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms, void* stop) {
+void ConsoleSession::ReadKeys(std::optional<std::chrono::milliseconds> limit,
+                              std::deque<std::uint8_t>& codes) {
   if (!open_) return;
-  HANDLE waits[2] = {input_, stop};
-  const DWORD count = stop != nullptr ? 2 : 1;
-  if (WaitForMultipleObjects(count, waits, FALSE, static_cast<DWORD>(timeout_ms)) != WAIT_OBJECT_0) {
-    return;
-  }
+  HANDLE waits[2] = {input_, StopEvent()};
+  const DWORD count = waits[1] != nullptr ? 2 : 1;
+  const DWORD timeout = limit ? static_cast<DWORD>(limit->count()) : INFINITE;
+  if (WaitForMultipleObjects(count, waits, FALSE, timeout) != WAIT_OBJECT_0) return;
   INPUT_RECORD records[kMaxEvents];
   DWORD read = 0;
   DWORD waiting = 0;
@@ -218,21 +217,6 @@ void ConsoleSession::ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms, v
   }
 }
 
-bool ConsoleKeyboard::KeyWaiting() {
-  if (!codes_.empty()) return true;
-  if (const int stop = PendingStop()) Pc().termination->Stop(stop);
-  ConsoleSession& session = Console();
-  session.Present();
-  session.ReadKeys(codes_, kWaitMs, StopEvent());
-  if (const int stop = PendingStop()) Pc().termination->Stop(stop);
-  return !codes_.empty();
-}
-
-std::uint8_t ConsoleKeyboard::ReadKeyCode() {
-  while (codes_.empty()) KeyWaiting();
-  const std::uint8_t code = codes_.front();
-  codes_.pop_front();
-  return code;
-}
+int ConsoleSession::PendingStop() const { return platform::PendingStop(); }
 
 }  // namespace platform

@@ -9,13 +9,15 @@
 #include <deque>
 #include <string>
 
+#include "platform/core/key_wait.h"
 #include "platform/core/pc.h"
 
 namespace platform {
 
 // Owns every change made to the console and undoes it, once, on every exit:
-// the screen buffer shown, the input mode, the title and the cursor.
-class ConsoleSession {
+// the screen buffer shown, the input mode, the title and the cursor. The key
+// wait's source of keys.
+class ConsoleSession final : public KeySource {
  public:
   // Makes a screen buffer of the editor's own and shows it; sets the input
   // to raw key events. On failure returns false and sets `error`.
@@ -25,11 +27,18 @@ class ConsoleSession {
   void Restore();
 
   // Copies what changed in the video buffer, and the cursor, to the console.
-  void Present();
-  // Reads every key event waiting into `codes`, waiting up to `timeout_ms`
-  // for the first; `stop` (an event handle) cuts the wait short. Keys typed
+  void Present() override;
+  // The console's records are whole keys: nothing is ever held.
+  std::optional<WaitClock::time_point> Deadline() const override { return std::nullopt; }
+  // Sleeps on the console input and the stop event (no timer unless `limit`
+  // is given), then reads every key event waiting into `codes`. Keys typed
   // while the size notice shows are read and dropped.
-  void ReadKeys(std::deque<std::uint8_t>& codes, int timeout_ms, void* stop);
+  void ReadKeys(std::optional<std::chrono::milliseconds> limit,
+                std::deque<std::uint8_t>& codes) override;
+  // The stop that arrived (Ctrl+Break, the window closed, logoff), or 0.
+  int PendingStop() const override;
+  // The console's input stays while the process runs.
+  bool HungUp() const override { return false; }
 
  private:
   // The size of the console window, in cells.
@@ -54,19 +63,7 @@ class ConsoleSession {
   CursorState shown_cursor_;
 };
 
-// The console session of this run, for the stand-ins below.
+// The console session of this run.
 ConsoleSession& Console();
-
-// Keys from the console. KeyWaiting presents the screen, then sleeps on the
-// console input a while; a stop (Ctrl+Break, the window closed, logoff,
-// shutdown) ends the program through the installed Termination, unsaved.
-class ConsoleKeyboard final : public Keyboard {
- public:
-  bool KeyWaiting() override;
-  std::uint8_t ReadKeyCode() override;
-
- private:
-  std::deque<std::uint8_t> codes_;
-};
 
 }  // namespace platform

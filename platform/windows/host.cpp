@@ -12,8 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/core/pc.h"
-#include "platform/core/vga.h"
 #include "platform/windows/console.h"
 #include "platform/windows/dos_files.h"
 #include "platform/windows/drive.h"
@@ -118,21 +116,9 @@ bool StartHost(bool full_screen, PaletteMode palette, std::string& error) {
   return StartProcess({.console = full_screen, .palette = palette}, error);
 }
 
-void InstallEditorMachine() {
-  static VgaBios bios;
-  static VgaHardware hardware;
-  static ConsoleKeyboard keyboard;
+HostParts Host() {
   static WindowsDosFiles files;
-  static ProcessTermination termination;
-  Install({&bios, &hardware, &keyboard, &files, &termination});
-}
-
-void InstallCommandMachine() {
-  static VgaBios bios;
-  static VgaHardware hardware;
-  static WindowsDosFiles files;
-  static ProcessTermination termination(ProcessTermination::ReportTo::kStandardError);
-  Install({&bios, &hardware, nullptr, &files, &termination});
+  return {&Console(), &files, ProcessEnding()};
 }
 
 std::string ReadFileStart(std::string_view name, std::size_t most) {

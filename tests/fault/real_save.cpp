@@ -14,9 +14,9 @@ namespace fault {
 void LoadRetitleAndSave(std::string_view title) {
   static platform::VgaBios bios;
   static platform::VgaHardware hardware;
-  static platform::TerminalKeyboard keyboard;  // never asked: no key is read
+  static platform::WaitingKeyboard keyboard(platform::Session());  // never asked: no key is read
   static platform::PosixDosFiles files;
-  static platform::ProcessTermination termination;
+  static platform::ProcessTermination termination(platform::ProcessEnding());
   platform::Install({&bios, &hardware, &keyboard, &files, &termination});
   screen::InitConsole();
   screen::InitScreenWriter();

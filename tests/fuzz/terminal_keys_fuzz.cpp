@@ -32,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::KeyDecoder::Time now{};
   for (std::size_t i = 0; i + 1 < size; i += 2) {
     now += std::chrono::milliseconds(data[i] * 4);
-    decoder.Feed(data[i + 1], now, timed);
+    decoder.Feed(data[i + 1], now);
   }
-  if (const auto deadline = decoder.Deadline()) decoder.Expire(*deadline, timed);
+  if (const auto deadline = decoder.Deadline()) decoder.Expire(*deadline);
+  for (platform::TerminalEvent event; decoder.Next(event);) platform::AppendCodes(event, timed);
   if (decoder.Deadline()) Fail("the decoder held bytes past their deadline");
   if (!support::IsPcKeySequence(std::vector<int>(timed.begin(), timed.end()))) {
     Fail("the decoder delivered a code no key gives, with gaps");

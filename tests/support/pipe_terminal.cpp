@@ -54,9 +54,10 @@ std::vector<int> PipeTerminal::Decode(std::string_view bytes) {
   platform::KeyDecoder decoder;
   const platform::KeyDecoder::Time now{};
   for (int key = getch(); key != ERR; key = getch()) {
-    if (key >= 0 && key <= 255) decoder.Feed(static_cast<std::uint8_t>(key), now, codes);
+    if (key >= 0 && key <= 255) decoder.Feed(static_cast<std::uint8_t>(key), now);
   }
-  if (const auto deadline = decoder.Deadline()) decoder.Expire(*deadline, codes);
+  if (const auto deadline = decoder.Deadline()) decoder.Expire(*deadline);
+  for (platform::TerminalEvent event; decoder.Next(event);) platform::AppendCodes(event, codes);
   return std::vector<int>(codes.begin(), codes.end());
 }
 
