@@ -42,11 +42,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "platform/core/held_files.h"
 #include "platform/core/pc.h"
+#include "platform/core/recovery_copy.h"
 
 namespace platform {
 
@@ -113,6 +116,37 @@ class FileLayer : public DosFiles {
     StopsHeld stops;                // a replacement's, while it lives
   };
 
+  // The recovery copies found beside a file, each locked for as long as this lives.
+  struct FoundCopies {
+    std::vector<FoundCopy> found;
+    std::vector<std::string> shown;
+    std::vector<HeldFiles::CopyPtr> held;  // kTaken and kUnreadable: the copy
+    std::uint64_t longest = 0;             // the longest contents any of them holds
+  };
+
+  // Holds `name` for editing (see HeldFiles::Hold) and meets the saves cut
+  // short beside it, before anything of it is read: 0, 2 (its place held),
+  // or the DOS error (nothing held).
+  int HoldFile(std::string_view name, bool anew);
+  // Opens, locks and reads the recovery copies beside the file held for
+  // `name`, with what recovery_copy.h asks of each. 0 or the DOS error.
+  int LookAtCopies(std::string_view name, bool reader, FoundCopies& copies);
+  // One look of a writer at the copies beside the file it now holds: puts
+  // the old contents back from the one it may, removes the unfinished and
+  // the stale. 0, kLookAgain while another run holds a copy, or the DOS
+  // error (the file may be mixed: the run must not go on with it).
+  int UndoCutShortSave(std::string_view name, bool last_try);
+  // Where the file held for `name` is missing: puts the newest whole copy a
+  // trusted maker left beside it in its place (`placed`). 0 or the DOS error.
+  int RollForward(std::string_view name, bool& placed);
+  // One look of a reader at `name` (see OpenExisting): its first bytes (at
+  // most `most`) and size, read around a save cut short beside it in memory.
+  // 0, kLookAgain, or the DOS error (2 where there is no file).
+  int ReadAround(std::string_view name, std::uint64_t most, bool last_try, std::string& bytes,
+                 std::uint64_t& size);
+  // Sets the detail for copies of a save cut short that cannot be used
+  // (`plan` refuses them): 5.
+  int RefuseCutShort(const RecoveryPlan& plan);
   // BeginReplace, with the host's stops held back by the caller.
   int StartReplace(std::string_view name, OpenFile& file);
   int CloseNewCopy(OpenFile& file);
@@ -127,6 +161,7 @@ class FileLayer : public DosFiles {
 
   std::unique_ptr<HeldFiles> host_;
   std::map<FileHandle, OpenFile> open_;  // by handle
+  std::set<std::string> held_;           // the names held for editing
   FileHandle next_handle_ = 5;
 };
 

@@ -223,6 +223,7 @@ int PosixHeldFiles::RewriteHeld(std::string_view name, const std::string& bytes)
   int error = WriteAllAt(fd, bytes.data(), bytes.size(), 0);
   if (error == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
   if (error == 0) error = Sync(fd);
+  if (error == 0 && ::fstat(fd, &HeldAt(name).loaded) != 0) error = errno;
   return error == 0 ? 0 : Fail(error);
 }
 
