@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "platform/core/dos_errors.h"
-#include "platform/core/host.h"
 #include "platform/core/recovery_copy.h"
 #include "tests/support/file_layer_contract.h"
 #include "tests/support/held_files_fake.h"
@@ -245,7 +244,7 @@ TEST_F(FileLayerTest, AFailedRewritePutsTheOldContentsBackOrKeepsTheirCopy) {
   const std::string copy = files_.ExtendedError().old_kept;
   ASSERT_NE(copy, "");
   platform::RecoveryCopy kept;
-  ASSERT_EQ(platform::ParseRecoveryCopy(directory_.files[copy], platform::Sha256Hex, kept),
+  ASSERT_EQ(platform::ParseRecoveryCopy(directory_.files[copy], fakes::FakeDigest, kept),
             platform::CopyState::kWhole);
   EXPECT_EQ(kept.old_bytes, old_bytes_);
 }
@@ -303,7 +302,7 @@ struct Planted {
 // marked whole or not.
 std::string RecoveryBody(const platform::FileIdentity& file, const std::string& old_bytes,
                          const std::string& new_bytes, bool whole = true) {
-  return platform::RecoveryCopyBody({file, old_bytes, new_bytes}, platform::Sha256Hex) +
+  return platform::RecoveryCopyBody({file, old_bytes, new_bytes}, fakes::FakeDigest) +
          (whole ? std::string(platform::kWholeMark) : "");
 }
 
@@ -320,7 +319,7 @@ TEST(FileLayerRecoveryTest, EachRunMeetsTheCopiesBesideItsFileByTheirRules) {
   const platform::FileIdentity other_file{1, 2};
   const std::string body = RecoveryBody(fakes::kFakeFileIdentity, old_bytes, new_bytes);
   const std::string copy = ".old.a";
-  const std::string whole = ".whole.a." + platform::Sha256Hex(new_bytes);
+  const std::string whole = ".whole.a." + fakes::FakeDigest(new_bytes);
   Stance untrusted;
   untrusted.maker = "bob";
   untrusted.trusted = false;
@@ -369,8 +368,8 @@ TEST(FileLayerRecoveryTest, EachRunMeetsTheCopiesBesideItsFileByTheirRules) {
       {"a whole new copy standing alone", std::nullopt, {{whole, new_bytes, {}}},
        platform::kFileNotFound, "", 0, new_bytes, {}},
       {"the newest of two whole copies", std::nullopt,
-       {{whole, new_bytes, {}}, {".whole.b." + platform::Sha256Hex(later), later, older}},
-       platform::kFileNotFound, "", 0, new_bytes, {".whole.b." + platform::Sha256Hex(later)}},
+       {{whole, new_bytes, {}}, {".whole.b." + fakes::FakeDigest(later), later, older}},
+       platform::kFileNotFound, "", 0, new_bytes, {".whole.b." + fakes::FakeDigest(later)}},
       {"a whole copy whose bytes lost their digest", std::nullopt, {{whole, later, {}}},
        platform::kFileNotFound, "", 0, std::nullopt, {whole}},
       {"a whole copy of a maker who could not have put it there", std::nullopt,

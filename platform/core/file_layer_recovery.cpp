@@ -7,7 +7,6 @@
 
 #include "platform/core/dos_errors.h"
 #include "platform/core/file_layer.h"
-#include "platform/core/host.h"
 #include "platform/core/recovery_copy.h"
 #include "platform/core/termination.h"
 
@@ -26,7 +25,7 @@ int FileLayer::HoldFile(std::string_view name, bool anew) {
   const std::string key(name);
   if (!anew && held_.count(key) != 0) return 0;
   held_.erase(key);
-  int held = host_->Hold(name, true);
+  int held = host_->Hold(name, anew);
   if (held == kFileNotFound) {
     bool placed = false;
     if (const int error = RollForward(name, placed)) {
@@ -64,7 +63,7 @@ int FileLayer::LookAtCopies(std::string_view name, bool reader, FoundCopies& cop
       if (const int error = host_->ReadCopy(*copy, kMostCopyBytes, bytes, size)) return error;
       found.readable = true;
       found.state = size > kMostCopyBytes ? CopyState::kDamaged
-                                          : ParseRecoveryCopy(bytes, Sha256Hex, found.copy);
+                                          : ParseRecoveryCopy(bytes, host_->Digest(), found.copy);
       copies.longest = std::max<std::uint64_t>(
           {copies.longest, found.copy.old_bytes.size(), found.copy.new_bytes.size()});
     }
@@ -205,7 +204,7 @@ int FileLayer::RollForward(std::string_view name, bool& placed) {
     std::string bytes;
     std::uint64_t size = 0;
     if (host_->ReadCopy(*copy, kMostCopyBytes, bytes, size) != 0 || size > kMostCopyBytes ||
-        Sha256Hex(bytes) != copy_name.digest) {
+        host_->Digest()(bytes) != copy_name.digest) {
       continue;
     }
     const CopyMaker maker = host_->MakerOf(name, *copy);

@@ -175,6 +175,8 @@ class HeldFiles {
   // Gives the whole copy `copy` the held file's name while that is free
   // (`placed`; not where another run was first). 0 or the DOS error.
   virtual int PlaceWholeCopy(std::string_view name, Copy& copy, bool& placed) = 0;
+  // The digest the host's copies carry (Sha256Hex, platform/core/host.h).
+  virtual Digester Digest() = 0;
   // The held file as messages name it.
   virtual std::string ShownFile(std::string_view name) = 0;
   // Lets go of what is held for `name`.

@@ -56,6 +56,7 @@
 #include "platform/core/dos_errors.h"
 #include "platform/core/file_layer.h"
 #include "platform/core/held_files.h"
+#include "platform/core/host.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/helper_files.h"
 #include "platform/posix/stop_signals.h"
@@ -111,6 +112,7 @@ class PosixHeldFiles final : public HeldFiles {
   CopyMaker MakerOf(std::string_view name, const Copy& copy) override;
   bool RemoveCopy(std::string_view name, CopyPtr copy) override;
   int PlaceWholeCopy(std::string_view name, Copy& copy, bool& placed) override;
+  Digester Digest() override { return Sha256Hex; }
   std::string ShownFile(std::string_view name) override;
   void LetGo(std::string_view name) override;
   void HoldBackStops() override;

@@ -47,6 +47,7 @@
 #include "platform/core/dos_errors.h"
 #include "platform/core/file_layer.h"
 #include "platform/core/held_files.h"
+#include "platform/core/host.h"
 #include "platform/windows/dos_errors.h"
 #include "platform/windows/paths.h"
 
@@ -104,6 +105,7 @@ class WindowsHeldFiles final : public HeldFiles {
   CopyMaker MakerOf(std::string_view name, const Copy& copy) override;
   bool RemoveCopy(std::string_view name, CopyPtr copy) override;
   int PlaceWholeCopy(std::string_view name, Copy& copy, bool& placed) override;
+  Digester Digest() override { return Sha256Hex; }
   std::string ShownFile(std::string_view name) override;
   void LetGo(std::string_view name) override;
   // A console program's stops are held by the process (HoldStopSignals).

@@ -1,16 +1,28 @@
 #include "tests/support/held_files_fake.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "platform/core/dos_errors.h"
-#include "platform/core/host.h"
 
 namespace fakes {
 
 using platform::Change;
 using platform::kFileNotFound;
 using platform::kLockViolation;
+
+std::string FakeDigest(std::string_view bytes) {
+  std::string digest;
+  for (const char salt : {'a', 'b', 'c', 'd'}) {
+    const std::size_t hash = std::hash<std::string>{}(std::string(bytes) + salt);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    digest += hex;
+  }
+  return digest;
+}
 
 int FakeHeldFiles::Fault(HeldStep step) {
   const auto found = faults_.find(step);
@@ -225,7 +237,7 @@ int FakeHeldFiles::WriteRecoveryCopy(std::string_view name, Copy& copy,
   old_bytes = directory_.files[std::string(name)];
   const platform::RecoveryCopy recovery{kFakeFileIdentity, old_bytes, records};
   directory_.files[static_cast<NamedCopy&>(copy).name] =
-      platform::RecoveryCopyBody(recovery, platform::Sha256Hex) +
+      platform::RecoveryCopyBody(recovery, FakeDigest) +
       std::string(platform::kWholeMark);
   return 0;
 }

@@ -33,6 +33,10 @@ struct MemoryDirectory {
   std::map<std::string, CopyStance> stances;
 };
 
+// The fake's digest of `bytes`: 64 lower-case hex digits, as a host's
+// SHA-256 gives, made from the standard library's hash.
+std::string FakeDigest(std::string_view bytes);
+
 // What the fake gives as the identity of its data file.
 inline constexpr platform::FileIdentity kFakeFileIdentity{1, 1};
 // The names the fake gives the copies of saves cut short: a recovery copy
@@ -101,6 +105,7 @@ class FakeHeldFiles final : public platform::HeldFiles {
   platform::CopyMaker MakerOf(std::string_view name, const Copy& copy) override;
   bool RemoveCopy(std::string_view name, CopyPtr copy) override;
   int PlaceWholeCopy(std::string_view name, Copy& copy, bool& placed) override;
+  platform::Digester Digest() override { return FakeDigest; }
   std::string ShownFile(std::string_view name) override { return std::string(name); }
   void LetGo(std::string_view name) override { held_.erase(std::string(name)); }
   void HoldBackStops() override { ++stop_holds_; }
