@@ -28,14 +28,18 @@
 // takes the name only while it is free (RENAME_NOREPLACE, or link then unlink).
 //
 // The recovery copy of a rewrite in place is mode 0400 once whole (its
-// group's to read too where the file's group may read the file). Before a
-// held file is read, the copies beside it are looked at under its lock
-// (UndoCutShortSave): the old contents put back from the one copy of a save
-// cut short that names this file, whose file is a mix of its two contents and
-// whose maker may write the file (rights.h); unfinished and stale copies
-// removed; 5 where such a copy cannot be used. A reader does the same in
-// memory (ReadAround). Where the file is missing but a whole new copy of a
-// save cut short lies beside it, holding puts it in its place (RollForward).
+// group's to read too where the file's group may read the file). The copies
+// of saves cut short (dos_files_recovery.cpp) are found by their names
+// beside the file (helper_files.h; none where the names' stem is cut short),
+// taken only when no live save holds their flock (a reader's shared, a
+// writer's exclusive, kept while the copy is open), never through a link nor
+// at a second name; one this user may not read counts only once it is
+// read-only (its maker made it whole). Its maker is its owner, trusted when
+// that is this user or when rights.h says the owner may write the file (a
+// whole copy: its directory). The old contents go back through the held
+// descriptor; a whole copy takes the name by renameat2 RENAME_NOREPLACE (or
+// link then unlink). A reader's look opens the file without a lock and
+// compares its size and times at the end.
 //
 // Stops: the stop signals are held back while a save is under way (a
 // StopSignalHold), so even a command that they end leaves neither a file

@@ -27,11 +27,12 @@
 // takes the name only if it is still free. The file is never rewritten in
 // place.
 //
-// Where the replace is cut short between its steps (the old file removed,
-// the whole copy not yet in its place), the next run that holds the file
-// finds none and puts the newest whole copy whose bytes still have its
-// digest and whose maker is this user in its place (RollForward); a reader
-// meeting that gap waits (bounded) for the save to end.
+// A replace cut short between its steps leaves the whole copy beside no
+// file. Whole copies are found by their names, opened sharing nothing (a live
+// save's copy is its own), their maker trusted where their owner is this
+// user, and put in place by renaming through their own handle only while
+// the name is free. A reader takes any whole copy beside a missing file for
+// a save under way. A save here leaves no recovery copies.
 //
 // Every name is given to the system in its wide form, absolute, behind
 // "\\?\" (platform/windows/paths.h). Bytes are read and written as they are.
