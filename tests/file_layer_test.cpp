@@ -388,7 +388,9 @@ TEST(FileLayerRecoveryTest, EachRunMeetsTheCopiesBesideItsFileByTheirRules) {
     fakes::MemoryFiles reader(directory);
     std::string read;
     EXPECT_EQ(ReadAsReader(reader, kDataFile, read), row.reader);
-    if (row.reader == 0) EXPECT_EQ(read, row.reads);
+    if (row.reader == 0) {
+      EXPECT_EQ(read, row.reads);
+    }
     EXPECT_EQ(directory.files, laid.files);
     EXPECT_EQ(reader.ExtendedError().cut_short, row.reader == platform::kAccessDenied);
 

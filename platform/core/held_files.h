@@ -146,7 +146,8 @@ class HeldFiles {
   virtual int WriteRecoveryCopy(std::string_view name, Copy& copy, const std::string& records,
                                 std::string& old_bytes) = 0;
   // Writes `bytes` over the held file from its start, cuts it to their
-  // length and flushes it.
+  // length and flushes it. Before anything of it was read (a put-back), what
+  // it then is counts as loaded.
   virtual int RewriteHeld(std::string_view name, const std::string& bytes) = 0;
   // The helper file as messages name it.
   virtual std::string ShownName(std::string_view name, const Copy& copy) = 0;

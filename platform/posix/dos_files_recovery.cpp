@@ -189,6 +189,7 @@ int PosixHeldFiles::LookedUnchanged(std::string_view name, bool& same) {
 }
 
 bool PosixHeldFiles::SaveUnderWay(std::string_view name) {
+  if (looked_.count(std::string(name)) == 0) return false;  // no place was found
   const Held& look = HeldAt(name);
   struct stat none {};
   for (const Helper kind : {Helper::kNewCopy, Helper::kWholeCopy}) {

@@ -321,6 +321,7 @@ int WindowsHeldFiles::LookedUnchanged(std::string_view name, bool& same) {
 bool WindowsHeldFiles::SaveUnderWay(std::string_view name) {
   // Missing while a whole copy stands beside it: a save between the steps
   // of its replace, for a moment (or one cut short there).
+  if (looked_.count(std::string(name)) == 0) return false;  // no place was found
   const Held& look = HeldAt(name);
   return !WholeCopies(look.directory, look.stem).empty();
 }
