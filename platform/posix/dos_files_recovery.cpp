@@ -1,7 +1,7 @@
-// What PosixHeldFiles does about saves cut short (see dos_files.h and
-// platform/core/recovery_copy.h): a writer puts back a save in place cut
-// short before it reads, or puts a whole new copy standing alone in the
-// file's place; a reader reads around them in memory and writes nothing.
+// PosixHeldFiles' operations for saves cut short (see dos_files.h; the
+// rules are the file layer's, platform/core/file_layer.h): a reader's look
+// at the file, and the copies beside it found, taken, read, judged by their
+// maker, removed, or put in the file's place.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,12 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/file_layer.h"
 #include "platform/core/recovery_copy.h"
 #include "platform/posix/dos_files.h"
 #include "platform/posix/helper_files.h"
 #include "platform/posix/path_walk.h"
-#include "platform/posix/process.h"
 #include "platform/posix/rights.h"
 
 namespace platform {
