@@ -179,10 +179,11 @@ int FileLayer::ReadAround(std::string_view name, std::uint64_t most, bool last_t
   if (plan.outcome == RecoveryOutcome::kPutBack) {
     const RecoveryCopy& copy = copies.found[plan.index].copy;
     NoteOnExit(ReadAroundWords(shown, copies.shown[plan.index]));
-    bytes = copy.old_bytes.substr(0, most);
+    bytes = copy.old_bytes.substr(
+        0, static_cast<std::size_t>(std::min<std::uint64_t>(copy.old_bytes.size(), most)));
     size = copy.old_bytes.size();
   } else {
-    read.resize(std::min<std::size_t>(read.size(), most));
+    read.resize(static_cast<std::size_t>(std::min<std::uint64_t>(read.size(), most)));
     bytes = std::move(read);
   }
   return 0;
