@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/dos_errors.h"
+#include "platform/core/recovery_copy.h"
 #include "tests/support/file_layer_contract.h"
 #include "tests/support/held_files_fake.h"
 
@@ -240,7 +243,10 @@ TEST_F(FileLayerTest, AFailedRewritePutsTheOldContentsBackOrKeepsTheirCopy) {
   EXPECT_EQ(Save(files_, kDataFile, new_bytes_), platform::kDiskWriteError);
   const std::string copy = files_.ExtendedError().old_kept;
   ASSERT_NE(copy, "");
-  EXPECT_EQ(directory_.files[copy], old_bytes_);
+  platform::RecoveryCopy kept;
+  ASSERT_EQ(platform::ParseRecoveryCopy(directory_.files[copy], fakes::FakeDigest, kept),
+            platform::CopyState::kWhole);
+  EXPECT_EQ(kept.old_bytes, old_bytes_);
 }
 
 // A step of the save that fails gives its DOS error and leaves the old file
@@ -278,7 +284,150 @@ TEST_F(FileLayerTest, AReaderWaitsForASaveUnderWayABoundedWhile) {
   files_.Held().busy_looks = 3;
   ASSERT_EQ(ReadAsReader(files_, kDataFile, read), 0);
   EXPECT_EQ(read, old_bytes_);
-  EXPECT_EQ(std::count(files_.Held().log.begin(), files_.Held().log.end(), "ReadForReader"), 4);
+  EXPECT_EQ(std::count(files_.Held().log.begin(), files_.Held().log.end(), "LookAsReader"), 4);
+}
+
+// ---- saves cut short, met by the next run ----
+
+using Stance = fakes::MemoryDirectory::CopyStance;
+
+// A copy of a save cut short, laid beside the file before a run.
+struct Planted {
+  std::string name;
+  std::string bytes;
+  Stance stance;
+};
+
+// A recovery copy of the file `file` from `old_bytes` to `new_bytes`,
+// marked whole or not.
+std::string RecoveryBody(const platform::FileIdentity& file, const std::string& old_bytes,
+                         const std::string& new_bytes, bool whole = true) {
+  return platform::RecoveryCopyBody({file, old_bytes, new_bytes}, fakes::FakeDigest) +
+         (whole ? std::string(platform::kWholeMark) : "");
+}
+
+// What a reader and then a writer do with the copies of a row: the reader
+// writes nothing and gives the old contents or refuses; the writer puts back
+// what it may, removes what is stale or unfinished where it may, and never
+// goes on with a file that may be mixed.
+TEST(FileLayerRecoveryTest, EachRunMeetsTheCopiesBesideItsFileByTheirRules) {
+  const std::string old_bytes = Records(kRecords, 8);
+  const std::string new_bytes = Records(kRecords, 9);
+  const std::string mix = new_bytes.substr(0, 40 * kRecordBytes) +
+                          old_bytes.substr(40 * kRecordBytes);
+  const std::string later = Records(kRecords, 10);  // saved since: no mix of the two
+  const platform::FileIdentity other_file{1, 2};
+  const std::string body = RecoveryBody(fakes::kFakeFileIdentity, old_bytes, new_bytes);
+  const std::string copy = ".old.a";
+  const std::string whole = ".whole.a." + fakes::FakeDigest(new_bytes);
+  Stance untrusted;
+  untrusted.maker = "bob";
+  untrusted.trusted = false;
+  Stance unreadable = untrusted;
+  unreadable.readable = false;
+  Stance held;
+  held.held = 3;
+  Stance fixed;
+  fixed.removable = false;
+  Stance older;
+  older.made = -1;
+  struct Row {
+    const char* what;
+    std::optional<std::string> file;  // none: no data file
+    std::vector<Planted> copies;
+    int reader;                        // its answer; 0: it read `reads`
+    std::string reads;
+    int writer;                        // its answer; 0: the file is then `after`
+    std::optional<std::string> after;
+    std::vector<std::string> left;     // what lies beside the file after the writer
+  };
+  const std::vector<Row> rows = {
+      {"a mix with its trusted copy", mix, {{copy, body, {}}}, 0, old_bytes, 0, old_bytes, {}},
+      {"a trusted copy waited for while a live save holds it", mix, {{copy, body, held}}, 0,
+       old_bytes, 0, old_bytes, {}},
+      {"nothing of the save reached the file", old_bytes, {{copy, body, {}}}, 0, old_bytes, 0,
+       old_bytes, {}},
+      {"stale: saved since", later, {{copy, body, {}}}, 0, later, 0, later, {}},
+      {"stale: saved since, the copy not ours to remove", later, {{copy, body, fixed}}, 0, later,
+       0, later, {copy}},
+      {"stale: another file's copy", mix,
+       {{copy, RecoveryBody(other_file, old_bytes, new_bytes), {}}}, 0, mix, 0, mix, {}},
+      {"unfinished: the file never touched", old_bytes,
+       {{copy, RecoveryBody(fakes::kFakeFileIdentity, old_bytes, new_bytes, false), {}}}, 0,
+       old_bytes, 0, old_bytes, {}},
+      {"damaged, of a maker who may not write the file", mix, {{copy, "whole\n", untrusted}}, 0,
+       mix, 0, mix, {}},
+      {"damaged, of a maker who may write it", mix, {{copy, "whole\n", {}}},
+       platform::kAccessDenied, "", platform::kAccessDenied, mix, {copy}},
+      {"forged: its maker may not write the file", mix, {{copy, body, untrusted}},
+       platform::kAccessDenied, "", platform::kAccessDenied, mix, {copy}},
+      {"a copy this user may not read", mix, {{copy, body, unreadable}}, platform::kAccessDenied,
+       "", platform::kAccessDenied, mix, {copy}},
+      {"several copies of a mix", mix, {{copy, body, {}}, {".old.b", body, {}}},
+       platform::kAccessDenied, "", platform::kAccessDenied, mix, {copy, ".old.b"}},
+      {"a whole new copy standing alone", std::nullopt, {{whole, new_bytes, {}}},
+       platform::kFileNotFound, "", 0, new_bytes, {}},
+      {"the newest of two whole copies", std::nullopt,
+       {{whole, new_bytes, {}}, {".whole.b." + fakes::FakeDigest(later), later, older}},
+       platform::kFileNotFound, "", 0, new_bytes, {".whole.b." + fakes::FakeDigest(later)}},
+      {"a whole copy whose bytes lost their digest", std::nullopt, {{whole, later, {}}},
+       platform::kFileNotFound, "", 0, std::nullopt, {whole}},
+      {"a whole copy of a maker who could not have put it there", std::nullopt,
+       {{whole, new_bytes, untrusted}}, platform::kFileNotFound, "", 0, std::nullopt, {whole}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    fakes::MemoryDirectory laid;
+    if (row.file) laid.files[kDataFile] = *row.file;
+    for (const Planted& planted : row.copies) {
+      laid.files[planted.name] = planted.bytes;
+      laid.stances[planted.name] = planted.stance;
+    }
+
+    fakes::MemoryDirectory directory = laid;
+    fakes::MemoryFiles reader(directory);
+    std::string read;
+    EXPECT_EQ(ReadAsReader(reader, kDataFile, read), row.reader);
+    if (row.reader == 0) {
+      EXPECT_EQ(read, row.reads);
+    }
+    EXPECT_EQ(directory.files, laid.files);
+    EXPECT_EQ(reader.ExtendedError().cut_short, row.reader == platform::kAccessDenied);
+
+    directory = laid;
+    fakes::MemoryFiles writer(directory);
+    EXPECT_EQ(Load(writer, kDataFile), row.writer);
+    EXPECT_EQ(writer.ExtendedError().cut_short, row.writer == platform::kAccessDenied);
+    const auto file = directory.files.find(kDataFile);
+    EXPECT_EQ(file == directory.files.end() ? std::nullopt : std::optional(file->second),
+              row.after);
+    std::vector<std::string> left;
+    for (const auto& [name, bytes] : directory.files) {
+      if (name != kDataFile) left.push_back(name);
+    }
+    EXPECT_EQ(left, row.left);
+  }
+}
+
+// A put-back that fails (the disk full) stops the run before it reads a file
+// that may be mixed, and keeps the copy; the next run puts it back.
+TEST(FileLayerRecoveryTest, ACopyThatCannotBePutBackStopsTheRunAndStays) {
+  const std::string old_bytes = Records(kRecords, 8);
+  const std::string new_bytes = Records(kRecords, 9);
+  const std::string mix = new_bytes.substr(0, kRecordBytes) + old_bytes.substr(kRecordBytes);
+  fakes::MemoryDirectory directory;
+  directory.files[kDataFile] = mix;
+  directory.files[".old.a"] = RecoveryBody(fakes::kFakeFileIdentity, old_bytes, new_bytes);
+  fakes::MemoryFiles first(directory);
+  first.Held().FailAt(fakes::HeldStep::kRewriteHeld, platform::kDiskWriteError);
+  EXPECT_EQ(Load(first, kDataFile), platform::kDiskWriteError);
+  EXPECT_EQ(directory.files.count(".old.a"), 1u);
+
+  fakes::MemoryFiles next(directory);
+  std::string read;
+  EXPECT_EQ(Load(next, kDataFile, &read), 0);
+  EXPECT_EQ(read, old_bytes);
+  EXPECT_EQ(directory.files.count(".old.a"), 0u);
 }
 
 }  // namespace

@@ -39,12 +39,12 @@ int FileLayer::OpenExisting(std::string_view name, OpenMode mode, FileHandle& ha
   file.name = std::string(name);
   if (mode == OpenMode::kReadOnly) {
     const int error = RetryBounded([&](bool last_try) {
-      return host_->ReadForReader(name, kMostReadBytes, last_try, file.snapshot, file.size);
+      return ReadAround(name, kMostReadBytes, last_try, file.snapshot, file.size);
     });
     if (error != 0) return error;
   } else {
     // Opening again for editing lets go of what was held for the name.
-    if (const int error = host_->Hold(name, true)) return error;
+    if (const int error = HoldFile(name, true)) return error;
     file.kind = Kind::kHeldReading;
   }
   handle = Register(std::move(file));
@@ -53,7 +53,7 @@ int FileLayer::OpenExisting(std::string_view name, OpenMode mode, FileHandle& ha
 
 int FileLayer::CheckReplace(std::string_view name) {
   Clear();
-  const int held = host_->Hold(name, false);
+  const int held = HoldFile(name, false);
   if (held != 0 && held != kFileNotFound) return held;
   return host_->ProbeNewCopy(name);
 }
@@ -69,7 +69,7 @@ int FileLayer::BeginReplace(std::string_view name, FileHandle& handle) {
 }
 
 int FileLayer::StartReplace(std::string_view name, OpenFile& file) {
-  const int held = host_->Hold(name, false);
+  const int held = HoldFile(name, false);
   if (held != 0 && held != kFileNotFound) return held;
   if (const int error = host_->MayReplace(name)) return error;
   file.name = std::string(name);

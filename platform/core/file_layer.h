@@ -31,22 +31,49 @@
 //     even that fail, the copy stays and ExtendedError().old_kept names it.
 //   - While a save is under way the host holds its stops back.
 //
-// A save cut short is met by the next run (the host's Hold and ReadForReader,
-// with recovery_copy.h's rules): a writer puts the old contents back from a
-// copy it trusts, or puts a whole new copy standing where the file is missing
-// in its place; a reader writes nothing and reads the old contents in memory;
-// a copy that cannot be used stops both with 5.
+// A save cut short is met by the next run, here once for every host
+// (file_layer_recovery.cpp, over the host's operations on the copies beside
+// the file; recovery_copy.h holds the copy's format and decides each case):
+//   - A recovery copy still beside the file tells of a save in place cut
+//     short: the file may be any mix of the copy's two contents. Its old
+//     contents go back only onto the file the copy names, only while the file
+//     is a mix of exactly those two (every byte the old or the new one at its
+//     offset, its size between theirs), and only from a copy that is trusted:
+//     made by the running user, or by one who may write the file now by its
+//     real rights (a group, a setgid directory or a past membership is never
+//     enough). A copy that names another file, or whose file is no such mix,
+//     is stale: never put back, removed by a writer where the directory lets
+//     it, with one line. A copy never marked whole is unfinished (the file
+//     was not touched): a writer removes it. One whose file is exactly its
+//     old contents is removed quietly.
+//   - A writer (Hold, before anything is read) puts the old contents back on
+//     disk under its hold and removes the copy, with one line; a reader
+//     writes nothing: it reads the old contents from the copy and says that
+//     the next save puts them back. A copy that may tell of a mix but cannot
+//     be used (not readable, not trusted, damaged, or one of several) stops
+//     both with 5, the file untouched, the copies and their makers named.
+//   - A copy a live save (or another run's put-back) holds is waited for, a
+//     bounded while, then 32; a reader whose file or copies changed while it
+//     read looks again.
+//   - A whole new copy standing where the file is missing is a finished save:
+//     a writer puts the newest one whose bytes still have the digest its name
+//     carries, and whose maker could have put it there, in the file's place,
+//     with one line; a reader that meets the file missing while a save is
+//     under way beside it waits for it.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 #include <utility>
 
 #include "platform/core/held_files.h"
 #include "platform/core/pc.h"
+#include "platform/core/recovery_copy.h"
 
 namespace platform {
 
@@ -113,6 +140,37 @@ class FileLayer : public DosFiles {
     StopsHeld stops;                // a replacement's, while it lives
   };
 
+  // The recovery copies found beside a file, each locked for as long as this lives.
+  struct FoundCopies {
+    std::vector<FoundCopy> found;
+    std::vector<std::string> shown;
+    std::vector<HeldFiles::CopyPtr> held;  // kTaken and kUnreadable: the copy
+    std::uint64_t longest = 0;             // the longest contents any of them holds
+  };
+
+  // Holds `name` for editing (see HeldFiles::Hold) and meets the saves cut
+  // short beside it, before anything of it is read: 0, 2 (its place held),
+  // or the DOS error (nothing held).
+  int HoldFile(std::string_view name, bool anew);
+  // Opens, locks and reads the recovery copies beside the file held for
+  // `name`, with what recovery_copy.h asks of each. 0 or the DOS error.
+  int LookAtCopies(std::string_view name, bool reader, FoundCopies& copies);
+  // One look of a writer at the copies beside the file it now holds: puts
+  // the old contents back from the one it may, removes the unfinished and
+  // the stale. 0, kLookAgain while another run holds a copy, or the DOS
+  // error (the file may be mixed: the run must not go on with it).
+  int UndoCutShortSave(std::string_view name, bool last_try);
+  // Where the file held for `name` is missing: puts the newest whole copy a
+  // trusted maker left beside it in its place (`placed`). 0 or the DOS error.
+  int RollForward(std::string_view name, bool& placed);
+  // One look of a reader at `name` (see OpenExisting): its first bytes (at
+  // most `most`) and size, read around a save cut short beside it in memory.
+  // 0, kLookAgain, or the DOS error (2 where there is no file).
+  int ReadAround(std::string_view name, std::uint64_t most, bool last_try, std::string& bytes,
+                 std::uint64_t& size);
+  // Sets the detail for copies of a save cut short that cannot be used
+  // (`plan` refuses them): 5.
+  int RefuseCutShort(const RecoveryPlan& plan);
   // BeginReplace, with the host's stops held back by the caller.
   int StartReplace(std::string_view name, OpenFile& file);
   int CloseNewCopy(OpenFile& file);
@@ -127,6 +185,7 @@ class FileLayer : public DosFiles {
 
   std::unique_ptr<HeldFiles> host_;
   std::map<FileHandle, OpenFile> open_;  // by handle
+  std::set<std::string> held_;           // the names held for editing
   FileHandle next_handle_ = 5;
 };
 

@@ -13,14 +13,45 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/pc.h"
+#include "platform/core/recovery_copy.h"
 
 namespace platform {
 
-// Returned by HeldFiles::ReadForReader: a save or a put-back beside the file is
-// under way, look again in a moment.
+// Returned by HeldFiles::LookAtHeld: the file was cut while it was read, look
+// again in a moment.
 inline constexpr int kLookAgain = -1;
+
+// The helper files of saves cut short that a run looks for beside its file.
+enum class CopyKind {
+  kRecovery,  // the recovery copy of a save in place (recovery_copy.h)
+  kWhole,     // a new copy flushed whole, not yet in the file's place
+};
+
+// A helper file found beside the file by ListCopies.
+struct CopyName {
+  std::string name;    // in the file's directory
+  std::string shown;   // as messages name it
+  std::string digest;  // a whole copy's: the digest its name carries
+};
+
+// What HeldFiles::OpenCopy found by a copy's name.
+enum class CopyOpen {
+  kTaken,       // open and locked, for as long as the copy lives
+  kGone,        // nothing there any more, or not a copy (no regular file, or a second name)
+  kHeld,        // a live save, or another run's put-back, holds it
+  kUnreadable,  // a finished copy this user may not read (the copy knows only its maker)
+};
+
+// Who made a copy, as the recovery's rules ask it.
+struct CopyMaker {
+  std::string words;       // who, as lines name them
+  bool trusted = false;    // this user, or one who may write the file (a whole copy:
+                           // its directory) now by its real rights
+  std::int64_t made = 0;   // when it was last written, in the host's ticks: newer is larger
+};
 
 // What became of a held file since it was opened, as the 33 line words it.
 enum class Change { kNone, kChanged, kReplaced, kRemoved, kDirectoryMoved, kMadeWhereNone };
@@ -42,12 +73,19 @@ class HeldFiles {
   ErrorDetail& Detail() { return detail_; }
 
   // ---- reading only ----
-  // The bytes of `name` from its start (at most `most`) and its whole size,
-  // for a reader: nothing is held or written, a save cut short beside it is
-  // read around. kLookAgain where a save or put-back is under way (unless
-  // `last_try`, where that is an error).
-  virtual int ReadForReader(std::string_view name, std::uint64_t most, bool last_try,
-                            std::string& bytes, std::uint64_t& size) = 0;
+  // Looks at `name` for a reader: opens it without holding it (nobody kept
+  // out, nothing written) and keeps what it was then, until EndLook. While
+  // the look lasts, the operations of saves cut short below are on it. 0; 2
+  // where there is no file (its place looked at all the same); or the DOS error.
+  virtual int LookAsReader(std::string_view name) = 0;
+  // Whether the file looked at is as it was when the look began (size,
+  // times): `same`. 0 or the DOS error.
+  virtual int LookedUnchanged(std::string_view name, bool& same) = 0;
+  // Whether a live save beside the missing file looked at for `name` may be
+  // about to give it its name.
+  virtual bool SaveUnderWay(std::string_view name) = 0;
+  // Ends the reader's look at `name`.
+  virtual void EndLook(std::string_view name) = 0;
 
   // ---- the held file ----
   // Opens `name` for editing and holds it (and its place) until the program
@@ -108,10 +146,42 @@ class HeldFiles {
   virtual int WriteRecoveryCopy(std::string_view name, Copy& copy, const std::string& records,
                                 std::string& old_bytes) = 0;
   // Writes `bytes` over the held file from its start, cuts it to their
-  // length and flushes it.
+  // length and flushes it. Before anything of it was read (a put-back), what
+  // it then is counts as loaded.
   virtual int RewriteHeld(std::string_view name, const std::string& bytes) = 0;
   // The helper file as messages name it.
   virtual std::string ShownName(std::string_view name, const Copy& copy) = 0;
+
+  // ---- saves cut short (the rules are the file layer's) ----
+  // The identity, first bytes (at most `most`) and size of the file held or
+  // looked at for `name`. kLookAgain where it was cut while it was read.
+  virtual int LookAtHeld(std::string_view name, std::uint64_t most, FileIdentity& identity,
+                         std::string& bytes, std::uint64_t& size) = 0;
+  // The copies of `kind` beside the file held for `name` (none where its
+  // helpers' names are cut short, and so may be another file's).
+  virtual std::vector<CopyName> ListCopies(std::string_view name, CopyKind kind) = 0;
+  // Opens and locks the copy `copy_name` beside the file held for `name`
+  // (`reader`: a reader's lock, which only keeps writers out), see CopyOpen;
+  // `copy` is set for kTaken and kUnreadable. The DOS error of a failure to look.
+  virtual int OpenCopy(std::string_view name, const CopyName& copy_name, bool reader,
+                       CopyOpen& found, CopyPtr& copy) = 0;
+  // The bytes of a taken copy from its start (at most `most`) and its size.
+  virtual int ReadCopy(Copy& copy, std::uint64_t most, std::string& bytes,
+                       std::uint64_t& size) = 0;
+  // Who made `copy`, found beside the file held for `name`.
+  virtual CopyMaker MakerOf(std::string_view name, const Copy& copy) = 0;
+  // Removes a found copy where the directory lets this user, flushing the
+  // directory: whether it is gone.
+  virtual bool RemoveCopy(std::string_view name, CopyPtr copy) = 0;
+  // Gives the whole copy `copy` the held file's name while that is free
+  // (`placed`; not where another run was first). 0 or the DOS error.
+  virtual int PlaceWholeCopy(std::string_view name, Copy& copy, bool& placed) = 0;
+  // The digest the host's copies carry (Sha256Hex, platform/core/host.h).
+  virtual Digester Digest() = 0;
+  // The held file as messages name it.
+  virtual std::string ShownFile(std::string_view name) = 0;
+  // Lets go of what is held for `name`.
+  virtual void LetGo(std::string_view name) = 0;
 
   // Holds back what must not cut a save short (the stop signals, where a
   // host has them) from the save's start until LetStopsThrough, which each

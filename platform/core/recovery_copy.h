@@ -9,19 +9,9 @@
 // is removed once the rewrite is flushed. A copy that is still there therefore
 // tells of a save cut short, and the file may be any mix of the two contents.
 //
-// A later run puts the old bytes back only onto the file the copy names, only
-// while the file is a mix of exactly those two contents (every byte the old or
-// the new one at its offset, its size between theirs) and only from a copy it
-// trusts: one made by the running user, or by a user who may write the file
-// now by its real rights (ACL entries and mask, the maker's own groups). A
-// copy that names another file, or whose file is not such a mix, is stale: it
-// is never put back. A copy never marked whole is unfinished: the file was not
-// touched. Readers put back nothing on disk: they read the old bytes from the
-// copy instead; writers put them back before they read.
-//
-// The host supplies the system calls (listing, opening, locking, reading,
-// writing, removing), the digest and the file's rights; everything decided
-// here is plain data in, plain data out.
+// What a later run does with such a copy is the file layer's rule
+// (file_layer.h); it is decided here, plain data in, plain data out: the
+// maker's rights (AclGrantsWrite), and the fate of each copy (PlanRecovery).
 #pragma once
 
 #include <cstddef>

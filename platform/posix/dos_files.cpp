@@ -124,12 +124,6 @@ int PosixHeldFiles::OpenHeld(std::string_view name, Held& held) {
     held.base = place.base;
     held.stem = NameStem(place.directory.Get(), place.base);
     if (!place.exists) {
-      bool placed = false;
-      if (const int error = RollForward(place.directory.Get(), place.directory_path, place.base,
-                                        placed)) {
-        return error;
-      }
-      if (placed) continue;  // a save cut short in its last step, now in place: open it
       held.directory = std::move(place.directory);
       return kFileNotFound;
     }
@@ -149,10 +143,6 @@ int PosixHeldFiles::OpenHeld(std::string_view name, Held& held) {
     }
     // The lock holds the file; the name may have moved on before it was taken.
     if (!NameLeadsTo(place.directory.Get(), place.base, fd.Get())) continue;
-    if (const int error = UndoCutShortSave(place.directory.Get(), place.directory_path,
-                                           place.base, fd.Get())) {
-      return error;
-    }
     if (::fstat(fd.Get(), &held.loaded) != 0) return Fail(errno);
     held.fd = std::move(fd);
     held.directory = std::move(place.directory);
@@ -171,17 +161,6 @@ int PosixHeldFiles::Hold(std::string_view name, bool anew) {
   if (result != 0 && result != kFileNotFound) return result;
   held_[key] = std::move(held);
   return result;
-}
-
-int PosixHeldFiles::ReadForReader(std::string_view name, std::uint64_t most, bool last_try,
-                                  std::string& bytes, std::uint64_t& size) {
-  Place place;
-  bool refused_link = false;
-  if (const int error = FindPlace(name, place, refused_link)) {
-    return FailedWalk(error, place, refused_link);
-  }
-  if (place.exists && !S_ISREG(place.info.st_mode)) return NotRegular(place.info.st_mode);
-  return ReadAround(place, most, last_try, bytes, size);
 }
 
 int PosixHeldFiles::ProbeNewCopy(std::string_view name) {

@@ -28,14 +28,18 @@
 // takes the name only while it is free (RENAME_NOREPLACE, or link then unlink).
 //
 // The recovery copy of a rewrite in place is mode 0400 once whole (its
-// group's to read too where the file's group may read the file). Before a
-// held file is read, the copies beside it are looked at under its lock
-// (UndoCutShortSave): the old contents put back from the one copy of a save
-// cut short that names this file, whose file is a mix of its two contents and
-// whose maker may write the file (rights.h); unfinished and stale copies
-// removed; 5 where such a copy cannot be used. A reader does the same in
-// memory (ReadAround). Where the file is missing but a whole new copy of a
-// save cut short lies beside it, holding puts it in its place (RollForward).
+// group's to read too where the file's group may read the file). The copies
+// of saves cut short (dos_files_recovery.cpp) are found by their names
+// beside the file (helper_files.h; none where the names' stem is cut short),
+// taken only when no live save holds their flock (a reader's shared, a
+// writer's exclusive, kept while the copy is open), never through a link nor
+// at a second name; one this user may not read counts only once it is
+// read-only (its maker made it whole). Its maker is its owner, trusted when
+// that is this user or when rights.h says the owner may write the file (a
+// whole copy: its directory). The old contents go back through the held
+// descriptor; a whole copy takes the name by renameat2 RENAME_NOREPLACE (or
+// link then unlink). A reader's look opens the file without a lock and
+// compares its size and times at the end.
 //
 // Stops: the stop signals are held back while a save is under way (a
 // StopSignalHold), so even a command that they end leaves neither a file
@@ -51,18 +55,19 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/dos_errors.h"
 #include "platform/core/file_layer.h"
 #include "platform/core/held_files.h"
+#include "platform/core/host.h"
 #include "platform/posix/descriptors.h"
 #include "platform/posix/helper_files.h"
 #include "platform/posix/stop_signals.h"
 
 namespace platform {
 
-struct Place;         // path_walk.h
-struct RecoveryPlan;  // platform/core/recovery_copy.h
+struct Place;  // path_walk.h
 
 class PosixHeldFiles final : public HeldFiles {
  public:
@@ -71,8 +76,10 @@ class PosixHeldFiles final : public HeldFiles {
   PosixHeldFiles& operator=(const PosixHeldFiles&) = delete;
 
   // A regular file only: a directory, FIFO, socket or device by that name gives 5.
-  int ReadForReader(std::string_view name, std::uint64_t most, bool last_try, std::string& bytes,
-                    std::uint64_t& size) override;
+  int LookAsReader(std::string_view name) override;
+  int LookedUnchanged(std::string_view name, bool& same) override;
+  bool SaveUnderWay(std::string_view name) override;
+  void EndLook(std::string_view name) override;
   int Hold(std::string_view name, bool anew) override;
   int ReadHeld(std::string_view name, std::uint8_t* bytes, std::size_t count,
                std::size_t& got) override;
@@ -100,6 +107,18 @@ class PosixHeldFiles final : public HeldFiles {
                         std::string& old_bytes) override;
   int RewriteHeld(std::string_view name, const std::string& bytes) override;
   std::string ShownName(std::string_view name, const Copy& copy) override;
+  int LookAtHeld(std::string_view name, std::uint64_t most, FileIdentity& identity,
+                 std::string& bytes, std::uint64_t& size) override;
+  std::vector<CopyName> ListCopies(std::string_view name, CopyKind kind) override;
+  int OpenCopy(std::string_view name, const CopyName& copy_name, bool reader, CopyOpen& found,
+               CopyPtr& copy) override;
+  int ReadCopy(Copy& copy, std::uint64_t most, std::string& bytes, std::uint64_t& size) override;
+  CopyMaker MakerOf(std::string_view name, const Copy& copy) override;
+  bool RemoveCopy(std::string_view name, CopyPtr copy) override;
+  int PlaceWholeCopy(std::string_view name, Copy& copy, bool& placed) override;
+  Digester Digest() override { return Sha256Hex; }
+  std::string ShownFile(std::string_view name) override;
+  void LetGo(std::string_view name) override;
   void HoldBackStops() override;
   void LetStopsThrough() override;
 
@@ -121,11 +140,22 @@ class PosixHeldFiles final : public HeldFiles {
     std::string name;   // in the held directory
     struct stat made {};  // a finished new copy, to be found at the name after the swap
   };
+  // A copy of a save cut short found beside the file, locked while it lives.
+  struct FoundFile final : Copy {
+    Fd fd;               // none where it may not be read
+    std::string name;    // in the file's directory
+    struct stat info {};  // what it is: its maker, its last write
+    bool whole = false;  // a whole new copy, not a recovery copy
+  };
 
   // Makes a helper file of `kind` beside the held file of `name`, private and empty.
   int MakeHelper(std::string_view name, Helper kind, CopyPtr& copy);
-  // The file held for `name` (held before).
-  Held& HeldAt(std::string_view name) { return held_.at(std::string(name)); }
+  // The file a reader looks at for `name`, while it does; else the file held
+  // for it (held before).
+  Held& HeldAt(std::string_view name) {
+    const auto look = looked_.find(std::string(name));
+    return look != looked_.end() ? look->second : held_.at(std::string(name));
+  }
   // Opens `name` for editing into `held`: 0, 2 when there is no file (its
   // place held all the same), or the DOS error.
   int OpenHeld(std::string_view name, Held& held);
@@ -148,28 +178,6 @@ class PosixHeldFiles final : public HeldFiles {
   // when what came out or went in is not what it should be. 0, 33, or the
   // DOS error; EPERM or EACCES as `refused` where it may not be renamed over.
   int SwapIn(Held& held, const HelperCopy& copy, const std::string& records, int& refused);
-  // ---- saves cut short (dos_files_recovery.cpp) ----
-  // Before the file open as `fd` (`base` in `directory`, locked by this run)
-  // is read for editing: see the top. 0, or the DOS error (the file may be
-  // mixed: the run must not go on with it).
-  int UndoCutShortSave(int directory, const std::string& directory_path, const std::string& base,
-                       int fd);
-  // One look of UndoCutShortSave: kLookAgain while a copy is held by another run.
-  int UndoOnce(int directory, const std::string& directory_path, const std::string& base, int fd,
-               bool last_try);
-  // One look of a reader at the file at `place` (see ReadForReader): its
-  // bytes, read around a save cut short beside it. 0, kLookAgain, or the DOS
-  // error (2 where there is no file).
-  int ReadAround(const Place& place, std::uint64_t most, bool last_try, std::string& bytes,
-                 std::uint64_t& size);
-  // Sets detail_ for copies of a save cut short that cannot be used (`plan`
-  // refuses them): 5.
-  int RefuseCutShort(const RecoveryPlan& plan);
-  // Where `base` is missing: puts a whole new copy of a save cut short in its
-  // place (`placed`). 0 or the DOS error.
-  int RollForward(int directory, const std::string& directory_path, const std::string& base,
-                  bool& placed);
-
   // Sets detail_ for a failed system call and gives its DOS number.
   int Fail(int error_number);
   // Sets detail_ for a failed walk of a name (FindPlace): its DOS number.
@@ -181,7 +189,8 @@ class PosixHeldFiles final : public HeldFiles {
   // replaced during the run), by where it is now.
   static std::string PathFor(const Held& held, const std::string& name);
 
-  std::map<std::string, Held> held_;  // by the name opened
+  std::map<std::string, Held> held_;    // by the name opened
+  std::map<std::string, Held> looked_;  // a reader's look, while it lasts: by the name
   std::unique_ptr<StopSignalHold> stop_hold_;  // while a save is under way
   int stop_holds_ = 0;                         // how many hold it
 };

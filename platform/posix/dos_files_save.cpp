@@ -223,6 +223,9 @@ int PosixHeldFiles::RewriteHeld(std::string_view name, const std::string& bytes)
   int error = WriteAllAt(fd, bytes.data(), bytes.size(), 0);
   if (error == 0 && ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) error = errno;
   if (error == 0) error = Sync(fd);
+  // A put-back before anything of it was read: what it now is, is what is loaded.
+  Held& held = HeldAt(name);
+  if (error == 0 && held.loaded_bytes.empty() && ::fstat(fd, &held.loaded) != 0) error = errno;
   return error == 0 ? 0 : Fail(error);
 }
 

@@ -5,9 +5,12 @@
 
 namespace platform {
 
-int PageHeldFiles::ReadForReader(std::string_view name, std::uint64_t most, bool,
-                                 std::string& bytes, std::uint64_t& size) {
-  if (!IsPageFile(name)) return kFileNotFound;
+int PageHeldFiles::LookAsReader(std::string_view name) {
+  return IsPageFile(name) && file_.Bytes() ? 0 : kFileNotFound;
+}
+
+int PageHeldFiles::LookAtHeld(std::string_view, std::uint64_t most, FileIdentity&,
+                              std::string& bytes, std::uint64_t& size) {
   std::optional<std::string> page_bytes = file_.Bytes();
   if (!page_bytes) return kFileNotFound;
   size = page_bytes->size();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/dos_errors.h"
 #include "platform/core/file_layer.h"
@@ -38,8 +39,13 @@ class PageHeldFiles final : public HeldFiles {
  public:
   explicit PageHeldFiles(PageFile& file) : file_(file) {}
 
-  int ReadForReader(std::string_view name, std::uint64_t most, bool last_try, std::string& bytes,
-                    std::uint64_t& size) override;
+  int LookAsReader(std::string_view name) override;
+  int LookedUnchanged(std::string_view, bool& same) override {
+    same = true;
+    return 0;
+  }
+  bool SaveUnderWay(std::string_view) override { return false; }
+  void EndLook(std::string_view) override {}
   int Hold(std::string_view name, bool anew) override;
   int ReadHeld(std::string_view name, std::uint8_t* bytes, std::size_t count,
                std::size_t& got) override;
@@ -66,6 +72,27 @@ class PageHeldFiles final : public HeldFiles {
   }
   int RewriteHeld(std::string_view, const std::string&) override { return kAccessDenied; }
   std::string ShownName(std::string_view name, const Copy&) override { return std::string(name); }
+  // The page's file as the page gives it now.
+  int LookAtHeld(std::string_view name, std::uint64_t most, FileIdentity& identity,
+                 std::string& bytes, std::uint64_t& size) override;
+  // A page's save is never cut short beside its file: no copies.
+  std::vector<CopyName> ListCopies(std::string_view, CopyKind) override { return {}; }
+  int OpenCopy(std::string_view, const CopyName&, bool, CopyOpen& found, CopyPtr&) override {
+    found = CopyOpen::kGone;
+    return 0;
+  }
+  int ReadCopy(Copy&, std::uint64_t, std::string&, std::uint64_t&) override {
+    return kAccessDenied;
+  }
+  CopyMaker MakerOf(std::string_view, const Copy&) override { return {}; }
+  bool RemoveCopy(std::string_view, CopyPtr) override { return false; }
+  int PlaceWholeCopy(std::string_view, Copy&, bool& placed) override {
+    placed = false;
+    return 0;
+  }
+  Digester Digest() override { return nullptr; }
+  std::string ShownFile(std::string_view name) override { return std::string(name); }
+  void LetGo(std::string_view) override {}
   void HoldBackStops() override {}
   void LetStopsThrough() override {}
 

@@ -270,53 +270,83 @@ int WindowsHeldFiles::Hold(std::string_view name, bool anew) {
   if (!anew && held_.count(key) != 0) return 0;
   held_.erase(key);
   Held held;
-  int result = OpenHeld(name, held);
-  if (result == kFileNotFound && RollForward(held)) result = OpenHeld(name, held = Held());
+  const int result = OpenHeld(name, held);
   if (result != 0 && result != kFileNotFound) return result;
   held_[key] = std::move(held);
   return result;
 }
 
-int WindowsHeldFiles::ReadForReader(std::string_view name, std::uint64_t most, bool last_try,
-                                    std::string& bytes, std::uint64_t& size) {
+int WindowsHeldFiles::LookAsReader(std::string_view name) {
+  const std::string key(name);
+  looked_.erase(key);
   const std::wstring path = SystemPath(name);
   if (path.empty()) return Fail(name.empty() ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_NAME);
   if (NameTooLong(path)) return Fail(ERROR_FILENAME_EXCED_RANGE);
+  Held look;
+  look.path = path;
+  PlaceOf(path, look.directory, look.stem);
+  const std::string name_text(name);
+  const std::size_t cut = name_text.find_last_of("/\\:");
+  look.shown_directory = cut == std::string::npos ? "" : name_text.substr(0, cut + 1);
   // Sharing deleting too, so that an editor's save may replace it meanwhile.
-  UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid()) {
+  look.file = UniqueHandle(::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!look.file.Valid()) {
     const DWORD error = ::GetLastError();
-    if (error == ERROR_FILE_NOT_FOUND) {
-      // Missing while a whole copy stands beside it: a save between the steps
-      // of its replace, for a moment (or one cut short there).
-      std::wstring directory;
-      std::wstring stem;
-      PlaceOf(path, directory, stem);
-      if (!WholeCopies(directory, stem).empty()) {
-        if (!last_try) return kLookAgain;
-        detail_.system_words = "a save cut short left it whole beside it; the next run that "
-                               "opens it for editing puts it in its place";
-      }
-    }
     if (error == ERROR_ACCESS_DENIED && PathNamesDirectory(name)) {
       detail_.system_words = "a directory has its name";
       return kAccessDenied;
     }
     if (error == ERROR_PATH_NOT_FOUND) detail_.system_words = MissingDirectoryWords(name);
+    if (error == ERROR_FILE_NOT_FOUND) looked_[key] = std::move(look);  // its place looked at
     return Fail(error);
   }
-  if (const char* words = KindWords(file.Get())) {
+  if (const char* words = KindWords(look.file.Get())) {
     detail_.system_words = words;
     return kAccessDenied;
   }
+  if (!::GetFileInformationByHandle(look.file.Get(), &look.loaded)) return Fail(::GetLastError());
+  looked_[key] = std::move(look);
+  return 0;
+}
+
+int WindowsHeldFiles::LookedUnchanged(std::string_view name, bool& same) {
+  const Held& look = HeldAt(name);
+  BY_HANDLE_FILE_INFORMATION now{};
+  if (!::GetFileInformationByHandle(look.file.Get(), &now)) return Fail(::GetLastError());
+  same = SameContentsStamp(now, look.loaded);
+  return 0;
+}
+
+bool WindowsHeldFiles::SaveUnderWay(std::string_view name) {
+  // Missing while a whole copy stands beside it: a save between the steps
+  // of its replace, for a moment (or one cut short there).
+  if (looked_.count(std::string(name)) == 0) return false;  // no place was found
+  const Held& look = HeldAt(name);
+  return !WholeCopies(look.directory, look.stem).empty();
+}
+
+void WindowsHeldFiles::EndLook(std::string_view name) { looked_.erase(std::string(name)); }
+
+int WindowsHeldFiles::LookAtHeld(std::string_view name, std::uint64_t most, FileIdentity& identity,
+                                 std::string& bytes, std::uint64_t& size) {
+  const HANDLE file = HeldAt(name).file.Get();
+  BY_HANDLE_FILE_INFORMATION info{};
   LARGE_INTEGER length{};
-  if (!::GetFileSizeEx(file.Get(), &length)) return Fail(::GetLastError());
+  if (!::GetFileInformationByHandle(file, &info) || !::GetFileSizeEx(file, &length)) {
+    return Fail(::GetLastError());
+  }
+  identity = {info.dwVolumeSerialNumber,
+              (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
   size = static_cast<std::uint64_t>(length.QuadPart);
-  bytes.assign(static_cast<std::size_t>(std::min(size, most)), '\0');
+  return ReadWhole(file, std::min(size, most), bytes);
+}
+
+int WindowsHeldFiles::ReadWhole(HANDLE file, std::uint64_t count, std::string& bytes) {
+  bytes.assign(static_cast<std::size_t>(count), '\0');
   std::size_t got = 0;
   while (got < bytes.size()) {
-    const long long n = ReadAt(file.Get(), bytes.data() + got, bytes.size() - got, got);
+    const long long n = ReadAt(file, bytes.data() + got, bytes.size() - got, got);
     if (n < 0) return Fail(::GetLastError());
     if (n == 0) break;  // cut meanwhile
     got += static_cast<std::size_t>(n);
@@ -324,6 +354,72 @@ int WindowsHeldFiles::ReadForReader(std::string_view name, std::uint64_t most, b
   bytes.resize(got);
   return 0;
 }
+
+std::vector<CopyName> WindowsHeldFiles::ListCopies(std::string_view name, CopyKind kind) {
+  // A save here never rewrites the file in place: it leaves no recovery copies.
+  if (kind != CopyKind::kWhole) return {};
+  const Held& held = HeldAt(name);
+  std::vector<CopyName> copies;
+  for (const std::wstring& found : WholeCopies(held.directory, held.stem)) {
+    CopyName copy{Utf8FromWide(found), held.shown_directory + Utf8FromWide(found), ""};
+    if (IsWholeCopyName(copy.name, Utf8FromWide(held.stem), copy.digest)) copies.push_back(copy);
+  }
+  return copies;
+}
+
+int WindowsHeldFiles::OpenCopy(std::string_view name, const CopyName& copy_name, bool,
+                               CopyOpen& found, CopyPtr& copy) {
+  auto opened = std::make_unique<NewCopy>();
+  opened->path = HeldAt(name).directory + L"\\" + WideFromUtf8(copy_name.name);
+  // Nobody else may have it open meanwhile: a live save's copy is its own.
+  opened->own = UniqueHandle(::CreateFileW(opened->path.c_str(), GENERIC_READ | DELETE, 0, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  found = opened->own.Valid() ? CopyOpen::kTaken : CopyOpen::kGone;
+  if (opened->own.Valid()) copy = std::move(opened);
+  return 0;
+}
+
+int WindowsHeldFiles::ReadCopy(Copy& copy, std::uint64_t most, std::string& bytes,
+                               std::uint64_t& size) {
+  const HANDLE file = static_cast<NewCopy&>(copy).own.Get();
+  LARGE_INTEGER length{};
+  if (!::GetFileSizeEx(file, &length)) return Fail(::GetLastError());
+  size = static_cast<std::uint64_t>(length.QuadPart);
+  return ReadWhole(file, std::min(size, most), bytes);
+}
+
+CopyMaker WindowsHeldFiles::MakerOf(std::string_view, const Copy& copy) {
+  const HANDLE file = static_cast<const NewCopy&>(copy).own.Get();
+  CopyMaker maker;
+  // Only a copy this user made: another's might say anything.
+  maker.trusted = MadeByThisUser(file);
+  maker.words = maker.trusted ? "this user" : "another user";
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileInformationByHandle(file, &info)) {
+    maker.made = static_cast<std::int64_t>(
+        (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+        info.ftLastWriteTime.dwLowDateTime);
+  }
+  return maker;
+}
+
+bool WindowsHeldFiles::RemoveCopy(std::string_view, CopyPtr copy) {
+  NewCopy& found = static_cast<NewCopy&>(*copy);
+  found.own.Reset();
+  return ::DeleteFileW(found.path.c_str()) != FALSE;
+}
+
+int WindowsHeldFiles::PlaceWholeCopy(std::string_view name, Copy& copy, bool& placed) {
+  // Where the name was taken meanwhile, another run was first: its file is opened.
+  placed = TakeFreeName(static_cast<NewCopy&>(copy).own.Get(), HeldAt(name).path) == 0;
+  return 0;
+}
+
+std::string WindowsHeldFiles::ShownFile(std::string_view name) {
+  return ShownPath(HeldAt(name).path);
+}
+
+void WindowsHeldFiles::LetGo(std::string_view name) { held_.erase(std::string(name)); }
 
 int WindowsHeldFiles::ReadHeld(std::string_view name, std::uint8_t* bytes, std::size_t count,
                                std::size_t& got) {
@@ -479,33 +575,6 @@ int WindowsHeldFiles::KeepRecords(const Held& held, const std::string& records) 
                              : ShownPath(path);
   detail_.system_words = "the file was changed by another program";
   return kLockViolation;
-}
-
-bool WindowsHeldFiles::RollForward(const Held& held) {
-  for (const std::wstring& name : WholeCopies(held.directory, held.stem)) {
-    const std::wstring path = held.directory + L"\\" + name;
-    // Nobody else may have it open meanwhile: a live save's copy is its own.
-    UniqueHandle copy(::CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    // Only a copy this user made: another's might say anything.
-    if (!copy.Valid() || !MadeByThisUser(copy.Get())) continue;
-    std::string bytes;
-    char buffer[65536];
-    for (long long n = 0; (n = ReadAt(copy.Get(), buffer, sizeof buffer, bytes.size())) > 0;) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    std::string digest;
-    if (!IsWholeCopyName(Utf8FromWide(name), Utf8FromWide(held.stem), digest) ||
-        Sha256Hex(bytes) != digest) {
-      continue;
-    }
-    if (TakeFreeName(copy.Get(), held.path) != 0) continue;
-    NoteOnExit("tnvedit: " + ShownPath(held.path) + " was missing: a save cut short had written "
-               "it whole to " + held.shown_directory + Utf8FromWide(name) +
-               ", which was put in its place");
-    return true;
-  }
-  return false;
 }
 
 void WindowsHeldFiles::HoldAgain(Held& held) {

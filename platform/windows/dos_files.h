@@ -27,11 +27,12 @@
 // takes the name only if it is still free. The file is never rewritten in
 // place.
 //
-// Where the replace is cut short between its steps (the old file removed,
-// the whole copy not yet in its place), the next run that holds the file
-// finds none and puts the newest whole copy whose bytes still have its
-// digest and whose maker is this user in its place (RollForward); a reader
-// meeting that gap waits (bounded) for the save to end.
+// A replace cut short between its steps leaves the whole copy beside no
+// file. Whole copies are found by their names, opened sharing nothing (a live
+// save's copy is its own), their maker trusted where their owner is this
+// user, and put in place by renaming through their own handle only while
+// the name is free. A reader takes any whole copy beside a missing file for
+// a save under way. A save here leaves no recovery copies.
 //
 // Every name is given to the system in its wide form, absolute, behind
 // "\\?\" (platform/windows/paths.h). Bytes are read and written as they are.
@@ -42,10 +43,12 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/dos_errors.h"
 #include "platform/core/file_layer.h"
 #include "platform/core/held_files.h"
+#include "platform/core/host.h"
 #include "platform/windows/dos_errors.h"
 #include "platform/windows/paths.h"
 
@@ -62,8 +65,10 @@ class WindowsHeldFiles final : public HeldFiles {
   WindowsHeldFiles& operator=(const WindowsHeldFiles&) = delete;
 
   // A plain file only: a directory or a device by that name gives 5.
-  int ReadForReader(std::string_view name, std::uint64_t most, bool last_try, std::string& bytes,
-                    std::uint64_t& size) override;
+  int LookAsReader(std::string_view name) override;
+  int LookedUnchanged(std::string_view name, bool& same) override;
+  bool SaveUnderWay(std::string_view name) override;
+  void EndLook(std::string_view name) override;
   int Hold(std::string_view name, bool anew) override;
   int ReadHeld(std::string_view name, std::uint8_t* bytes, std::size_t count,
                std::size_t& got) override;
@@ -90,6 +95,20 @@ class WindowsHeldFiles final : public HeldFiles {
   }
   int RewriteHeld(std::string_view, const std::string&) override { return kAccessDenied; }
   std::string ShownName(std::string_view name, const Copy& copy) override;
+  int LookAtHeld(std::string_view name, std::uint64_t most, FileIdentity& identity,
+                 std::string& bytes, std::uint64_t& size) override;
+  // Whole copies only: a save here never rewrites the file in place.
+  std::vector<CopyName> ListCopies(std::string_view name, CopyKind kind) override;
+  int OpenCopy(std::string_view name, const CopyName& copy_name, bool reader, CopyOpen& found,
+               CopyPtr& copy) override;
+  int ReadCopy(Copy& copy, std::uint64_t most, std::string& bytes, std::uint64_t& size) override;
+  // Trusted where its owner is this user.
+  CopyMaker MakerOf(std::string_view name, const Copy& copy) override;
+  bool RemoveCopy(std::string_view name, CopyPtr copy) override;
+  int PlaceWholeCopy(std::string_view name, Copy& copy, bool& placed) override;
+  Digester Digest() override { return Sha256Hex; }
+  std::string ShownFile(std::string_view name) override;
+  void LetGo(std::string_view name) override;
   // A console program's stops are held by the process (HoldStopSignals).
   void HoldBackStops() override {}
   void LetStopsThrough() override {}
@@ -112,16 +131,19 @@ class WindowsHeldFiles final : public HeldFiles {
     std::wstring path;  // system form
   };
 
-  Held& HeldAt(std::string_view name) { return held_.at(std::string(name)); }
+  // The file a reader looks at for `name`, while it does; else the file held for it.
+  Held& HeldAt(std::string_view name) {
+    const auto look = looked_.find(std::string(name));
+    return look != looked_.end() ? look->second : held_.at(std::string(name));
+  }
+  // Reads the first `count` bytes of `file` (fewer where it was cut meanwhile).
+  int ReadWhole(HANDLE file, std::uint64_t count, std::string& bytes);
   // Opens `name` for editing into `held`: 0, 2 when there is no file (its
   // place held all the same), or the DOS error.
   int OpenHeld(std::string_view name, Held& held);
   // Opens the file at held.path for editing again, after the replace let go
   // of it. held.file stays invalid when that fails.
   static void HoldAgain(Held& held);
-  // Where the file is missing (`held` from OpenHeld's 2): puts a whole copy of
-  // a save cut short in its last step in its place (see the top). True when it did.
-  bool RollForward(const Held& held);
   // The held file is still the one at `name`, as it was opened (or, where
   // there was none, the name is still free). False with the Windows error in
   // `error` when that could not be looked at: a failure, not a change.
@@ -133,7 +155,8 @@ class WindowsHeldFiles final : public HeldFiles {
   int Fail(unsigned long error);
 
   ReplaceStep replace_;
-  std::map<std::string, Held> held_;  // by the name opened
+  std::map<std::string, Held> held_;    // by the name opened
+  std::map<std::string, Held> looked_;  // a reader's look, while it lasts: by the name
 };
 
 // The replace of a save (ReplaceFileW), again for a while where another

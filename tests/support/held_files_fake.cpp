@@ -1,7 +1,9 @@
 #include "tests/support/held_files_fake.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "platform/core/dos_errors.h"
 
@@ -10,6 +12,17 @@ namespace fakes {
 using platform::Change;
 using platform::kFileNotFound;
 using platform::kLockViolation;
+
+std::string FakeDigest(std::string_view bytes) {
+  std::string digest;
+  for (const char salt : {'a', 'b', 'c', 'd'}) {
+    const std::size_t hash = std::hash<std::string>{}(std::string(bytes) + salt);
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    digest += hex;
+  }
+  return digest;
+}
 
 int FakeHeldFiles::Fault(HeldStep step) {
   const auto found = faults_.find(step);
@@ -26,19 +39,83 @@ int FakeHeldFiles::MakeHelper(const std::string& kind, CopyPtr& copy) {
   return 0;
 }
 
-int FakeHeldFiles::ReadForReader(std::string_view name, std::uint64_t most, bool last_try,
-                                 std::string& bytes, std::uint64_t& size) {
-  log.push_back("ReadForReader");
+int FakeHeldFiles::LookAsReader(std::string_view name) {
+  log.push_back("LookAsReader");
+  if (const int dos = Fault(HeldStep::kRead)) return dos;
+  return directory_.files.count(std::string(name)) != 0 ? 0 : kFileNotFound;
+}
+
+int FakeHeldFiles::LookAtHeld(std::string_view name, std::uint64_t most,
+                              platform::FileIdentity& identity, std::string& bytes,
+                              std::uint64_t& size) {
   if (busy_looks > 0) {
     --busy_looks;
-    if (!last_try) return platform::kLookAgain;
-    return platform::kSharingViolation;
+    return platform::kLookAgain;
   }
-  if (const int dos = Fault(HeldStep::kRead)) return dos;
-  const auto found = directory_.files.find(std::string(name));
-  if (found == directory_.files.end()) return kFileNotFound;
-  size = found->second.size();
-  bytes = found->second.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(size, most)));
+  identity = kFakeFileIdentity;
+  const std::string& file = directory_.files[std::string(name)];
+  size = file.size();
+  bytes = file.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(size, most)));
+  return 0;
+}
+
+std::vector<platform::CopyName> FakeHeldFiles::ListCopies(std::string_view,
+                                                          platform::CopyKind kind) {
+  const std::string_view prefix =
+      kind == platform::CopyKind::kWhole ? kFakeWholePrefix : kFakeRecoveryPrefix;
+  std::vector<platform::CopyName> copies;
+  for (const auto& [name, bytes] : directory_.files) {
+    if (!name.starts_with(prefix)) continue;
+    const std::size_t dot = name.rfind('.');
+    copies.push_back({name, name, kind == platform::CopyKind::kWhole ? name.substr(dot + 1) : ""});
+  }
+  return copies;
+}
+
+int FakeHeldFiles::OpenCopy(std::string_view, const platform::CopyName& copy_name, bool,
+                            platform::CopyOpen& found, CopyPtr& copy) {
+  found = platform::CopyOpen::kGone;
+  if (directory_.files.count(copy_name.name) == 0) return 0;
+  MemoryDirectory::CopyStance& stance = directory_.stances[copy_name.name];
+  if (stance.held > 0) {
+    --stance.held;
+    found = platform::CopyOpen::kHeld;
+    return 0;
+  }
+  found = stance.readable ? platform::CopyOpen::kTaken : platform::CopyOpen::kUnreadable;
+  auto named = std::make_unique<NamedCopy>();
+  named->name = copy_name.name;
+  copy = std::move(named);
+  return 0;
+}
+
+int FakeHeldFiles::ReadCopy(Copy& copy, std::uint64_t most, std::string& bytes,
+                            std::uint64_t& size) {
+  const std::string& file = directory_.files[static_cast<NamedCopy&>(copy).name];
+  size = file.size();
+  bytes = file.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(size, most)));
+  return 0;
+}
+
+platform::CopyMaker FakeHeldFiles::MakerOf(std::string_view, const Copy& copy) {
+  const MemoryDirectory::CopyStance stance =
+      directory_.stances[static_cast<const NamedCopy&>(copy).name];
+  return {stance.maker, stance.trusted, stance.made};
+}
+
+bool FakeHeldFiles::RemoveCopy(std::string_view, CopyPtr copy) {
+  const std::string& name = static_cast<NamedCopy&>(*copy).name;
+  if (!directory_.stances[name].removable) return false;
+  directory_.files.erase(name);
+  return true;
+}
+
+int FakeHeldFiles::PlaceWholeCopy(std::string_view name, Copy& copy, bool& placed) {
+  const std::string& from = static_cast<NamedCopy&>(copy).name;
+  placed = directory_.files.count(std::string(name)) == 0;
+  if (!placed) return 0;
+  directory_.files[std::string(name)] = directory_.files[from];
+  directory_.files.erase(from);
   return 0;
 }
 
@@ -154,11 +231,14 @@ int FakeHeldFiles::MakeRecoveryCopy(std::string_view, CopyPtr& copy) {
   return MakeHelper("old", copy);
 }
 
-int FakeHeldFiles::WriteRecoveryCopy(std::string_view name, Copy& copy, const std::string&,
-                                     std::string& old_bytes) {
+int FakeHeldFiles::WriteRecoveryCopy(std::string_view name, Copy& copy,
+                                     const std::string& records, std::string& old_bytes) {
   log.push_back("WriteRecoveryCopy");
   old_bytes = directory_.files[std::string(name)];
-  directory_.files[static_cast<NamedCopy&>(copy).name] = old_bytes;
+  const platform::RecoveryCopy recovery{kFakeFileIdentity, old_bytes, records};
+  directory_.files[static_cast<NamedCopy&>(copy).name] =
+      platform::RecoveryCopyBody(recovery, FakeDigest) +
+      std::string(platform::kWholeMark);
   return 0;
 }
 

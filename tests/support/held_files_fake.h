@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/file_layer.h"
@@ -19,7 +20,29 @@ namespace fakes {
 // programs (FileLayers) that a test runs on it.
 struct MemoryDirectory {
   std::map<std::string, std::string> files;
+  // Who made a copy of a save cut short, and what this run may do with it,
+  // by its name; a copy not named here is this user's, open to all it asks.
+  struct CopyStance {
+    std::string maker = "this user";
+    bool trusted = true;     // its maker may write the file
+    int held = 0;            // how many more looks a live save holds it for
+    bool readable = true;
+    bool removable = true;   // the directory lets this user remove it
+    std::int64_t made = 0;   // when it was written
+  };
+  std::map<std::string, CopyStance> stances;
 };
+
+// The fake's digest of `bytes`: 64 lower-case hex digits, as a host's
+// SHA-256 gives, made from the standard library's hash.
+std::string FakeDigest(std::string_view bytes);
+
+// What the fake gives as the identity of its data file.
+inline constexpr platform::FileIdentity kFakeFileIdentity{1, 1};
+// The names the fake gives the copies of saves cut short: a recovery copy
+// ".old.<n>", a whole new copy ".whole.<n>.<digest of its bytes>".
+inline constexpr std::string_view kFakeRecoveryPrefix = ".old.";
+inline constexpr std::string_view kFakeWholePrefix = ".whole.";
 
 // The steps a test can make fail.
 enum class HeldStep { kMakeNewCopy, kWriteCopy, kFinishCopy, kPutInPlace, kRewriteHeld, kRead };
@@ -39,8 +62,16 @@ class FakeHeldFiles final : public platform::HeldFiles {
   // Every step asked of the fake, by name, in order.
   std::vector<std::string> log;
 
-  int ReadForReader(std::string_view name, std::uint64_t most, bool last_try, std::string& bytes,
-                    std::uint64_t& size) override;
+  // A save beside a missing file is under way (readers wait for it).
+  bool save_under_way = false;
+
+  int LookAsReader(std::string_view name) override;
+  int LookedUnchanged(std::string_view, bool& same) override {
+    same = true;
+    return 0;
+  }
+  bool SaveUnderWay(std::string_view) override { return save_under_way; }
+  void EndLook(std::string_view) override {}
   int Hold(std::string_view name, bool anew) override;
   int ReadHeld(std::string_view name, std::uint8_t* bytes, std::size_t count,
                std::size_t& got) override;
@@ -64,6 +95,19 @@ class FakeHeldFiles final : public platform::HeldFiles {
                         std::string& old_bytes) override;
   int RewriteHeld(std::string_view name, const std::string& bytes) override;
   std::string ShownName(std::string_view name, const Copy& copy) override;
+  int LookAtHeld(std::string_view name, std::uint64_t most, platform::FileIdentity& identity,
+                 std::string& bytes, std::uint64_t& size) override;
+  std::vector<platform::CopyName> ListCopies(std::string_view name,
+                                             platform::CopyKind kind) override;
+  int OpenCopy(std::string_view name, const platform::CopyName& copy_name, bool reader,
+               platform::CopyOpen& found, CopyPtr& copy) override;
+  int ReadCopy(Copy& copy, std::uint64_t most, std::string& bytes, std::uint64_t& size) override;
+  platform::CopyMaker MakerOf(std::string_view name, const Copy& copy) override;
+  bool RemoveCopy(std::string_view name, CopyPtr copy) override;
+  int PlaceWholeCopy(std::string_view name, Copy& copy, bool& placed) override;
+  platform::Digester Digest() override { return FakeDigest; }
+  std::string ShownFile(std::string_view name) override { return std::string(name); }
+  void LetGo(std::string_view name) override { held_.erase(std::string(name)); }
   void HoldBackStops() override { ++stop_holds_; }
   void LetStopsThrough() override { --stop_holds_; }
 
