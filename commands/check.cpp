@@ -209,8 +209,8 @@ std::vector<Problem> FindProblems(std::uint64_t bytes_after_records, platform::D
   Report report;
   const data::MenuSettingsType& settings = data::MenuSettings;
   // Record 1.
-  for (const ColourKey& colour : kColourKeys) {
-    CheckRange(report, colour.key, settings.*colour.setting, 0, data::kLastColor);
+  for (const ColorKey& color : kColorKeys) {
+    CheckRange(report, color.key, settings.*color.setting, 0, data::kLastColor);
   }
   // Record 2: its own length byte, since the setting holds at most 60.
   CheckLengthByte(report, kSystemTitleKey, "", data::MenuTable[2].Title.SystemTitle);

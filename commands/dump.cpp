@@ -70,7 +70,7 @@ Json MenuJson(const data::MenuTableType& table, const data::MenuSettingsType& se
   const bool all = extent == DumpExtent::kAll;
   const data::MenuRecord* records = table.records;  // record k is records[k - 1]
   Json dump;
-  for (const ColourKey& colour : kColourKeys) dump[colour.key] = settings.*colour.setting;
+  for (const ColorKey& color : kColorKeys) dump[color.key] = settings.*color.setting;
   if (all) dump[kRecord1RestKey] = HexText(RecordRest(records[0], kRecord1RestOffset));
   dump[kSystemTitleKey] = ShownText(settings.SystemTitle.View());
   if (all) {

@@ -256,9 +256,9 @@ std::string ApplyKey(const std::string& key, const Json& value, MenuState& state
   data::MenuSettingsType& settings = state.settings;
   const std::string where = PrintableLine(key);
   int number = 0;
-  for (const ColourKey& colour : kColourKeys) {
-    if (key != colour.key) continue;
-    std::int16_t& setting = settings.*colour.setting;
+  for (const ColorKey& color : kColorKeys) {
+    if (key != color.key) continue;
+    std::int16_t& setting = settings.*color.setting;
     const std::string problem = CheckNumber(where, value, 0, data::kLastColor, setting, number);
     if (problem.empty()) setting = static_cast<std::int16_t>(number);
     return problem;

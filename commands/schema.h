@@ -42,11 +42,11 @@ inline constexpr std::size_t kRecord1RestOffset = 10;
 inline constexpr std::size_t kRecord3RestOffset = 4;
 
 // The colour settings of record 1, in file order.
-struct ColourKey {
+struct ColorKey {
   const char* key;
   std::int16_t data::MenuSettingsType::*setting;
 };
-inline constexpr ColourKey kColourKeys[] = {
+inline constexpr ColorKey kColorKeys[] = {
     {kBorderColorKey, &data::MenuSettingsType::BorderColor},
     {kDescriptionColorKey, &data::MenuSettingsType::DescriptionColor},
     {kNumberColorKey, &data::MenuSettingsType::NumberColor},

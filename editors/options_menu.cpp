@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "data/menu_data.h"
-#include "editors/colour_editor.h"
+#include "editors/color_editor.h"
 #include "editors/delay_pages.h"
 #include "input/read_field.h"
 #include "screen/console.h"

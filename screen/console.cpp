@@ -36,7 +36,7 @@ void InitConsole() {
     set_mode.ax = 0x0003;
     platform::Pc().bios->VideoService(set_mode);
   }
-  const std::uint16_t segment = mode == 7 ? platform::kMonoSegment : platform::kColourSegment;
+  const std::uint16_t segment = mode == 7 ? platform::kMonoSegment : platform::kColorSegment;
   TextAttr = static_cast<std::uint8_t>(platform::PeekByte(segment, CursorOffset() + 1) & 0x7F);
   BreakCheck = true;
 }

@@ -7,7 +7,7 @@
 namespace screen {
 
 ScreenWriterState ScreenWriter;
-static_assert(ScreenWriterState{}.VideoSegment == platform::kColourSegment);
+static_assert(ScreenWriterState{}.VideoSegment == platform::kColorSegment);
 
 namespace {
 
@@ -81,16 +81,16 @@ std::uint8_t DetectAdapter() {
   ega.cx = 0xFFFF;
   bios.VideoService(ega);
   if (ega.cx != 0xFFFF) {
-    const bool colour_agrees = ega.Bh() == 0 && CurrentMode != 7;
+    const bool color_agrees = ega.Bh() == 0 && CurrentMode != 7;
     const bool mono_agrees = ega.Bh() == 1 && CurrentMode == 7;
-    if (colour_agrees || mono_agrees) return AdapterType = 2;
+    if (color_agrees || mono_agrees) return AdapterType = 2;
   }
   return AdapterType = CurrentMode == 7 ? 0 : 1;
 }
 
 void InitScreenWriter() {
   const std::uint8_t mode = GetVideoMode();
-  VideoSegment = mode == 7 ? platform::kMonoSegment : platform::kColourSegment;
+  VideoSegment = mode == 7 ? platform::kMonoSegment : platform::kColorSegment;
   AdapterType = DetectAdapter();
   SnowCheck = AdapterType == 1 ? 1 : 0;
 }

@@ -156,8 +156,8 @@ TEST_F(CommandsTest, DumpShowsTextsAsTheEditorShowsThem) {
 
 TEST_F(CommandsTest, DumpWritesNumbersAsStored) {
   Bytes file = RandomFile(2);
-  const int colours[] = {-32768, 300, 32767, -1, 16};
-  for (std::size_t i = 0; i < 5; ++i) PutWord(file, 2 * i, colours[i]);
+  const int colors[] = {-32768, 300, 32767, -1, 16};
+  for (std::size_t i = 0; i < 5; ++i) PutWord(file, 2 * i, colors[i]);
   PutText(file, kTitleAt, std::string(70, 'T'), 200);
   PutWord(file, kNumbersAt, -5);
   PutWord(file, kNumbersAt + 2, 32767);
@@ -191,8 +191,8 @@ TEST_F(CommandsTest, DumpLoadedOntoTheSameFileGivesItBackByteForByte) {
   rows.push_back({"random bytes, legal lengths", RandomFile(3), RandomFile(3)});
   {
     Bytes file = RandomFile(4);
-    const int colours[] = {-1, 300, 32767, -32768, 16};
-    for (std::size_t i = 0; i < 5; ++i) PutWord(file, 2 * i, colours[i]);
+    const int colors[] = {-1, 300, 32767, -32768, 16};
+    for (std::size_t i = 0; i < 5; ++i) PutWord(file, 2 * i, colors[i]);
     PutWord(file, kNumbersAt, -5);
     PutWord(file, kNumbersAt + 2, 32767);
     file[EntryAt(1)] = 31;
@@ -229,8 +229,8 @@ TEST_F(CommandsTest, DumpLoadedOntoANewFileSetsEveryField) {
 // length byte 200; entry 3's path in small letters; every other value legal.
 Bytes LoadBase() {
   Bytes file = RandomFile(6);
-  const int colours[] = {300, 11, 14, 15, 10};
-  for (std::size_t i = 0; i < 5; ++i) PutWord(file, 2 * i, colours[i]);
+  const int colors[] = {300, 11, 14, 15, 10};
+  for (std::size_t i = 0; i < 5; ++i) PutWord(file, 2 * i, colors[i]);
   PutText(file, kTitleAt, "Tarnavo");
   PutWord(file, kNumbersAt, 5);
   PutWord(file, kNumbersAt + 2, 1);

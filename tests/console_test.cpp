@@ -18,7 +18,7 @@ TEST_F(ConsoleTest, StartUpTakesTheAttributeUnderTheCursorWithoutBlink) {
   EXPECT_TRUE(screen::BreakCheck);
 }
 
-TEST_F(ConsoleTest, GraphicsModeIsSwitchedToColourText) {
+TEST_F(ConsoleTest, GraphicsModeIsSwitchedToColorText) {
   const std::pair<std::uint8_t, std::uint8_t> cases[] = {{0x13, 3}, {4, 3}, {7, 7}, {2, 2}, {3, 3}};
   for (const auto& [mode, after] : cases) {
     SCOPED_TRACE(mode);

@@ -33,8 +33,8 @@ using testdata::LegalRandomFile;
 // above 30 and 7 bytes after record 93.
 std::string OddFile() {
   std::string bytes = e2e::VariedDataFile(21);
-  const int colours[] = {300, -1, 32767, -32768, 16};
-  for (int i = 0; i < 5; ++i) e2e::PutWord(bytes, 1, 2 * i, colours[i]);
+  const int colors[] = {300, -1, 32767, -32768, 16};
+  for (int i = 0; i < 5; ++i) e2e::PutWord(bytes, 1, 2 * i, colors[i]);
   bytes[e2e::At(2)] = static_cast<char>(200);
   e2e::PutWord(bytes, 3, 0, -5);
   e2e::PutWord(bytes, 3, 2, 32767);

@@ -22,8 +22,8 @@ class ConfigEndToEndTest : public e2e::E2eTest {};
 // exactly the settings' bytes.
 TEST_F(ConfigEndToEndTest, EachDialogOnceThenSaveChangesOnlyTheSettings) {
   std::string original = e2e::VariedDataFile(3);
-  const int loaded_colours[5] = {12, 2, 14, 5, 15};  // Border, Description, Number, Title, Status
-  for (int i = 0; i < 5; ++i) e2e::PutWord(original, 1, i * 2, loaded_colours[i]);
+  const int loaded_colors[5] = {12, 2, 14, 5, 15};  // Border, Description, Number, Title, Status
+  for (int i = 0; i < 5; ++i) e2e::PutWord(original, 1, i * 2, loaded_colors[i]);
   e2e::WriteFile(DataFile(), original);
   const std::string new_title = "Tarnavo at the office";
 
@@ -84,8 +84,8 @@ TEST_F(ConfigEndToEndTest, EachDialogOnceThenSaveChangesOnlyTheSettings) {
   ASSERT_EQ(term->WaitExit(), ExitStatus::Code(0));
 
   std::string expected = original;
-  const int saved_colours[5] = {15, 4, 14, 5, 0};  // Border, Description, Number, Title, Status
-  for (int i = 0; i < 5; ++i) e2e::PutWord(expected, 1, i * 2, saved_colours[i]);
+  const int saved_colors[5] = {15, 4, 14, 5, 0};  // Border, Description, Number, Title, Status
+  for (int i = 0; i < 5; ++i) e2e::PutWord(expected, 1, i * 2, saved_colors[i]);
   e2e::PutText(expected, 2, 0, new_title);
   e2e::PutWord(expected, 3, 0, 7);  // ScreenDelay
   e2e::PutWord(expected, 3, 2, 2);  // LastPageIndex: three pages
@@ -94,23 +94,23 @@ TEST_F(ConfigEndToEndTest, EachDialogOnceThenSaveChangesOnlyTheSettings) {
 
 // With --palette=terminal every colour of the main menu is the terminal's own
 // ANSI colour (bright yellow is 11), not an entry of the 256-colour palette.
-TEST_F(ConfigEndToEndTest, TerminalPaletteShowsMenuInAnsiColours) {
+TEST_F(ConfigEndToEndTest, TerminalPaletteShowsMenuInAnsiColors) {
   e2e::PtyOptions options = Options();
   options.args = {"--palette=terminal"};
   auto term = StartAtMenu(options);
   for (const PlacedText& t : e2e::MenuTexts()) {
     SCOPED_TRACE(t.text);
     for (int col = t.column; col < t.column + static_cast<int>(t.text.size()); ++col) {
-      const e2e::CellLook look = term->CellColours(t.row, col);
+      const e2e::CellLook look = term->CellColors(t.row, col);
       if (t.text[static_cast<std::size_t>(col - t.column)] != ' ') {  // a blank shows no foreground
         EXPECT_TRUE(look.fg.is_indexed) << "column " << col;
-        EXPECT_EQ(look.fg.index, platform::AnsiColour(t.colour)) << "column " << col;
+        EXPECT_EQ(look.fg.index, platform::AnsiColor(t.color)) << "column " << col;
       }
       EXPECT_TRUE(look.bg.is_indexed) << "column " << col;
       EXPECT_EQ(look.bg.index, 0) << "column " << col;
     }
   }
-  EXPECT_EQ(term->CellColours(4, 25).fg.index, 11) << "yellow \"1)  \" is ANSI bright yellow";
+  EXPECT_EQ(term->CellColors(4, 25).fg.index, 11) << "yellow \"1)  \" is ANSI bright yellow";
 }
 
 }  // namespace

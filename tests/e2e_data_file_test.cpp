@@ -28,8 +28,8 @@ TEST_F(DataFileEndToEndTest, FirstStartMakesNoFileAndExitWritesDefaults) {
   EXPECT_EQ(term->WaitExit(), ExitStatus::Code(0));
 
   std::string expected(e2e::kDataFileSize, '\0');
-  const unsigned char colours[10] = {12, 0, 11, 0, 14, 0, 15, 0, 10, 0};
-  expected.replace(0, sizeof colours, reinterpret_cast<const char*>(colours), sizeof colours);
+  const unsigned char colors[10] = {12, 0, 11, 0, 14, 0, 15, 0, 10, 0};
+  expected.replace(0, sizeof colors, reinterpret_cast<const char*>(colors), sizeof colors);
   expected.replace(93, 35, "\x22Welcome to the Tarnavo Menu system");
   expected.replace(186, 4, std::string("\x01\x00\x01\x00", 4));
   EXPECT_EQ(e2e::DataFileDifferences(e2e::ReadFile(DataFile()), expected), "");

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 int ShownBackground(const e2e::CellLook& look) {
   if (look.bg.is_default) return 0;
   for (int pc = 0; pc < 8; ++pc) {
-    if (look.bg.is_indexed && look.bg.index == platform::Vga256Colour(pc)) return pc;
+    if (look.bg.is_indexed && look.bg.index == platform::Vga256Color(pc)) return pc;
   }
   return -1;
 }
@@ -34,10 +34,10 @@ class PresenterTest : public ::testing::Test {
 
   // Writes a data file whose five colour settings are `colours`, in the order
   // the file keeps them: border, descriptions, entry numbers, title, time/date.
-  void WriteColours(const int (&colours)[5]) {
+  void WriteColors(const int (&colors)[5]) {
     std::string bytes(93 * 93, '\0');
     for (int i = 0; i < 5; ++i)
-      bytes[static_cast<std::size_t>(i) * 2] = static_cast<char>(colours[i]);
+      bytes[static_cast<std::size_t>(i) * 2] = static_cast<char>(colors[i]);
     std::ofstream(dir_ / "TNV_DATA.DAT", std::ios::binary) << bytes;
   }
 
@@ -48,8 +48,8 @@ class PresenterTest : public ::testing::Test {
 // blue, "Time &         Date" at 51 to 69 on green, and between them cells
 // that the options menu cleared to black. A blank may borrow the colour of
 // the glyph before it only where the backgrounds agree.
-TEST_F(PresenterTest, BlanksBesideColouredGlyphsKeepTheirOwnBackground) {
-  WriteColours({0x1F, 0x5E, 0x3E, 0x4E, 0x2F});
+TEST_F(PresenterTest, BlanksBesideColoredGlyphsKeepTheirOwnBackground) {
+  WriteColors({0x1F, 0x5E, 0x3E, 0x4E, 0x2F});
   e2e::PtyOptions options;
   options.binary = TNVEDIT_BINARY;
   options.working_directory = dir_.string();
@@ -66,19 +66,19 @@ TEST_F(PresenterTest, BlanksBesideColouredGlyphsKeepTheirOwnBackground) {
   // The frame may reach the terminal in several writes: wait for its last cell.
   ASSERT_TRUE(term.WaitFor([&] {
     return term.RowText(19).find("Time &         Date") != std::string::npos &&
-           ShownBackground(term.CellColours(19, 80)) == expected(80);
+           ShownBackground(term.CellColors(19, 80)) == expected(80);
   })) << term.ScreenText();
 
   for (int col = 45; col <= 80; ++col) {
-    EXPECT_EQ(ShownBackground(term.CellColours(19, col)), expected(col)) << "column " << col;
+    EXPECT_EQ(ShownBackground(term.CellColors(19, col)), expected(col)) << "column " << col;
   }
 }
 
 // The main menu's colours are sent as they change: the black background
 // once, for the clear, and each text's foreground alone; the frame does not
 // end by putting default colours back, which the next frame would undo.
-TEST_F(PresenterTest, FirstFrameSendsOnlyTheColoursThatChange) {
-  WriteColours({0x0F, 0x03, 0x0E, 0x0F, 0x0A});
+TEST_F(PresenterTest, FirstFrameSendsOnlyTheColorsThatChange) {
+  WriteColors({0x0F, 0x03, 0x0E, 0x0F, 0x0A});
   e2e::PtyOptions options;
   options.binary = TNVEDIT_BINARY;
   options.working_directory = dir_.string();

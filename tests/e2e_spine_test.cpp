@@ -18,7 +18,7 @@ using e2e::MenuPicture;
 
 class SpineTest : public e2e::E2eTest {};
 
-TEST_F(SpineTest, MainMenuShowsEveryTextAtItsPlaceInItsColour) {
+TEST_F(SpineTest, MainMenuShowsEveryTextAtItsPlaceInItsColor) {
   auto term = StartAtMenu();
   ASSERT_EQ(term->ScreenText(), e2e::ScreenPicture(e2e::NewFileMenuTexts()));
   EXPECT_TRUE(term->AltScreen());
@@ -27,7 +27,7 @@ TEST_F(SpineTest, MainMenuShowsEveryTextAtItsPlaceInItsColour) {
   e2e::ExpectTextsShown(*term, e2e::NewFileMenuTexts());
   // Cleared cells: black background, as the console's start-up attribute has it.
   for (const auto& [row, col] : {std::pair{1, 1}, {9, 33}, {25, 80}}) {
-    EXPECT_EQ(e2e::ShownPcColour(term->CellColours(row, col).bg, false), 0) << row << "," << col;
+    EXPECT_EQ(e2e::ShownPcColor(term->CellColors(row, col).bg, false), 0) << row << "," << col;
   }
 }
 

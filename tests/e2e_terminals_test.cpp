@@ -107,22 +107,20 @@ class TerminalsEndToEndTest : public e2e::E2eTest {
 
   // The PC colours of every cell, row by row: for each cell its background
   // (0 to f) and, where it shows a glyph, its foreground ('.' on a blank).
-  static std::string ScreenColours(const PtyTerminal& term) {
+  static std::string ScreenColors(const PtyTerminal& term) {
     static constexpr char kDigits[] = "0123456789abcdef";
-    const auto digit = [](int colour) {
-      return colour >= 0 && colour < 16 ? kDigits[colour] : '?';
-    };
-    std::string colours;
+    const auto digit = [](int color) { return color >= 0 && color < 16 ? kDigits[color] : '?'; };
+    std::string colors;
     for (int row = 1; row <= 25; ++row) {
       for (int column = 1; column <= 80; ++column) {
-        const e2e::CellLook look = term.CellColours(row, column);
+        const e2e::CellLook look = term.CellColors(row, column);
         const bool blank = e2e::CellsText(term, row, column, 1) == " ";
-        colours += digit(e2e::ShownPcColour(look.bg, false));
-        colours += blank ? '.' : digit(e2e::ShownPcColour(look.fg, true));
+        colors += digit(e2e::ShownPcColor(look.bg, false));
+        colors += blank ? '.' : digit(e2e::ShownPcColor(look.fg, true));
       }
-      colours += '\n';
+      colors += '\n';
     }
-    return colours;
+    return colors;
   }
 };
 
@@ -325,7 +323,7 @@ TEST_F(TerminalsEndToEndTest, SizeNoticeHoldsTheKeyboard) {
              term->CursorPosition() == c.field;
     })) << term->ScreenText() << term->CursorPosition();
     const std::string before = term->ScreenText();
-    const std::string colours = ScreenColours(*term);
+    const std::string colors = ScreenColors(*term);
     const CursorPos cursor = term->CursorPosition();
 
     term->Resize(80, 24);
@@ -338,11 +336,11 @@ TEST_F(TerminalsEndToEndTest, SizeNoticeHoldsTheKeyboard) {
     term->Resize(80, 25);
 
     EXPECT_TRUE(term->WaitFor([&] {
-      return term->ScreenText() == before && ScreenColours(*term) == colours &&
+      return term->ScreenText() == before && ScreenColors(*term) == colors &&
              term->CursorPosition() == cursor && term->CursorVisible();
     })) << "expected\n"
-        << before << colours << "shown\n"
-        << term->ScreenText() << ScreenColours(*term) << term->CursorPosition();
+        << before << colors << "shown\n"
+        << term->ScreenText() << ScreenColors(*term) << term->CursorPosition();
     EXPECT_TRUE(term->Running());
     term->Send("x");
     EXPECT_TRUE(term->WaitFor([&] { return term->CursorPosition().column == cursor.column + 1; }))

@@ -47,7 +47,7 @@ void FakeBios::VideoService(platform::Registers& regs) {
 void FakeHardware::Note(const std::string& what) {
   char cell[16];
   std::snprintf(cell, sizeof cell, " cell %04X",
-                platform::PeekWord(platform::kColourSegment, watched_offset));
+                platform::PeekWord(platform::kColorSegment, watched_offset));
   log.push_back(what + cell);
 }
 

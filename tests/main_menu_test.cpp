@@ -16,7 +16,7 @@ using fakes::ScreenText;
 
 class MainMenuTest : public fakes::SystemTest {};
 
-TEST_F(MainMenuTest, DrawsTheWholeMenuInItsColours) {
+TEST_F(MainMenuTest, DrawsTheWholeMenuInItsColors) {
   StartScreen();
   shell::MainMenuScreen();
   const std::string expected = std::string(80, ' ') + "\n" +

@@ -39,8 +39,8 @@ Bytes VariedFile(std::size_t size, std::uint8_t title_length) {
 // The file that a save writes when nothing was ever loaded or changed.
 Bytes DefaultFile() {
   Bytes file(data::kFileSize, 0);
-  const std::uint8_t colours[] = {12, 0, 11, 0, 14, 0, 15, 0, 10, 0};
-  std::copy(std::begin(colours), std::end(colours), file.begin());
+  const std::uint8_t colors[] = {12, 0, 11, 0, 14, 0, 15, 0, 10, 0};
+  std::copy(std::begin(colors), std::end(colors), file.begin());
   const std::string title = "Welcome to the Tarnavo Menu system";
   file[kTitleLengthAt] = static_cast<std::uint8_t>(title.size());
   std::copy(title.begin(), title.end(), file.begin() + kTitleLengthAt + 1);
@@ -156,8 +156,8 @@ TEST_F(MenuDataTest, EveryWayInForgetsTheLoadBefore) {
 
 TEST_F(MenuDataTest, LoadTakesEachSettingFromItsOffset) {
   Bytes file = VariedFile(data::kFileSize, 5);
-  const std::uint8_t colours[] = {0x01, 0x02, 0xFD, 0xFF, 0x2C, 0x01, 0x07, 0x00, 0xFF, 0x7F};
-  std::copy(std::begin(colours), std::end(colours), file.begin());
+  const std::uint8_t colors[] = {0x01, 0x02, 0xFD, 0xFF, 0x2C, 0x01, 0x07, 0x00, 0xFF, 0x7F};
+  std::copy(std::begin(colors), std::end(colors), file.begin());
   std::copy_n("Hello", 5, file.begin() + kTitleLengthAt + 1);
   const std::uint8_t numbers[] = {0xFB, 0xFF, 0x07, 0x00};
   std::copy(std::begin(numbers), std::end(numbers), file.begin() + 186);
@@ -203,8 +203,8 @@ TEST_F(MenuDataTest, SaveStoresEditedSettingsAndKeepsCarriedBytes) {
   data::SaveMenuData();
 
   Bytes expected = file;
-  const std::uint8_t colours[] = {1, 0, 2, 0, 3, 0, 4, 0, 5, 0};
-  std::copy(std::begin(colours), std::end(colours), expected.begin());
+  const std::uint8_t colors[] = {1, 0, 2, 0, 3, 0, 4, 0, 5, 0};
+  std::copy(std::begin(colors), std::end(colors), expected.begin());
   expected[kTitleLengthAt] = 2;  // "XY", then "CDEFGHIJ" of the old title stays behind it
   std::copy_n("XY", 2, expected.begin() + kTitleLengthAt + 1);
   const std::uint8_t numbers[] = {99, 0, 2, 0};

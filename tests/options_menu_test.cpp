@@ -37,7 +37,7 @@ class MarkingKeyboard final : public platform::Keyboard {
   std::uint8_t ReadKeyCode() override {
     if (codes.empty()) throw fakes::KeysExhausted{};
     if (!marked_) {
-      platform::PokeByte(platform::kColourSegment, (23 * 80) * 2, '#');
+      platform::PokeByte(platform::kColorSegment, (23 * 80) * 2, '#');
       marked_ = true;
     }
     const std::uint8_t code = codes.front();
@@ -134,7 +134,7 @@ TEST_F(OptionsMenuTest, EachChoiceRunsItsDialogThenRedrawsTheMenu) {
   }
 }
 
-TEST_F(OptionsMenuTest, TitleDialogDrawsUnderTheMenuAndEchoesInTheConsoleColour) {
+TEST_F(OptionsMenuTest, TitleDialogDrawsUnderTheMenuAndEchoesInTheConsoleColor) {
   keyboard_.Type("2\rHi");
   EXPECT_TRUE(RunUntilKeysRunOut([] { editors::OptionsMenu(); }));
   EXPECT_EQ(ScreenText(), UnderMenu('2', R"(

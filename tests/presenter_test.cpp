@@ -1,14 +1,13 @@
-#include "platform/core/colour_look.h"
-#include "platform/core/screen_mirror.h"
-#include "platform/core/shown_row.h"
-#include "platform/core/terminal_modes.h"
-#include "platform/core/word_wrap.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/core/color_look.h"
+#include "platform/core/screen_mirror.h"
+#include "platform/core/shown_row.h"
+#include "platform/core/terminal_modes.h"
+#include "platform/core/word_wrap.h"
 #include "screen/fast_write.h"
 #include "tests/fakes.h"
 
@@ -16,18 +15,18 @@ namespace {
 
 using platform::PaletteMode;
 
-TEST(LookOfTest, ColoursAndAttributesByPalette) {
+TEST(LookOfTest, ColorsAndAttributesByPalette) {
   struct Row {
     const char* name;
     PaletteMode palette;
-    bool colour;
+    bool color;
     std::uint8_t attr;
     platform::SentLook look;
   };
-  const int vga_white = platform::Vga256Colour(15);
-  const int vga_black = platform::Vga256Colour(0);
-  const int vga_yellow = platform::Vga256Colour(14);
-  const int vga_blue = platform::Vga256Colour(1);
+  const int vga_white = platform::Vga256Color(15);
+  const int vga_black = platform::Vga256Color(0);
+  const int vga_yellow = platform::Vga256Color(14);
+  const int vga_blue = platform::Vga256Color(1);
   const Row rows[] = {
       {"white on black, VGA", PaletteMode::kVga, true, 0x0F, {vga_white, vga_black}},
       {"yellow on blue, VGA", PaletteMode::kVga, true, 0x1E, {vga_yellow, vga_blue}},
@@ -44,7 +43,7 @@ TEST(LookOfTest, ColoursAndAttributesByPalette) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const platform::SentLook look = platform::LookOf(row.palette, row.colour, row.attr);
+    const platform::SentLook look = platform::LookOf(row.palette, row.color, row.attr);
     EXPECT_EQ(look.fg, row.look.fg);
     EXPECT_EQ(look.bg, row.look.bg);
     EXPECT_EQ(look.bold, row.look.bold);
@@ -64,7 +63,7 @@ std::string SentAttrs(PaletteMode palette) {
   return attrs;
 }
 
-TEST_F(ShownRowTest, BlanksBetweenGlyphsRunOnInTheColourBeforeThem) {
+TEST_F(ShownRowTest, BlanksBetweenGlyphsRunOnInTheColorBeforeThem) {
   screen::FastWrite("ab", 1, 3, 0x0E);
   screen::FastWrite("   ", 1, 5, 0x02);  // blanks in another foreground
   screen::FastWrite("c", 1, 8, 0x0C);

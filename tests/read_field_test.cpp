@@ -64,7 +64,7 @@ TEST_F(ReadFieldTest, KeySequences) {
   }
 }
 
-TEST_F(ReadFieldTest, EchoesInTheConsoleColour) {
+TEST_F(ReadFieldTest, EchoesInTheConsoleColor) {
   StartScreen();
   screen::SetTextColor(12);
   keyboard_.Type("ab\b\r");

@@ -30,8 +30,8 @@ class Writer {
     if (!ok_) return;
     strings_.Load();
     platform::ChooseGlyphs(strings_.acsc, true);
-    const bool colour = strings_.colours > 0;
-    writer_.Open(strings_, PaletteMode::kTerminal, colour);
+    const bool color = strings_.colors > 0;
+    writer_.Open(strings_, PaletteMode::kTerminal, color);
   }
   ~Writer() {
     if (ok_) del_curterm(cur_term);

@@ -14,7 +14,7 @@ struct VideoCase {
   Registers out;
 };
 
-TEST(VgaBios, AnswersAsAColourVgaInMode3) {
+TEST(VgaBios, AnswersAsAColorVgaInMode3) {
   const VideoCase cases[] = {
       {"get mode: mode 3, 80 columns, page 0", {0x0F00, 0x1234, 1, 2}, {0x5003, 0x0034, 1, 2}},
       {"state size: 1Ch answered", {0x1C00, 0x0007, 3, 4}, {0x1C1C, 0x0004, 3, 4}},

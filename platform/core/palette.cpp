@@ -53,14 +53,14 @@ int Nearest256(std::uint32_t want) {
 
 }  // namespace
 
-int AnsiColour(int pc_colour) {
-  const int c = pc_colour & 15;
+int AnsiColor(int pc_color) {
+  const int c = pc_color & 15;
   return kAnsiOfPc[static_cast<std::size_t>(c & 7)] + (c & 8);
 }
 
-std::uint32_t VgaRgb(int pc_colour) { return kVga[static_cast<std::size_t>(pc_colour & 15)]; }
+std::uint32_t VgaRgb(int pc_color) { return kVga[static_cast<std::size_t>(pc_color & 15)]; }
 
-int Vga256Colour(int pc_colour) {
+int Vga256Color(int pc_color) {
   // Entries 0 to 15 are the terminal's own and may be themed: use 16 to 255.
   // Found once for all sixteen colours, as the presenter asks for each cell.
   static const std::array<int, 16> kNearest = [] {
@@ -68,7 +68,7 @@ int Vga256Colour(int pc_colour) {
     for (std::size_t c = 0; c < nearest.size(); ++c) nearest[c] = Nearest256(kVga[c]);
     return nearest;
   }();
-  return kNearest[static_cast<std::size_t>(pc_colour & 15)];
+  return kNearest[static_cast<std::size_t>(pc_color & 15)];
 }
 
 }  // namespace platform

@@ -13,10 +13,10 @@ enum class PaletteMode {
 };
 
 // The ANSI colour number (0 to 15) of PC colour 0 to 15 (PC 1 blue is ANSI 4).
-int AnsiColour(int pc_colour);
+int AnsiColor(int pc_color);
 // The xterm 256-colour index nearest to the VGA colour of PC colour 0 to 15.
-int Vga256Colour(int pc_colour);
+int Vga256Color(int pc_color);
 // The VGA palette as 0xRRGGBB, for PC colour 0 to 15.
-std::uint32_t VgaRgb(int pc_colour);
+std::uint32_t VgaRgb(int pc_color);
 
 }  // namespace platform

@@ -33,7 +33,7 @@ namespace {
 
 // The buffer index of segment:offset, or -1 when it lies outside the buffer.
 long BufferIndex(std::uint16_t segment, std::uint32_t offset) {
-  if (segment != kMonoSegment && segment != kColourSegment) return -1;
+  if (segment != kMonoSegment && segment != kColorSegment) return -1;
   if (offset >= kVideoBytes) return -1;
   return static_cast<long>(offset);
 }

@@ -15,7 +15,7 @@ namespace platform {
 // ---- Video memory ---------------------------------------------------------
 
 inline constexpr std::uint16_t kMonoSegment = 0xB000;
-inline constexpr std::uint16_t kColourSegment = 0xB800;
+inline constexpr std::uint16_t kColorSegment = 0xB800;
 // The text screen: columns 1 to 80, rows 1 to 25, each cell a character
 // byte followed by an attribute byte, row by row from the top-left.
 inline constexpr int kScreenColumns = 80;

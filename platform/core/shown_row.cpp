@@ -36,10 +36,10 @@ ShownLine ShownRow(PaletteMode palette, int row) {
   return looks;
 }
 
-bool SameSight(PaletteMode palette, bool colour, const ShownCell& a, const ShownCell& b) {
+bool SameSight(PaletteMode palette, bool color, const ShownCell& a, const ShownCell& b) {
   if (a == b) return true;
-  const SentLook look_a = LookOf(palette, colour, a.attr);
-  const SentLook look_b = LookOf(palette, colour, b.attr);
+  const SentLook look_a = LookOf(palette, color, a.attr);
+  const SentLook look_b = LookOf(palette, color, b.attr);
   if (IsBlank(a.ch) && IsBlank(b.ch)) return SameBlankLook(look_a, look_b);
   return a.ch == b.ch && look_a == look_b;
 }

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/core/colour_look.h"
+#include "platform/core/color_look.h"
 #include "platform/core/pc.h"
 
 namespace platform {
@@ -28,6 +28,6 @@ ShownLine ShownRow(PaletteMode palette, int row);
 
 // True when `a` and `b` look the same on the terminal: the same glyph in
 // the same look, or two blanks on the same background.
-bool SameSight(PaletteMode palette, bool colour, const ShownCell& a, const ShownCell& b);
+bool SameSight(PaletteMode palette, bool color, const ShownCell& a, const ShownCell& b);
 
 }  // namespace platform

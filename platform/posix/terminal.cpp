@@ -130,9 +130,9 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
   open_ = true;
   entered_ = false;
   ReadSize();
-  ChooseColours(requested);
+  ChooseColors(requested);
   ChooseGlyphs(strings_.acsc, strings_.smacs != nullptr && strings_.rmacs != nullptr);
-  frame_.Open(strings_, palette_, colour_);
+  frame_.Open(strings_, palette_, color_);
   typing_fits_ = FitsScreen();
   // The full screen, then the questions (Alt as Escape, no wheel as arrow
   // keys, pastes marked, where the terminal's family can: see RequestsFor),
@@ -190,12 +190,12 @@ void TerminalSession::ShowCursor(bool visible) {
   frame_.Put(visible ? strings_.cnorm : strings_.civis);
   cursor_visible_ = visible ? 1 : 0;
 }
-void TerminalSession::ChooseColours(PaletteMode requested) {
-  colour_ = strings_.colours > 0;
-  if (!colour_) return;
-  if (requested == PaletteMode::kVga && strings_.colours >= 256) {
+void TerminalSession::ChooseColors(PaletteMode requested) {
+  color_ = strings_.colors > 0;
+  if (!color_) return;
+  if (requested == PaletteMode::kVga && strings_.colors >= 256) {
     palette_ = PaletteMode::kVga;
-  } else if (strings_.colours >= 16) {
+  } else if (strings_.colors >= 16) {
     palette_ = PaletteMode::kTerminal;
   } else {
     palette_ = PaletteMode::kEight;  // bright foregrounds drawn bold

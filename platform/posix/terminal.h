@@ -61,7 +61,7 @@ class TerminalSession final : public KeySource {
   };
 
   // The palette the terminal can show, `requested` where it can.
-  void ChooseColours(PaletteMode requested);
+  void ChooseColors(PaletteMode requested);
   // The window's size into rows_ and columns_.
   void ReadSize();
   bool FitsScreen() const;
@@ -100,7 +100,7 @@ class TerminalSession final : public KeySource {
   int rows_ = 0;  // the window's size
   int columns_ = 0;
   PaletteMode palette_ = PaletteMode::kTerminal;
-  bool colour_ = false;
+  bool color_ = false;
   ScreenMirror shown_;
   FrameWriter frame_;
   TerminalModes modes_;

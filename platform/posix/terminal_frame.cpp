@@ -85,26 +85,26 @@ void TerminalStrings::Load() {
   am = Flag("am");
   xenl = Flag("xenl");
   msgr = Flag("msgr");
-  colours = setaf != nullptr && setab != nullptr ? Number("colors") : 0;
+  colors = setaf != nullptr && setab != nullptr ? Number("colors") : 0;
   size_rows = Number("lines");
   size_columns = Number("cols");
 }
 
-void FrameWriter::Open(const TerminalStrings& strings, PaletteMode palette, bool colour) {
+void FrameWriter::Open(const TerminalStrings& strings, PaletteMode palette, bool color) {
   strings_ = &strings;
   palette_ = palette;
-  colour_ = colour;
-  cleared_look_ = LookOf(palette, colour, ClearedAttr(palette));
+  color_ = color;
+  cleared_look_ = LookOf(palette, color, ClearedAttr(palette));
   // Without colours a clear leaves the terminal's own cell, which is the
   // cleared look; with them only where the clear takes the background.
-  clear_fills_ = !colour || strings.bce;
+  clear_fills_ = !color || strings.bce;
   wraps_at_end_ = strings.am && !strings.xenl;
   known_ = false;
   pen_ = Pen{};
   for (int c = 0; c < 256; ++c) {
     setaf_[static_cast<std::size_t>(c)].clear();
     setab_[static_cast<std::size_t>(c)].clear();
-    if (strings.colours <= c) continue;
+    if (strings.colors <= c) continue;
     setaf_[static_cast<std::size_t>(c)] = Expand(strings.setaf, c);
     setab_[static_cast<std::size_t>(c)] = Expand(strings.setab, c);
   }
@@ -149,7 +149,7 @@ void FrameWriter::Alternate(bool on) {
 }
 
 SentLook FrameWriter::LookFor(const ShownCell& cell) const {
-  SentLook look = LookOf(palette_, colour_, cell.attr);
+  SentLook look = LookOf(palette_, color_, cell.attr);
   if (IsBlank(cell.ch) && pen_.look_known && SameBlankLook(look, pen_.look)) return pen_.look;
   return look;
 }
@@ -157,7 +157,7 @@ SentLook FrameWriter::LookFor(const ShownCell& cell) const {
 bool FrameWriter::CanErase(const SentLook& look) const {
   // An erase leaves the current background where the terminal has bce,
   // else the terminal's own: only right without colours and reverse.
-  return colour_ ? strings_->bce : !look.reverse;
+  return color_ ? strings_->bce : !look.reverse;
 }
 
 void FrameWriter::Clear(ScreenMirror& mirror) {
@@ -192,7 +192,7 @@ std::string FrameWriter::ColumnMove(const RowState& state, int from, int to) con
     for (int c = from; c < to && resend; ++c) {
       const ShownCell& cell = state.cells[static_cast<std::size_t>(c)];
       const GlyphBytes& glyph = GlyphOf(cell.ch);
-      const SentLook look = LookOf(palette_, colour_, cell.attr);
+      const SentLook look = LookOf(palette_, color_, cell.attr);
       resend = state.known[static_cast<std::size_t>(c)] && Printable(glyph) &&
                (IsBlank(cell.ch) ? SameBlankLook(look, pen_.look) : look == pen_.look);
       cells += glyph.bytes[0];
@@ -318,14 +318,14 @@ void FrameWriter::Cells(RowState& state, const ShownLine& wanted, const bool* ch
   for (int c = from; c < to; ++c) {
     if (!changed[c]) continue;
     const ShownCell& cell = wanted[static_cast<std::size_t>(c)];
-    const SentLook look = LookOf(palette_, colour_, cell.attr);
+    const SentLook look = LookOf(palette_, color_, cell.attr);
     if (s.ech != nullptr && IsBlank(cell.ch) && CanErase(look)) {
       // A run of blanks on one background: erased by ech where that and
       // the move past it cost less than sending the changed ones.
       int end = c;
       int last_changed = c;
       while (end < to && IsBlank(wanted[static_cast<std::size_t>(end)].ch) &&
-             SameBlankLook(LookOf(palette_, colour_, wanted[static_cast<std::size_t>(end)].attr),
+             SameBlankLook(LookOf(palette_, color_, wanted[static_cast<std::size_t>(end)].attr),
                            look)) {
         if (changed[end]) last_changed = end;
         ++end;
@@ -368,17 +368,17 @@ bool FrameWriter::Row(int row, const ShownLine& wanted, ScreenMirror& mirror) {
     ShownCell& shown = state.cells[static_cast<std::size_t>(c)];
     state.known[static_cast<std::size_t>(c)] = mirror.Shown(row, c, shown);
     changed[c] = !state.known[static_cast<std::size_t>(c)] ||
-                 !SameSight(palette_, colour_, shown, wanted[static_cast<std::size_t>(c)]);
+                 !SameSight(palette_, color_, shown, wanted[static_cast<std::size_t>(c)]);
     any = any || changed[c];
   }
   if (!any) return false;
   // The blank end of the row: from `tail` on every cell is a blank on the
   // last cell's background.
   const ShownCell& end_cell = wanted[kScreenColumns - 1];
-  const SentLook end_look = LookOf(palette_, colour_, end_cell.attr);
+  const SentLook end_look = LookOf(palette_, color_, end_cell.attr);
   int tail = kScreenColumns;
   while (tail > 0 && IsBlank(wanted[static_cast<std::size_t>(tail - 1)].ch) &&
-         SameBlankLook(LookOf(palette_, colour_, wanted[static_cast<std::size_t>(tail - 1)].attr),
+         SameBlankLook(LookOf(palette_, color_, wanted[static_cast<std::size_t>(tail - 1)].attr),
                        end_look)) {
     --tail;
   }

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/core/colour_look.h"
+#include "platform/core/color_look.h"
 #include "platform/core/screen_mirror.h"
 #include "platform/core/shown_row.h"
 
@@ -56,7 +56,7 @@ struct TerminalStrings {
   bool am = false;    // writing the last column wraps
   bool xenl = false;  // ... only at the next character
   bool msgr = false;  // moving is safe in bold, blink or reverse
-  int colours = 0;    // colours the terminal has (0: none)
+  int colors = 0;     // colours the terminal has (0: none)
   int size_rows = 0;  // its size by the description, 0 when not said
   int size_columns = 0;
 
@@ -69,7 +69,7 @@ class FrameWriter {
  public:
   // Takes the terminal's strings (kept by reference) and the look of the
   // frames; the first frame begins with a clear.
-  void Open(const TerminalStrings& strings, PaletteMode palette, bool colour);
+  void Open(const TerminalStrings& strings, PaletteMode palette, bool color);
   // Adds `bytes` as they are (modes, cursor shape) to the frame being built.
   void Add(const std::string& bytes) { bytes_ += bytes; }
   // Adds terminfo string `capability` (padding dropped); nothing for nullptr.
@@ -139,7 +139,7 @@ class FrameWriter {
 
   const TerminalStrings* strings_ = nullptr;
   PaletteMode palette_ = PaletteMode::kTerminal;
-  bool colour_ = false;
+  bool color_ = false;
   bool known_ = false;        // what the terminal shows is known
   bool clear_fills_ = false;  // a clear leaves the cleared look in every cell
   SentLook cleared_look_;

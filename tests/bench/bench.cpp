@@ -70,8 +70,8 @@ bool Shows(const PtyTerminal& term, const std::vector<PlacedText>& texts, Cursor
 
 struct ShownCellLook {
   std::string ch;
-  e2e::Colour fg;
-  e2e::Colour bg;
+  e2e::Color fg;
+  e2e::Color bg;
 };
 using Picture = std::vector<std::vector<ShownCellLook>>;
 
@@ -85,7 +85,7 @@ Picture Snapshot(const PtyTerminal& term) {
       std::size_t n = 1;
       const auto lead = static_cast<unsigned char>(text[at]);
       if (lead >= 0xF0) n = 4; else if (lead >= 0xE0) n = 3; else if (lead >= 0xC0) n = 2;
-      const e2e::CellLook look = term.CellColours(row, static_cast<int>(cells.size()) + 1);
+      const e2e::CellLook look = term.CellColors(row, static_cast<int>(cells.size()) + 1);
       cells.push_back(ShownCellLook{text.substr(at, n), look.fg, look.bg});
       at += n;
     }
@@ -99,22 +99,22 @@ Picture ClearedPicture(const ShownCellLook& cell) {
   return Picture(25, std::vector<ShownCellLook>(80, ShownCellLook{" ", cell.fg, cell.bg}));
 }
 
-bool SameColour(const e2e::Colour& a, const e2e::Colour& b) {
+bool SameColor(const e2e::Color& a, const e2e::Color& b) {
   return a.is_default == b.is_default && a.index == b.index;
 }
 
-std::size_t SgrBytes(const e2e::Colour& colour) {
-  if (colour.is_default || !colour.is_indexed) return 5;  // ESC[39m
-  if (colour.index < 16) return 5;                         // ESC[3Nm, ESC[9Nm
-  return 7 + std::to_string(colour.index).size();          // ESC[38;5;Nm
+std::size_t SgrBytes(const e2e::Color& color) {
+  if (color.is_default || !color.is_indexed) return 5;  // ESC[39m
+  if (color.index < 16) return 5;                       // ESC[3Nm, ESC[9Nm
+  return 7 + std::to_string(color.index).size();        // ESC[38;5;Nm
 }
 
 std::size_t Digits(int n) { return std::to_string(n).size(); }
 
 // The floor of changing `from` into `to`, by the model above, the terminal
 // drawing in `fg` on `bg` at the start.
-std::size_t ChangeFloor(const Picture& from, const Picture& to, e2e::Colour fg = {true},
-                        e2e::Colour bg = {true}) {
+std::size_t ChangeFloor(const Picture& from, const Picture& to, e2e::Color fg = {true},
+                        e2e::Color bg = {true}) {
   std::size_t bytes = 0;
   int cursor_row = -1;
   int cursor_column = -1;
@@ -125,8 +125,8 @@ std::size_t ChangeFloor(const Picture& from, const Picture& to, e2e::Colour fg =
     const auto changed = [&](int c) {
       const ShownCellLook& a = was[static_cast<std::size_t>(c)];
       const ShownCellLook& b = now[static_cast<std::size_t>(c)];
-      if (a.ch == " " && b.ch == " ") return !SameColour(a.bg, b.bg);
-      return a.ch != b.ch || !SameColour(a.fg, b.fg) || !SameColour(a.bg, b.bg);
+      if (a.ch == " " && b.ch == " ") return !SameColor(a.bg, b.bg);
+      return a.ch != b.ch || !SameColor(a.fg, b.fg) || !SameColor(a.bg, b.bg);
     };
     for (int c = 0; c < 80; ++c) {
       if (!changed(c)) continue;
@@ -144,12 +144,12 @@ std::size_t ChangeFloor(const Picture& from, const Picture& to, e2e::Colour fg =
         bytes += move;
       }
       const ShownCellLook& cell = now[static_cast<std::size_t>(c)];
-      if (!SameColour(bg, cell.bg)) bytes += SgrBytes(cell.bg), bg = cell.bg;
+      if (!SameColor(bg, cell.bg)) bytes += SgrBytes(cell.bg), bg = cell.bg;
       if (cell.ch == " ") {
         // A run of changed blanks on this background.
         int end = c;
         int last = c;
-        while (end < 80 && blank(end) && SameColour(now[static_cast<std::size_t>(end)].bg, bg)) {
+        while (end < 80 && blank(end) && SameColor(now[static_cast<std::size_t>(end)].bg, bg)) {
           if (changed(end)) last = end;
           ++end;
         }
@@ -162,7 +162,7 @@ std::size_t ChangeFloor(const Picture& from, const Picture& to, e2e::Colour fg =
         c = last;
         continue;
       }
-      if (!SameColour(fg, cell.fg)) bytes += SgrBytes(cell.fg), fg = cell.fg;
+      if (!SameColor(fg, cell.fg)) bytes += SgrBytes(cell.fg), fg = cell.fg;
       bytes += cell.ch.size();
       cursor_row = r;
       cursor_column = c + 1;
@@ -352,7 +352,7 @@ struct ScreensRun {
   double first = 0, first_floor = 0;      // the first complete frame
   double entry = 0, entry_floor = 0;      // main menu -> entry screen
   double options = 0, options_floor = 0;  // main menu -> options
-  double colours = 0, colours_floor = 0;  // options -> colour editor
+  double colors = 0, colors_floor = 0;    // options -> colour editor
   double change = 0, change_floor = 0;    // one colour changed there
   double typed = 0;                       // per character typed in a field
   double backspace = 0;                   // per Backspace in a field
@@ -411,7 +411,7 @@ ScreensRun RunScreens(const std::string& binary, const std::vector<std::string>&
       term.Send("2\r");
       Expect(term, [&] { return term.CursorPosition() == CursorPos{9, 38}; }, "options menu");
     });
-    Measure(term, run.colours, run.colours_floor, [&] {
+    Measure(term, run.colors, run.colors_floor, [&] {
       term.Send("1\r");
       Expect(term, [&] { return term.ScreenText().find("Program Descriptions") != std::string::npos; },
              "colour editor");
@@ -921,8 +921,8 @@ int main(int argc, char** argv) {
               &ScreensRun::entry_floor);
     bytes_row("bytes, main menu to options" + suffix, runs_of, &ScreensRun::options,
               &ScreensRun::options_floor);
-    bytes_row("bytes, options to colour editor" + suffix, runs_of, &ScreensRun::colours,
-              &ScreensRun::colours_floor);
+    bytes_row("bytes, options to colour editor" + suffix, runs_of, &ScreensRun::colors,
+              &ScreensRun::colors_floor);
     bytes_row("bytes, one colour changed in the colour editor" + suffix, runs_of,
               &ScreensRun::change, &ScreensRun::change_floor);
   }

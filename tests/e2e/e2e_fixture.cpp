@@ -23,10 +23,10 @@ std::uint32_t XtermRgb(int index) {
 
 }  // namespace
 
-int ShownPcColour(const Colour& colour, bool foreground) {
-  if (colour.is_default) return foreground ? 15 : 0;
-  if (!colour.is_indexed || colour.index < 16) return -1;
-  const std::uint32_t shown = XtermRgb(colour.index);
+int ShownPcColor(const Color& color, bool foreground) {
+  if (color.is_default) return foreground ? 15 : 0;
+  if (!color.is_indexed || color.index < 16) return -1;
+  const std::uint32_t shown = XtermRgb(color.index);
   for (int pc = 0; pc < 16; ++pc) {
     const std::uint32_t vga = platform::VgaRgb(pc);
     bool near = true;
@@ -69,13 +69,13 @@ namespace {
 // "" when cell `col` of text `t` shows in the text's colour on black, plain;
 // else what is wrong. A blank shows no foreground, so only its background counts.
 std::string CellMismatch(const PtyTerminal& term, const PlacedText& t, int col) {
-  const CellLook look = term.CellColours(t.row, col);
+  const CellLook look = term.CellColors(t.row, col);
   const bool blank = CellsText(term, t.row, col, 1) == " ";
   std::string wrong;
-  if (!blank && ShownPcColour(look.fg, true) != t.colour) {
+  if (!blank && ShownPcColor(look.fg, true) != t.color) {
     wrong += " fg index " + std::to_string(look.fg.index);
   }
-  if (ShownPcColour(look.bg, false) != 0) wrong += " bg index " + std::to_string(look.bg.index);
+  if (ShownPcColor(look.bg, false) != 0) wrong += " bg index " + std::to_string(look.bg.index);
   if (look.bold || look.blink || look.reverse) wrong += " bold, blink or reverse";
   return wrong.empty() ? "" : "column " + std::to_string(col) + ":" + wrong;
 }

@@ -22,7 +22,7 @@ namespace e2e {
 // The PC colour (0 to 15) that a cell colour shows in xterm, or -1 for none.
 // The program draws the VGA palette by 256-colour entries 16 to 255 (entries
 // 0 to 15 follow the user's theme) and white on black as the default pair.
-int ShownPcColour(const Colour& colour, bool foreground);
+int ShownPcColor(const Color& color, bool foreground);
 // The characters of `cells` cells of `row` from `column` on, as UTF-8.
 std::string CellsText(const PtyTerminal& term, int row, int column, int cells);
 // Whether the terminal shows every text of `texts` as ExpectTextsShown wants

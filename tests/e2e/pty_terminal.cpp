@@ -369,17 +369,17 @@ std::string PtyTerminal::ScreenText() const {
   return text;
 }
 
-CellLook PtyTerminal::CellColours(int row, int column) const {
+CellLook PtyTerminal::CellColors(int row, int column) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-  const auto convert = [this](VTermColor colour, bool is_default) {
-    Colour out;
+  const auto convert = [this](VTermColor color, bool is_default) {
+    Color out;
     out.is_default = is_default;
-    out.is_indexed = VTERM_COLOR_IS_INDEXED(&colour);
-    if (out.is_indexed) out.index = colour.indexed.idx;
-    vterm_screen_convert_color_to_rgb(screen_, &colour);
-    out.rgb = static_cast<std::uint32_t>(colour.rgb.red) << 16 |
-              static_cast<std::uint32_t>(colour.rgb.green) << 8 | colour.rgb.blue;
+    out.is_indexed = VTERM_COLOR_IS_INDEXED(&color);
+    if (out.is_indexed) out.index = color.indexed.idx;
+    vterm_screen_convert_color_to_rgb(screen_, &color);
+    out.rgb = static_cast<std::uint32_t>(color.rgb.red) << 16 |
+              static_cast<std::uint32_t>(color.rgb.green) << 8 | color.rgb.blue;
     return out;
   };
   CellLook look;

@@ -64,7 +64,7 @@ struct ExitStatus {
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status);
 
 // A colour as libvterm reports it for a cell.
-struct Colour {
+struct Color {
   bool is_default = false;  // the terminal's default foreground or background
   bool is_indexed = false;  // a palette index (SGR 30-37, 90-97, 38;5;N ...)
   int index = -1;           // 0 to 255 when is_indexed, else -1
@@ -75,8 +75,8 @@ struct Colour {
 
 // What a cell looks like apart from its character.
 struct CellLook {
-  Colour fg;
-  Colour bg;
+  Color fg;
+  Color bg;
   bool bold = false;
   bool blink = false;
   bool reverse = false;
@@ -141,7 +141,7 @@ class PtyTerminal {
   // Every row, each ended by '\n' (for failure messages and whole-screen checks).
   std::string ScreenText() const;
   // Colours and attributes of the cell at row, column (from 1).
-  CellLook CellColours(int row, int column) const;
+  CellLook CellColors(int row, int column) const;
   CursorPos CursorPosition() const;
 
   // Terminal state the program set through escape sequences.

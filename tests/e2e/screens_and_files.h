@@ -18,7 +18,7 @@ struct PlacedText {
   int row;
   int column;
   std::string text;  // UTF-8, one character per cell
-  int colour;        // PC colour number, 0 to 15
+  int color;         // PC colour number, 0 to 15
 };
 
 // The texts of the main menu, editing TNV_DATA.DAT in the current directory.

@@ -6,8 +6,8 @@ namespace testdata {
 
 std::string DefaultsFile() {
   std::string bytes(e2e::kDataFileSize, '\0');
-  const int colours[] = {12, 11, 14, 15, 10};
-  for (int i = 0; i < 5; ++i) e2e::PutWord(bytes, 1, 2 * i, colours[i]);
+  const int colors[] = {12, 11, 14, 15, 10};
+  for (int i = 0; i < 5; ++i) e2e::PutWord(bytes, 1, 2 * i, colors[i]);
   e2e::PutText(bytes, 2, 0, "Welcome to the Tarnavo Menu system");
   e2e::PutWord(bytes, 3, 0, 1);
   e2e::PutWord(bytes, 3, 2, 1);

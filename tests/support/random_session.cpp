@@ -35,9 +35,9 @@ std::string Compare(const std::vector<std::uint8_t>& before, const std::vector<s
   // towards 0 first.
   for (std::size_t at = 0; at < 10; at += 2) {
     const int was = Word(before, at);
-    const int colour = Word(after, at);
-    const bool climbing = was < 0 && colour > was && colour < 0;
-    if (was != colour && !climbing && (colour < 0 || colour > 15)) return "colour out of range";
+    const int color = Word(after, at);
+    const bool climbing = was < 0 && color > was && color < 0;
+    if (was != color && !climbing && (color < 0 || color > 15)) return "colour out of range";
   }
   const int delay = Word(after, 2 * kRecord);
   if (Word(before, 2 * kRecord) != delay && (delay < 0 || delay > 99)) return "delay out of range";

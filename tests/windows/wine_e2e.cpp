@@ -54,13 +54,13 @@ class WineEndToEndTest : public e2e::E2eTest {
 // (bit 0) is the terminal's bit 2, red the other way round.
 int AnsiOfPc(int pc) { return (pc & 0x0A) | (pc & 1) << 2 | (pc & 4) >> 2; }
 
-TEST_F(WineEndToEndTest, MainMenuAsThePosixBuildShowsItInThePcColours) {
+TEST_F(WineEndToEndTest, MainMenuAsThePosixBuildShowsItInThePcColors) {
   auto term = StartWineAtMenu();
   for (const e2e::PlacedText& text : e2e::MenuTexts()) {
     SCOPED_TRACE(text.text);
-    const e2e::CellLook look = term->CellColours(text.row, text.column);
-    const bool default_white = look.fg.is_default && text.colour == 7;
-    EXPECT_TRUE(default_white || (look.fg.is_indexed && look.fg.index == AnsiOfPc(text.colour)))
+    const e2e::CellLook look = term->CellColors(text.row, text.column);
+    const bool default_white = look.fg.is_default && text.color == 7;
+    EXPECT_TRUE(default_white || (look.fg.is_indexed && look.fg.index == AnsiOfPc(text.color)))
         << "foreground index " << look.fg.index;
   }
   term->Send("2\r");

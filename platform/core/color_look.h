@@ -23,7 +23,7 @@ struct SentLook {
 // blink bit 7) under `palette`, or without colours when `colour` is false:
 // then a background other than black is shown reversed. With 8 colours a
 // bright foreground is drawn bold.
-SentLook LookOf(PaletteMode palette, bool colour, std::uint8_t attr);
+SentLook LookOf(PaletteMode palette, bool color, std::uint8_t attr);
 
 // True when a blank in `a` and a blank in `b` look the same: only the
 // background (and reverse) of a blank shows.

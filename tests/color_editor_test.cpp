@@ -1,3 +1,5 @@
+#include "editors/color_editor.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -5,7 +7,6 @@
 #include <string>
 
 #include "data/menu_data.h"
-#include "editors/colour_editor.h"
 #include "editors/options_menu.h"
 #include "platform/core/pc.h"
 #include "tests/config_fixture.h"
@@ -22,10 +23,10 @@ using fakes::AttrRow;
 using fakes::ScreenText;
 
 // The five colours in element order: border, title, status, numbers, descriptions.
-using Colours = std::array<std::int16_t, 5>;
-constexpr Colours kDefaults = {12, 15, 10, 14, 11};
+using Colors = std::array<std::int16_t, 5>;
+constexpr Colors kDefaults = {12, 15, 10, 14, 11};
 
-void SetColours(const Colours& c) {
+void SetColors(const Colors& c) {
   data::MenuSettingsType& s = data::MenuSettings;
   s.BorderColor = c[0];
   s.TitleColor = c[1];
@@ -34,7 +35,7 @@ void SetColours(const Colours& c) {
   s.DescriptionColor = c[4];
 }
 
-Colours GetColours() {
+Colors GetColors() {
   const data::MenuSettingsType& s = data::MenuSettings;
   return {s.BorderColor, s.TitleColor, s.StatusColor, s.NumberColor, s.DescriptionColor};
 }
@@ -57,9 +58,9 @@ int MarkerRow() {
   return found;
 }
 
-class ColourEditorTest : public config_test::ConfigTest {};
+class ColorEditorTest : public config_test::ConfigTest {};
 
-TEST_F(ColourEditorTest, DrawsTheSampleUnderTheMenuInTheDefaultColours) {
+TEST_F(ColorEditorTest, DrawsTheSampleUnderTheMenuInTheDefaultColors) {
   keyboard_.Type("1\r");
   EXPECT_TRUE(RunUntilKeysRunOut([] { editors::OptionsMenu(); }));
   EXPECT_EQ(ScreenText(), UnderMenu('1', R"(
@@ -93,10 +94,10 @@ between the available colors.  Press return to accept the current color.
   EXPECT_EQ(platform::Cursor.row, 9);
 }
 
-TEST_F(ColourEditorTest, SampleUsesTheLowByteAsTheWholeAttribute) {
+TEST_F(ColorEditorTest, SampleUsesTheLowByteAsTheWholeAttribute) {
   // Yellow on blue for the border, black on black for the title, blinking
   // light red for the numbers.
-  SetColours({0x1E, 0, 10, 0x8C, 0x10B});
+  SetColors({0x1E, 0, 10, 0x8C, 0x10B});
   EXPECT_TRUE(RunUntilKeysRunOut([] { editors::EditColors(); }));
   for (int col = 49; col <= 80; ++col) {
     SCOPED_TRACE(col);
@@ -129,12 +130,12 @@ TEST_F(ColourEditorTest, SampleUsesTheLowByteAsTheWholeAttribute) {
   }
 }
 
-TEST_F(ColourEditorTest, KeySequences) {
+TEST_F(ColorEditorTest, KeySequences) {
   struct Row {
     const char* name;
-    Colours before;
+    Colors before;
     std::string keys;
-    Colours after;
+    Colors after;
     int marker_row;  // where the marker stands when the keys run out; 0: the editor ended
   };
   const Row rows[] = {
@@ -163,10 +164,10 @@ TEST_F(ColourEditorTest, KeySequences) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     Fresh();
-    SetColours(row.before);
+    SetColors(row.before);
     keyboard_.Type(row.keys);
     const bool ran_dry = RunUntilKeysRunOut([] { editors::EditColors(); });
-    EXPECT_EQ(GetColours(), row.after);
+    EXPECT_EQ(GetColors(), row.after);
     if (row.marker_row == 0) {
       EXPECT_FALSE(ran_dry);
       EXPECT_TRUE(keyboard_.codes.empty());
@@ -186,7 +187,7 @@ TEST_F(ColourEditorTest, KeySequences) {
   }
 }
 
-TEST_F(ColourEditorTest, DrawSampleDrawsNothingForOtherElementNumbers) {
+TEST_F(ColorEditorTest, DrawSampleDrawsNothingForOtherElementNumbers) {
   const std::string screen = ScreenText();
   std::string attrs;
   for (int row = 1; row <= 25; ++row) attrs += AttrRow(row);

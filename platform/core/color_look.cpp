@@ -1,11 +1,11 @@
-#include "platform/core/colour_look.h"
+#include "platform/core/color_look.h"
 
 namespace platform {
 
-SentLook LookOf(PaletteMode palette, bool colour, std::uint8_t attr) {
+SentLook LookOf(PaletteMode palette, bool color, std::uint8_t attr) {
   SentLook look;
   look.blink = (attr & 0x80) != 0;
-  if (!colour) {
+  if (!color) {
     look.reverse = (attr & 0x70) != 0;
     return look;
   }
@@ -13,16 +13,16 @@ SentLook LookOf(PaletteMode palette, bool colour, std::uint8_t attr) {
   const int bg = (attr >> 4) & 0x07;
   switch (palette) {
     case PaletteMode::kVga:
-      look.fg = Vga256Colour(fg);
-      look.bg = Vga256Colour(bg);
+      look.fg = Vga256Color(fg);
+      look.bg = Vga256Color(bg);
       break;
     case PaletteMode::kTerminal:
-      look.fg = AnsiColour(fg);
-      look.bg = AnsiColour(bg);
+      look.fg = AnsiColor(fg);
+      look.bg = AnsiColor(bg);
       break;
     case PaletteMode::kEight:
-      look.fg = AnsiColour(fg & 7);
-      look.bg = AnsiColour(bg);
+      look.fg = AnsiColor(fg & 7);
+      look.bg = AnsiColor(bg);
       look.bold = fg >= 8;
       break;
   }

@@ -1,10 +1,11 @@
 // The colour editor and its sample of the menu shell's screen.
+#include "editors/color_editor.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string_view>
 
 #include "data/menu_data.h"
-#include "editors/colour_editor.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
 #include "text/working.h"
@@ -27,7 +28,7 @@ constexpr std::string_view kVertical = "\xBA";
 
 // The setting that holds the colour of element 1 to 5 (border, title and
 // input, time/date/options, entry numbers, descriptions).
-std::int16_t& ColourSetting(int element) {
+std::int16_t& ColorSetting(int element) {
   data::MenuSettingsType& s = data::MenuSettings;
   switch (element) {
     case 1:
@@ -57,7 +58,7 @@ void DrawEdge(int row, char left, char right, std::uint8_t attr) {
 void DrawSample(int element) {
   if (element < 1 || element > kElementCount) return;
   // The low byte of the setting is the whole attribute, background and blink included.
-  const auto attr = static_cast<std::uint8_t>(ColourSetting(element) & 0xFF);
+  const auto attr = static_cast<std::uint8_t>(ColorSetting(element) & 0xFF);
   switch (element) {
     case 1:
       DrawEdge(17, kTopLeft, kTopRight, attr);
@@ -104,8 +105,8 @@ void EditColors() {
   screen::FastWrite("Entry Numbers", 21, 7, 7);
   screen::FastWrite("Program Descriptions", 22, 7, 7);
 
-  std::int16_t colours[kElementCount + 1] = {};  // indexed by element, 1 to 5
-  for (int e = 1; e <= kElementCount; ++e) colours[e] = ColourSetting(e);
+  std::int16_t colors[kElementCount + 1] = {};  // indexed by element, 1 to 5
+  for (int e = 1; e <= kElementCount; ++e) colors[e] = ColorSetting(e);
   for (int e = 1; e <= kElementCount; ++e) DrawSample(e);
 
   int current = 1;
@@ -118,13 +119,13 @@ void EditColors() {
     }
     text::LastKey = screen::ReadKeyCode();
     if (text::LastKey == kSpace) {
-      const int next = colours[current] + 1;
-      colours[current] = static_cast<std::int16_t>(next > data::kLastColor ? 0 : next);
+      const int next = colors[current] + 1;
+      colors[current] = static_cast<std::int16_t>(next > data::kLastColor ? 0 : next);
     } else if (text::LastKey == kEnter) {
       ++current;
       if (current == kElementCount + 1) text::InputDone = true;
     }
-    for (int e = 1; e <= kElementCount; ++e) ColourSetting(e) = colours[e];
+    for (int e = 1; e <= kElementCount; ++e) ColorSetting(e) = colors[e];
   } while (!text::InputDone);
 }
 
