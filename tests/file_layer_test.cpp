@@ -137,6 +137,39 @@ TEST_P(FileLayerContract, ShortFilesMissingFilesAndUnknownHandlesGiveTheirDosErr
   EXPECT_EQ(GetParam().names(), std::vector<std::string>{kDataFile});
 }
 
+// A save cut short in its replace leaves its whole new copy and no file by its
+// name: the next run that opens the file for editing puts the copy in place.
+// A copy whose bytes are not those its name was given for, or one never
+// marked whole, is no finished save.
+TEST_P(FileLayerContract, AWholeCopyStandingAloneIsPutInPlace) {
+  const std::string saved = Records(kRecords, 21);
+  const std::string whole = GetParam().copy_name(saved, true);
+  struct Row {
+    const char* name;
+    std::string copy_name;
+    std::string bytes;
+    bool put_in_place;
+  };
+  const Row rows[] = {
+      {"whole", whole, saved, true},
+      {"whole by its name, other bytes", whole, saved.substr(1) + "x", false},
+      {"never marked whole", GetParam().copy_name(saved, false), saved, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    GetParam().tear_down();  // each row in a directory of its own
+    GetParam().set_up();
+    GetParam().put(row.copy_name, row.bytes);
+    std::string read;
+    ASSERT_EQ(Load(*GetParam().program(), kDataFile, &read), 0);
+    EXPECT_EQ(GetParam().get(kDataFile).has_value(), row.put_in_place);
+    if (row.put_in_place) {
+      EXPECT_EQ(read, saved);
+      EXPECT_EQ(GetParam().names(), std::vector<std::string>{kDataFile});
+    }
+  }
+}
+
 // The fake, its directory fresh for each case.
 contract::Host FakeHost() {
   auto directory = std::make_shared<fakes::MemoryDirectory>();
@@ -155,6 +188,10 @@ contract::Host FakeHost() {
     std::vector<std::string> names;
     for (const auto& [name, bytes] : directory->files) names.push_back(name);
     return names;
+  };
+  host.copy_name = [](const std::string& bytes, bool whole) {
+    return whole ? std::string(fakes::kFakeWholePrefix) + "a." + fakes::FakeDigest(bytes)
+                 : std::string(".new.1");
   };
   host.set_up = [directory] { directory->files.clear(); };
   return host;

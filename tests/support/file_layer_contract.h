@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/host.h"
 #include "platform/core/pc.h"
+#include "platform/core/recovery_copy.h"
 
 namespace contract {
 
@@ -67,6 +69,9 @@ struct Host {
   std::function<std::optional<std::string>(const std::string& name)> get;
   // The names in the directory, sorted.
   std::function<std::vector<std::string>()> names;
+  // The name this host gives a save's new copy of `bytes` beside the data
+  // file: marked whole (carrying their digest), or not yet.
+  std::function<std::string(const std::string& bytes, bool whole)> copy_name;
   // A fresh, empty directory before each case; cleared after it.
   std::function<void()> set_up = [] {};
   std::function<void()> tear_down = [] {};
@@ -112,6 +117,10 @@ inline Host DiskHost(const char* name,
     }
     std::sort(found.begin(), found.end());
     return found;
+  };
+  host.copy_name = [](const std::string& bytes, bool whole) {
+    return whole ? platform::WholeCopyName("TNV_DATA.DAT", "Zq81mRt0Xw4c", platform::Sha256Hex(bytes))
+                 : std::string(".TNV_DATA.DAT.Zq81mRt0Xw4c.new");
   };
   host.set_up = [place] {
     place->old_dir = fs::current_path();

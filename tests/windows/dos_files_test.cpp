@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "platform/core/host.h"
-#include "platform/core/recovery_copy.h"
 #include "platform/windows/paths.h"
 #include "tests/e2e/screens_and_files.h"
 #include "tests/support/file_layer_contract.h"
@@ -537,46 +536,6 @@ TEST_F(WindowsFilesTest, PathNamesDirectoryFollowsTheSystem) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.path);
     EXPECT_EQ(platform::PathNamesDirectory(row.path), row.directory);
-  }
-}
-
-}  // namespace
-
-namespace {
-
-// A replace cut short between its steps leaves no file and the save's whole
-// copy (its name carries the digest of its bytes): the next run that opens
-// the file for editing puts that copy in place. A copy whose bytes are not
-// those its name was given for, or one never marked whole, is no finished save.
-TEST_F(WindowsFilesTest, AWholeCopyStandingAloneIsPutInPlace) {
-  const std::string saved = VariedBytes(kFileBytes, 21);
-  const std::string whole =
-      platform::WholeCopyName(kDataFile, "Zq81mRt0Xw4c", platform::Sha256Hex(saved));
-  struct Row {
-    const char* name;
-    std::string copy_name;
-    std::string bytes;
-    bool put_in_place;
-  };
-  const Row rows[] = {
-      {"whole", whole, saved, true},
-      {"whole by its name, other bytes", whole, saved.substr(1) + "x", false},
-      {"never marked whole", ".TNV_DATA.DAT.Zq81mRt0Xw4c.new", saved, false},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.name);
-    const fs::path sub = row.name;
-    fs::create_directory(sub);
-    e2e::WriteFile(sub / row.copy_name, row.bytes);
-    const std::string data_file = std::string(row.name) + "/" + kDataFile;
-    WindowsDosFiles files;
-    std::string read;
-    ASSERT_EQ(Load(files, data_file, &read), 0);
-    EXPECT_EQ(fs::exists(sub / kDataFile), row.put_in_place);
-    if (row.put_in_place) {
-      EXPECT_EQ(read, saved);
-      EXPECT_EQ(Names(sub), std::vector<std::string>{kDataFile});
-    }
   }
 }
 
