@@ -148,12 +148,26 @@ std::string SaveFailureDetail(FileStep step, int number, int record,
 std::string OpenAdvice(int number, const platform::ErrorDetail& detail) {
   if (detail.cut_short) return "";  // the cause says who can help
   switch (number) {
+    case platform::kFileNotFound:
+      return " Check the path, then start again.";
     case platform::kPathNotFound:
-      return " Check the path (make the missing directory), then start again.";
+      // Where the host named what stopped the path, it was a missing
+      // directory, or a file, a name too long or a loop in its place.
+      if (platform::NamesMissingDirectory(detail.system_words)) {
+        return " Check the path (make the missing directory), then start again.";
+      }
+      if (!detail.system_words.empty()) return " Correct the path, then start again.";
+      return " Check the path, then start again.";
     case platform::kTooManyOpenFiles:
       return " Close some programs (or raise the limit on open files), then start again.";
+    case platform::kNotEnoughMemory:
+      return " Close some programs, then start again.";
+    case platform::kInvalidHandle:
+      return "";  // the cause asks for a report
     case platform::kDiskWriteProtected:
       return " Make the disk writable, or copy the file to one that is, then start again.";
+    case platform::kGeneralFailure:
+      return " Check the disk, then start again.";
     default:
       return " Make it a file you may read and write, or move it away to start with an empty "
              "one.";

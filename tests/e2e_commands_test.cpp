@@ -800,21 +800,27 @@ TEST_F(CommandsEndToEndTest, MessagesNameTheCause) {
   struct Row {
     const char* path;
     const char* cause;
+    const char* advice;  // load's, which opens the file to write it
   };
+  const char* const correct = "Nothing was changed. Correct the path, then start again.\n";
   const Row rows[] = {
-      {"ok.DAT/", "ok.DAT is a file, not a directory"},
-      {"ok.DAT/x", "ok.DAT is a file, not a directory"},
-      {"./sub/in.DAT/TNV_DATA.DAT", "sub/in.DAT is a file, not a directory"},
-      {"sub/gone/x.DAT", "the directory sub/gone does not exist"},
+      {"ok.DAT/", "ok.DAT is a file, not a directory", correct},
+      {"ok.DAT/x", "ok.DAT is a file, not a directory", correct},
+      {"./sub/in.DAT/TNV_DATA.DAT", "sub/in.DAT is a file, not a directory", correct},
+      {"sub/gone/x.DAT", "the directory sub/gone does not exist",
+       "Nothing was changed. Check the path (make the missing directory), then start again.\n"},
   };
   for (const Row& row : rows) {
     for (const char* command : {"dump", "check", "load"}) {
       SCOPED_TRACE(std::string(command) + " " + row.path);
       const e2e::PlainRun run = Run({command, row.path}, "{}");
       EXPECT_EQ(run.status, ExitStatus::Code(3));
-      EXPECT_NE(run.err.find(std::string(" the path was not found: ") + row.cause + ". "),
-                std::string::npos)
-          << run.err;
+      const std::size_t cause =
+          run.err.find(std::string(" the path was not found: ") + row.cause + ". ");
+      EXPECT_NE(cause, std::string::npos) << run.err;
+      if (std::string(command) == "load") {
+        EXPECT_NE(run.err.find(row.advice, cause), std::string::npos) << run.err;
+      }
     }
   }
   EXPECT_EQ(Listing("."), (std::vector<std::string>{"ok.DAT", "sub"}));

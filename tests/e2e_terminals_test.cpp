@@ -352,7 +352,10 @@ TEST_F(TerminalsEndToEndTest, SizeNoticeHoldsTheKeyboard) {
 // Under an explicit ISO-8859-1 locale the terminal is sent ISO-8859-1: the
 // title's é and ° as themselves, α as "a", and the colour page's frame in
 // the terminal's line-drawing set. No byte 80h to 9Fh goes out: a Latin-1
-// terminal takes those for controls.
+// terminal takes those for controls. Where the switch to that set (SO) takes
+// whatever set is in place (the Linux console's G1), the set is put there
+// first, once (enacs): the terminal here starts with letters in G1, as one
+// an earlier program changed would.
 TEST_F(TerminalsEndToEndTest, Latin1LocaleGetsLatin1AndLineDrawing) {
   const fs::path locales = dir_ / "locales";
   fs::create_directory(locales);
@@ -366,17 +369,8 @@ TEST_F(TerminalsEndToEndTest, Latin1LocaleGetsLatin1AndLineDrawing) {
   std::string original = e2e::VariedDataFile(3);
   e2e::PutText(original, 2, 0, "Caf\x82 \xE0 \xF8");  // code page 437: é α °
   e2e::WriteFile(DataFile(), original);
-  e2e::PtyOptions options = Options();
-  options.environment = {"TERM=rxvt-unicode-256color", "LANG=en_US.ISO-8859-1",
-                         "LOCPATH=" + locales.string()};
-  options.latin1 = true;
-  auto term = StartAtMenu(options);
-
-  term->Send("2\r2\r");
-  EXPECT_TRUE(term->WaitForText("Caf\u00e9 a \u00b0")) << term->ScreenText();
-  term->Send("\r1\r");
-  // The whole frame. (The terminal type is rxvt-unicode: xterm's has ncurses
-  // send runs of a line as repeats, which libvterm 0.1.4 ends a cell off.)
+  // The whole frame. (Not xterm's type: it has ncurses send runs of a line
+  // as repeats, which libvterm 0.1.4 ends a cell off.)
   std::string top = "\u250c";
   std::string bottom = "\u2514";
   for (int i = 0; i < 30; ++i) {
@@ -385,21 +379,42 @@ TEST_F(TerminalsEndToEndTest, Latin1LocaleGetsLatin1AndLineDrawing) {
   }
   top += "\u2510";
   bottom += "\u2518";
-  EXPECT_TRUE(term->WaitFor([&] {
-    bool sides = true;
-    for (int row = 18; row <= 24; ++row) {
-      sides = sides && e2e::CellsText(*term, row, 49, 1) == "\u2502" &&
-              e2e::CellsText(*term, row, 80, 1) == "\u2502";
+  struct Case {
+    const char* term;
+    const char* line_drawing;  // what asks for the set: smacs, or enacs first
+    bool once;                 // enacs: sent once
+  } const cases[] = {{"rxvt-unicode-256color", "\x1b(0", false}, {"linux", "\x1b)0", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    e2e::PtyOptions options = Options();
+    options.environment = {std::string("TERM=") + c.term, "LANG=en_US.ISO-8859-1",
+                           "LOCPATH=" + locales.string()};
+    options.latin1 = true;
+    auto term = StartAtMenu(options);
+    term->Send("2\r2\r");
+    EXPECT_TRUE(term->WaitForText("Caf\u00e9 a \u00b0")) << term->ScreenText();
+    term->Send("\r1\r");
+    EXPECT_TRUE(term->WaitFor([&] {
+      bool sides = true;
+      for (int row = 18; row <= 24; ++row) {
+        sides = sides && e2e::CellsText(*term, row, 49, 1) == "\u2502" &&
+                e2e::CellsText(*term, row, 80, 1) == "\u2502";
+      }
+      return sides && e2e::CellsText(*term, 17, 49, 32) == top &&
+             e2e::CellsText(*term, 25, 49, 32) == bottom;
+    })) << term->ScreenText();
+    const std::string& output = term->RawOutput();
+    const std::size_t asked = output.find(c.line_drawing);
+    EXPECT_NE(asked, std::string::npos) << "no line-drawing set asked for";
+    if (c.once) {
+      EXPECT_EQ(output.find(c.line_drawing, asked + 1), std::string::npos) << "asked twice";
     }
-    return sides && e2e::CellsText(*term, 17, 49, 32) == top &&
-           e2e::CellsText(*term, 25, 49, 32) == bottom;
-  })) << term->ScreenText();
-  EXPECT_NE(term->RawOutput().find("\x1b(0"), std::string::npos) << "no line-drawing set asked for";
-  for (std::size_t i = 0; i < term->RawOutput().size(); ++i) {
-    const auto byte = static_cast<unsigned char>(term->RawOutput()[i]);
-    if (byte >= 0x80 && byte <= 0x9F) {
-      ADD_FAILURE() << "byte " << std::hex << int{byte} << " sent at " << std::dec << i;
-      break;
+    for (std::size_t i = 0; i < output.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(output[i]);
+      if (byte >= 0x80 && byte <= 0x9F) {
+        ADD_FAILURE() << "byte " << std::hex << int{byte} << " sent at " << std::dec << i;
+        break;
+      }
     }
   }
 }

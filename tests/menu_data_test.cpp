@@ -9,6 +9,7 @@
 
 #include "entry/command_line.h"
 #include "entry/run_command.h"
+#include "platform/core/dos_errors.h"
 #include "platform/core/pc.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
@@ -257,7 +258,23 @@ TEST_F(MenuDataTest, FailedFileOperationsEndWithTheReportAndKeepTheFile) {
        "Make the disk writable", {}, "move it away"},
       {"open where a directory on the path is missing", Run::kLoad, true, data::kFileSize,
        {{FakeFiles::Op::kOpen, 0, 3}}, "Runtime error 003 at 0001:0000.",
-       "make the missing directory", {}, "move it away"},
+       "the directory menus does not exist. Nothing was changed. Check the path (make the "
+       "missing directory)",
+       {platform::NoSuchDirectoryWords("menus"), 0, "", ""}, "move it away"},
+      {"open where a file stands for a directory of the path", Run::kLoad, true,
+       data::kFileSize, {{FakeFiles::Op::kOpen, 0, 3}}, "Runtime error 003 at 0001:0000.",
+       "ok.DAT is a file, not a directory. Nothing was changed. Correct the path",
+       {"ok.DAT is a file, not a directory", 0, "", ""}, "missing directory"},
+      {"open where a name on the path is too long", Run::kLoad, true, data::kFileSize,
+       {{FakeFiles::Op::kOpen, 0, 3}}, "Runtime error 003 at 0001:0000.", "Correct the path",
+       {"a name on it is too long", 0, "", ""}, "missing directory"},
+      {"open where the path was not found, the host not saying why", Run::kLoad, true,
+       data::kFileSize, {{FakeFiles::Op::kOpen, 0, 3}}, "Runtime error 003 at 0001:0000.",
+       "links loop). Nothing was changed. Check the path, then start again.", {},
+       "make the missing directory"},
+      {"open with a handle the program never had", Run::kLoad, true, data::kFileSize,
+       {{FakeFiles::Op::kOpen, 0, 6}}, "Runtime error 006 at 0001:0000.", "please report it",
+       {}, "move it away"},
       {"a file that may not be read is not called unwritable", Run::kLoad, true,
        data::kFileSize, {{FakeFiles::Op::kOpen, 0, 5}}, "Runtime error 005 at 0001:0000.",
        "access denied: the file may not be read", {"the file may not be read", 0, "", ""},
@@ -267,7 +284,8 @@ TEST_F(MenuDataTest, FailedFileOperationsEndWithTheReportAndKeepTheFile) {
        "access denied: a copy of a save cut short lies beside it",
        {"a copy of a save cut short lies beside it", 0, "", "", true}, "move it away"},
       {"open with a general failure", Run::kLoad, true, data::kFileSize,
-       {{FakeFiles::Op::kOpen, 0, 162}}, "Runtime error 162 at 0001:0000.", "input/output error"},
+       {{FakeFiles::Op::kOpen, 0, 162}}, "Runtime error 162 at 0001:0000.",
+       "input/output error. Nothing was changed. Check the disk", {}, "move it away"},
       {"create refused", Run::kLoad, false, 0, {{FakeFiles::Op::kCheckReplace, 0, 5}},
        "Runtime error 005 at 0002:0000.", "could not be created"},
       {"another editor holds the file", Run::kLoad, true, data::kFileSize,

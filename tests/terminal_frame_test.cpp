@@ -56,6 +56,16 @@ class Writer {
     writer_.Row(0, wanted, mirror_);
     return writer_.Take();
   }
+  // The terminal shows `shown`, the cursor at its top left: what Screen
+  // sends to show `wanted` instead.
+  std::string ScreenChange(const platform::ShownScreen& shown, const platform::ShownScreen& wanted) {
+    writer_.Clear(mirror_);
+    writer_.Screen(shown, mirror_);
+    writer_.MoveTo(0, 0, mirror_);
+    writer_.Take();
+    writer_.Screen(wanted, mirror_);
+    return writer_.Take();
+  }
 
  private:
   bool ok_ = false;
@@ -114,6 +124,54 @@ TEST(FrameWriterTest, BlankUnderAChangedForegroundIsNotSentAgain) {
   EXPECT_EQ(writer.Change(Writer::Line("", 0x1F), Writer::Line("", 0x1E), 0), "");
   EXPECT_NE(writer.Change(Writer::Line("", 0x1F), Writer::Line("", 0x2F), 0), "");
   EXPECT_EQ(writer.Change(Writer::Line("ab"), Writer::Line("ab"), 0), "");
+}
+
+// A change that leaves most of the screen blank is sent as a clear and the
+// cells that are not blank, where that is shorter than erasing row by row;
+// a small change is not.
+TEST(FrameWriterTest, ScreenIsClearedWhereThatCostsLessThanErasingRows) {
+  Writer writer("xterm-256color");
+  if (!writer.Ok()) GTEST_SKIP() << "no terminfo description of xterm-256color";
+  platform::ShownScreen full;
+  full.fill(Writer::Line(std::string(60, 'x')));
+  platform::ShownScreen almost_empty;
+  almost_empty.fill(Writer::Line(""));
+  almost_empty[12] = Writer::Line("Entry");
+  const std::string emptied = writer.ScreenChange(full, almost_empty);
+  EXPECT_NE(emptied.find("\x1b[H\x1b[2J"), std::string::npos) << emptied;
+  EXPECT_LT(emptied.size(), 40u) << emptied;  // 25 erased rows cost more than that
+  platform::ShownScreen one_more = full;
+  one_more[12][70].ch = 'y';
+  const std::string one = writer.ScreenChange(full, one_more);
+  EXPECT_EQ(one.find("\x1b[2J"), std::string::npos) << one;
+}
+
+// A terminal whose smacs switches to whatever set is in place (SO and G1)
+// is first told to put the line-drawing set there (enacs), once, before the
+// first switch; a terminal whose smacs names the set itself is sent none.
+TEST(FrameWriterTest, LineDrawingSetIsMadeReadyOnceBeforeItsFirstUse) {
+  const std::string frame = "\xDA\xC4\xBF";  // code page 437: the top of a box
+  struct Case {
+    const char* term;
+    const char* enacs;  // "" where the terminal has none
+  } const cases[] = {{"linux", "\x1b)0"}, {"vt100", "\x1b(B\x1b)0"}, {"xterm-256color", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    Writer writer(c.term);
+    if (!writer.Ok()) GTEST_SKIP() << "no terminfo description of " << c.term;
+    const std::string first = writer.Change(Writer::Line(""), Writer::Line(frame), 0);
+    const std::string again = writer.Change(Writer::Line(""), Writer::Line(frame), 0);
+    const std::string enacs = c.enacs;
+    if (enacs.empty()) {
+      EXPECT_EQ(first.find("\x1b)"), std::string::npos) << first;
+      continue;
+    }
+    const std::size_t ready = first.find(enacs);
+    ASSERT_NE(ready, std::string::npos) << first;
+    EXPECT_LT(ready, first.find('\x0e')) << first;
+    EXPECT_EQ(again.find(enacs), std::string::npos) << again;
+    EXPECT_NE(again.find("lqk"), std::string::npos) << again;
+  }
 }
 
 }  // namespace

@@ -44,4 +44,24 @@ int DosErrorFromErrno(int error_number) {
   }
 }
 
+namespace {
+
+constexpr std::string_view kMissingBefore = "the directory ";
+constexpr std::string_view kMissingAfter = " does not exist";
+
+}  // namespace
+
+std::string NoSuchDirectoryWords(std::string_view directory) {
+  std::string words(kMissingBefore);
+  words += directory;
+  words += kMissingAfter;
+  return words;
+}
+
+bool NamesMissingDirectory(std::string_view words) {
+  return words.size() > kMissingBefore.size() + kMissingAfter.size() &&
+         words.substr(0, kMissingBefore.size()) == kMissingBefore &&
+         words.substr(words.size() - kMissingAfter.size()) == kMissingAfter;
+}
+
 }  // namespace platform

@@ -4,6 +4,9 @@
 // table and the man page list the same numbers.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace platform {
 
 inline constexpr int kFileNotFound = 2;
@@ -27,5 +30,13 @@ inline constexpr int kGeneralFailure = 162;
 //   ENOSPC, EDQUOT, EFBIG 101 (disk full); EROFS 150 (write-protected);
 //   EIO and every other value 162 (general failure).
 int DosErrorFromErrno(int error_number);
+
+// A host's words for a path not found because `directory` (as messages name
+// it) does not exist: "the directory menus does not exist". Only this cause
+// of error 3 is met by making a directory, so the report advises that only
+// where the words say it (NamesMissingDirectory).
+std::string NoSuchDirectoryWords(std::string_view directory);
+// Whether a host's words for error 3 are those of NoSuchDirectoryWords.
+bool NamesMissingDirectory(std::string_view words);
 
 }  // namespace platform

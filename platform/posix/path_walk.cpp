@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/dos_errors.h"
+
 namespace platform {
 
 namespace {
@@ -125,7 +127,7 @@ int FindPlace(std::string_view name, Place& place, bool& refused_link) {
     if (::fstatat(walk.directory.Get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) return errno;
       if (!last) {  // a directory on the way is missing: path not found
-        place.not_found_words = "the directory " + JoinPath(walk.path, part) + " does not exist";
+        place.not_found_words = NoSuchDirectoryWords(JoinPath(walk.path, part));
         return ENOTDIR;
       }
       place.exists = false;

@@ -280,7 +280,11 @@ void TerminalSession::Present() {
     Invalidate();
   }
   if (frame_.MustClear()) frame_.Clear(shown_);
-  for (int row = 0; row < kScreenRows; ++row) frame_.Row(row, ShownRow(palette_, row + 1), shown_);
+  ShownScreen wanted;
+  for (int row = 0; row < kScreenRows; ++row) {
+    wanted[static_cast<std::size_t>(row)] = ShownRow(palette_, row + 1);
+  }
+  frame_.Screen(wanted, shown_);
   ApplyCursor();
   Flush();  // one write(): what changed, the cursor and whatever was sent
 }

@@ -69,6 +69,7 @@ void TerminalStrings::Load() {
   rev = String("rev");
   setaf = String("setaf");
   setab = String("setab");
+  enacs = String("enacs");
   smacs = String("smacs");
   rmacs = String("rmacs");
   smam = String("smam");
@@ -144,6 +145,13 @@ void FrameWriter::SetLook(const SentLook& look) {
 
 void FrameWriter::Alternate(bool on) {
   if (pen_.alternate == (on ? 1 : 0)) return;
+  // A terminal that must be told which set its smacs switches to (the Linux
+  // console's G1) is told before the first switch: an earlier program may
+  // have left another set there.
+  if (on && !pen_.alternate_ready) {
+    Put(strings_->enacs);
+    pen_.alternate_ready = true;
+  }
   Put(on ? strings_->smacs : strings_->rmacs);
   pen_.alternate = on ? 1 : 0;
 }
@@ -400,6 +408,46 @@ bool FrameWriter::Row(int row, const ShownLine& wanted, ScreenMirror& mirror) {
     if (changed[c]) mirror.Take(row, c, wanted[static_cast<std::size_t>(c)]);
   }
   return true;
+}
+
+void FrameWriter::Rows(const ShownScreen& wanted, ScreenMirror& mirror) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    Row(row, wanted[static_cast<std::size_t>(row)], mirror);
+  }
+}
+
+std::size_t FrameWriter::NotCleared(const ShownScreen& wanted) const {
+  const ShownCell cleared{' ', ClearedAttr(palette_)};
+  std::size_t cells = 0;
+  for (const ShownLine& line : wanted) {
+    for (const ShownCell& cell : line) cells += SameSight(palette_, color_, cleared, cell) ? 0 : 1;
+  }
+  return cells;
+}
+
+void FrameWriter::Screen(const ShownScreen& wanted, ScreenMirror& mirror) {
+  const Pen pen = pen_;
+  const std::size_t mark = bytes_.size();
+  const ScreenMirror before = mirror;
+  Rows(wanted, mirror);
+  // A clear leaves what the mirror cannot know where it does not fill every
+  // cell; it pays where the rows cost more than what it leaves to send.
+  const std::size_t by_rows = bytes_.size() - mark;
+  if (!clear_fills_ || strings_->clear == nullptr || by_rows <= NotCleared(wanted)) return;
+  const std::string rows_bytes = bytes_.substr(mark);
+  const Pen rows_pen = pen_;
+  const ScreenMirror rows_mirror = mirror;
+  bytes_.resize(mark);
+  pen_ = pen;
+  mirror = before;
+  Clear(mirror);
+  Rows(wanted, mirror);
+  if (bytes_.size() - mark >= by_rows) {
+    bytes_.resize(mark);
+    bytes_ += rows_bytes;
+    pen_ = rows_pen;
+    mirror = rows_mirror;
+  }
 }
 
 void FrameWriter::Cell(int row, int column, const ShownCell& cell) {

@@ -4,7 +4,7 @@
 // cursor moved by cup, hpa/vpa, cuf/cub, CR, LF, BS or the cells passed over
 // sent again; a colour set only where it changes; blanks erased by el or
 // ech where that costs less than spaces and the erase takes the background
-// (bce).
+// (bce); the whole screen cleared first where that costs less than the rows.
 #pragma once
 
 #include <array>
@@ -16,6 +16,9 @@
 #include "platform/core/shown_row.h"
 
 namespace platform {
+
+// What the video buffer shows, row by row, as the terminal is to show it.
+using ShownScreen = std::array<ShownLine, kScreenRows>;
 
 // The terminal's strings and flags a frame uses, read from the terminfo
 // description loaded last (setupterm). A string is nullptr when the
@@ -40,6 +43,7 @@ struct TerminalStrings {
   const char* rev = nullptr;
   const char* setaf = nullptr;
   const char* setab = nullptr;
+  const char* enacs = nullptr;  // line-drawing set made ready (sent once, first)
   const char* smacs = nullptr;  // line-drawing set on, off
   const char* rmacs = nullptr;
   const char* smam = nullptr;   // wrap at the margin on, off
@@ -85,6 +89,10 @@ class FrameWriter {
   // `mirror` says the terminal does, by the cheapest bytes, and takes them
   // as shown in `mirror`. False when nothing in it changed.
   bool Row(int row, const ShownLine& wanted, ScreenMirror& mirror);
+  // Draws every row of `wanted` that the terminal shows otherwise than
+  // `mirror` says, row by row or after a clear of the screen, whichever costs
+  // fewer bytes, and takes it as shown in `mirror`.
+  void Screen(const ShownScreen& wanted, ScreenMirror& mirror);
   // Draws `cell` at `row`, `column` (from 0), for text outside the screen
   // mirror (the size notice).
   void Cell(int row, int column, const ShownCell& cell);
@@ -108,6 +116,7 @@ class FrameWriter {
     bool look_known = false;
     SentLook look;
     int alternate = -1;  // the line-drawing set on (1), off (0), not known (-1)
+    bool alternate_ready = false;  // enacs was sent
   };
   // One row as it is being drawn: what each cell of it shows.
   struct RowState {
@@ -136,6 +145,12 @@ class FrameWriter {
   // shorter bytes (the first's on a tie).
   template <typename First, typename Second>
   void Cheaper(RowState& state, First first, Second second);
+
+  // Draws each row of `wanted` that changed, row by row.
+  void Rows(const ShownScreen& wanted, ScreenMirror& mirror);
+  // How many cells of `wanted` a clear does not leave as they are to look:
+  // the least that a frame after a clear sends beside the clear.
+  std::size_t NotCleared(const ShownScreen& wanted) const;
 
   const TerminalStrings* strings_ = nullptr;
   PaletteMode palette_ = PaletteMode::kTerminal;

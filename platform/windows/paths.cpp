@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/core/dos_errors.h"
+
 namespace platform {
 
 namespace {
@@ -134,7 +136,7 @@ std::string MissingDirectoryWords(std::string_view name) {
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = ::GetLastError();
       if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return {};
-      return "the directory " + directory + " does not exist";
+      return NoSuchDirectoryWords(directory);
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return directory + " is a file, not a directory";
   }

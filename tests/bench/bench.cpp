@@ -66,7 +66,9 @@ bool Shows(const PtyTerminal& term, const std::vector<PlacedText>& texts, Cursor
 // its 16-colour form) only where the part that shows changes: the
 // foreground under a glyph, the background always; a run of changed blanks
 // on one background costs the fewer of its spaces, "ESC[nX", or "ESC[K"
-// where it reaches the end of the row.
+// where it reaches the end of the row. A change may also begin with a clear
+// of the screen ("ESC[H ESC[2J", which leaves the background in use in every
+// cell and the cursor at the top left): the floor is the cheaper of the two.
 
 struct ShownCellLook {
   std::string ch;
@@ -111,13 +113,12 @@ std::size_t SgrBytes(const e2e::Color& color) {
 
 std::size_t Digits(int n) { return std::to_string(n).size(); }
 
-// The floor of changing `from` into `to`, by the model above, the terminal
-// drawing in `fg` on `bg` at the start.
-std::size_t ChangeFloor(const Picture& from, const Picture& to, e2e::Color fg = {true},
-                        e2e::Color bg = {true}) {
+// The floor of changing `from` into `to` row by row, by the model above, the
+// terminal drawing in `fg` on `bg` at the start, the cursor at `cursor_row`,
+// `cursor_column` (from 0; -1 where not known).
+std::size_t RowsFloor(const Picture& from, const Picture& to, e2e::Color fg, e2e::Color bg,
+                      int cursor_row = -1, int cursor_column = -1) {
   std::size_t bytes = 0;
-  int cursor_row = -1;
-  int cursor_column = -1;
   for (int r = 0; r < 25; ++r) {
     const auto& was = from[static_cast<std::size_t>(r)];
     const auto& now = to[static_cast<std::size_t>(r)];
@@ -169,6 +170,27 @@ std::size_t ChangeFloor(const Picture& from, const Picture& to, e2e::Color fg = 
     }
   }
   return bytes;
+}
+
+// The floor of changing `from` into `to`: row by row, or after a clear in
+// the background of one of `to`'s blanks, whichever is less.
+std::size_t ChangeFloor(const Picture& from, const Picture& to, e2e::Color fg = {true},
+                        e2e::Color bg = {true}) {
+  constexpr std::size_t kClearBytes = 7;  // ESC[H ESC[2J
+  std::size_t floor = RowsFloor(from, to, fg, bg);
+  std::vector<e2e::Color> tried;
+  for (const auto& row : to) {
+    for (const ShownCellLook& cell : row) {
+      if (cell.ch != " ") continue;
+      const auto same = [&](const e2e::Color& color) { return SameColor(color, cell.bg); };
+      if (std::find_if(tried.begin(), tried.end(), same) != tried.end()) continue;
+      tried.push_back(cell.bg);
+      const std::size_t look = SameColor(bg, cell.bg) ? 0 : SgrBytes(cell.bg);
+      const Picture cleared = ClearedPicture(ShownCellLook{" ", fg, cell.bg});
+      floor = std::min(floor, kClearBytes + look + RowsFloor(cleared, to, fg, cell.bg, 0, 0));
+    }
+  }
+  return floor;
 }
 
 // ---- the process ------------------------------------------------------------
@@ -959,7 +981,8 @@ int main(int argc, char** argv) {
       "\nfloor: the cells that look otherwise (a blank by its background), row by row, each its "
       "UTF-8 bytes; reaching one the cheapest of the cells passed over, ESC[cG, ESC[r;cH, a line "
       "feed; a colour ESC[38;5;Nm only where the part that shows changes; a run of blanks the "
-      "fewer of its spaces, ESC[nX, ESC[K at the row's end. The first frame: its set-up bytes "
+      "fewer of its spaces, ESC[nX, ESC[K at the row's end; or all that after a clear "
+      "(ESC[H ESC[2J), whichever is less. The first frame: its set-up bytes "
       "up to its clear as they are, then the screen from the cleared one.\n");
   std::printf("CPU from /proc/<pid>/stat in clock ticks: one tick in 5 s is %.2f %%.\n",
               100.0 / static_cast<double>(sysconf(_SC_CLK_TCK)) /
