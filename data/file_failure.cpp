@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "data/menu_data.h"
+#include "data/data_file.h"
 #include "platform/core/dos_errors.h"
 #include "platform/core/pc.h"
 #include "text/figures.h"

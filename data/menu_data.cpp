@@ -12,14 +12,8 @@ namespace data {
 
 MenuTableType MenuTable{};
 MenuSettingsType MenuSettings;
-DataFileState DataFile;
 
 int ShownPages() { return std::clamp(MenuSettings.LastPageIndex + 1, 1, kMostPages); }
-
-void UseDataFile(std::string_view name, std::string_view shown_name) {
-  DataFile.Name = name;
-  DataFile.ShownName = shown_name;
-}
 
 MenuRecord& MenuTableType::operator[](int k) {
   if (k < 1 || k > kRecordCount) std::abort();

@@ -15,7 +15,7 @@ namespace editors {
 namespace {
 
 constexpr int kFieldColumn = 38;  // entry number, input lines and old values start here
-constexpr int kFieldLength = 30;  // most characters of an entry field
+constexpr int kFieldLength = static_cast<int>(data::kEntryTextLength);
 constexpr int kLabelColor = 11;
 constexpr int kOldValueColor = 2;
 constexpr int kHelpColor = 9;

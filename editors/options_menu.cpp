@@ -68,7 +68,7 @@ void EditTitle() {
   screen::FastWrite("You may now enter the new system title.  (C/R for old value)", 17, 1, 9);
   screen::FastWrite(">", 18, 10, 9);
   screen::FastWrite("<", 18, 71, 9);
-  ScratchText = input::ReadField(11, 18, 60, false);
+  ScratchText = input::ReadField(11, 18, static_cast<int>(data::kTitleLength), false);
   if (!text::IsNoInputMark(ScratchText)) title.Assign(ScratchText);
 }
 

@@ -12,9 +12,9 @@
 
 #include "data/menu_data.h"
 #include "entry/command_line.h"
-#include "entry/exit_codes.h"
 #include "entry/run_command.h"
 #include "platform/core/dos_errors.h"
+#include "platform/core/exit_codes.h"
 #include "platform/core/host.h"
 #include "platform/core/pc.h"
 #include "shell/main_menu.h"
@@ -60,10 +60,10 @@ std::string UsageText() {
 // The exit codes, after the host's examples (platform::HostHelp).
 std::string ExitCodesText() {
   using std::to_string;
-  return "Exit codes: " + to_string(entry::kDoneExit) +
+  return "Exit codes: " + to_string(platform::kDoneExit) +
          " done (the editor saved; check found nothing wrong); " +
-         to_string(entry::kProblemsFoundExit) + " check\nfound problems; " +
-         to_string(entry::kUsageExit) +
+         to_string(platform::kProblemsFoundExit) + " check\nfound problems; " +
+         to_string(platform::kUsageExit) +
          " bad usage, no terminal, no such file, or a refusal (load's\n"
          "input bad, closed or a terminal; PATH a JSON file); " +
          to_string(platform::kSharingViolation) + " another editor holds\nthe file; " +
@@ -78,7 +78,7 @@ constexpr std::string_view kDataFileName = data::kDataFileName;
 [[noreturn]] void UsageError(const std::string& words) {
   std::fprintf(stderr, "tnvedit: %s (see tnvedit --help)\n", words.c_str());
   std::fflush(nullptr);
-  std::exit(entry::kUsageExit);
+  std::exit(platform::kUsageExit);
 }
 
 // The data file in `directory` ("" for the current one, else ending in its
@@ -124,7 +124,7 @@ platform::ClosedStreams closed_at_start;
   system.hold_stop_signals = platform::HoldStopSignals;
   std::string error;
   if (!platform::StartHost(false, line.palette, error)) UsageError(error);
-  platform::InstallCommandMachine();
+  platform::InstallCommandMachine(platform::Host());
   data::UseDataFile(file.name, file.shown);
   const std::unique_ptr<platform::Drive> drive = platform::HostDrive(line.drive);
   if (!line.drive.empty()) system.drive = drive.get();
@@ -147,11 +147,11 @@ int main(int argc, char** argv) {
     std::fputs(host.examples, stdout);
     std::fputs(ExitCodesText().c_str(), stdout);
     std::fputs(host.exits, stdout);
-    return entry::kDoneExit;
+    return platform::kDoneExit;
   }
   if (line.command == entry::Command::kVersion) {
     std::printf("tnvedit %s\n", TNV_VERSION);
-    return entry::kDoneExit;
+    return platform::kDoneExit;
   }
   if (!line.drive.empty() && !platform::PathNamesDirectory(line.drive)) {
     UsageError("--drive=" + line.drive + ": no such directory");
@@ -165,15 +165,15 @@ int main(int argc, char** argv) {
   if (!refusal.empty()) {
     std::fprintf(stderr, "tnvedit: %s: %s; nothing was written\n", file.shown.c_str(),
                  refusal.c_str());
-    return entry::kUsageExit;
+    return platform::kUsageExit;
   }
 
   std::string error;
   if (!platform::StartHost(true, line.palette, error)) {
     std::fprintf(stderr, "tnvedit: %s\n", error.c_str());
-    return entry::kUsageExit;
+    return platform::kUsageExit;
   }
-  platform::InstallEditorMachine();
+  platform::InstallEditorMachine(platform::Host());
   // Without PATH messages name the file "in the current directory".
   if (!line.path.empty() || file.name != kDataFileName) {
     data::UseDataFile(file.name, line.path.empty() ? "" : file.shown);

@@ -13,7 +13,7 @@
 #include "commands/json_input.h"
 #include "commands/load.h"
 #include "data/menu_data.h"
-#include "entry/exit_codes.h"
+#include "platform/core/exit_codes.h"
 #include "platform/core/host.h"
 #include "platform/core/pc.h"
 
@@ -34,7 +34,7 @@ std::string JsonRefusalWords(const std::string& from) {
 // error; the exit code kUsageExit.
 int Refuse(const DataFilePath& file, const std::string& words) {
   std::fprintf(stderr, "tnvedit: %s: %s; nothing was written\n", file.shown.c_str(), words.c_str());
-  return kUsageExit;
+  return platform::kUsageExit;
 }
 
 // Ends the program for a failed read or write of a standard stream.
@@ -101,7 +101,7 @@ data::LoadResult LoadForReading(const CommandLine& line, const CommandSystem& sy
   const std::uint64_t size = ReadInput(system, keep, kMost, first);
   if (size <= commands::kMostInputBytes && commands::IsJsonText(first)) {
     std::fprintf(stderr, "tnvedit: standard input: %s\n", JsonRefusalWords("menu.json").c_str());
-    platform::EndProgram(kUsageExit);
+    platform::EndProgram(platform::kUsageExit);
   }
   const data::GivenBytes given{first, size};
   options.given = &given;
@@ -113,7 +113,7 @@ int RunDump(const CommandLine& line, const CommandSystem& system) {
   LoadForReading(line, system, LoadOptionsFor(line));
   const auto extent = line.all ? commands::DumpExtent::kAll : commands::DumpExtent::kShown;
   WriteAnswer(system, commands::DumpMenuJson(extent, data::DataFile.AfterRecords));
-  return kDoneExit;
+  return platform::kDoneExit;
 }
 
 // check: the file's problems on standard output; 1 when there are any.
@@ -127,7 +127,7 @@ int RunCheck(const CommandLine& line, const DataFilePath& file, const CommandSys
   }
   WriteAnswer(system, line.json ? commands::ProblemsJson(problems)
                                 : commands::ProblemLines(file.shown, problems));
-  return problems.empty() ? kDoneExit : kProblemsFoundExit;
+  return problems.empty() ? platform::kDoneExit : platform::kProblemsFoundExit;
 }
 
 // load: the fields the JSON on standard input names, into the file (or, with
@@ -154,14 +154,14 @@ int RunLoad(const CommandLine& line, const DataFilePath& file, const CommandSyst
     std::string lines;
     for (const std::string& change : commands::MenuChanges(before, after)) lines += change + "\n";
     WriteAnswer(system, lines);
-    return kDoneExit;
+    return platform::kDoneExit;
   }
   data::MenuTable = after.table;
   data::MenuSettings = after.settings;
   data::DataFile.AfterRecords = after.after_records;  // none unless the input gives them
   if (system.hold_stop_signals != nullptr) system.hold_stop_signals();
   data::SaveMenuData();
-  return kDoneExit;
+  return platform::kDoneExit;
 }
 
 }  // namespace
@@ -186,20 +186,20 @@ int CommandExitCode(const CommandLine& line, const DataFilePath& file,
                     const CommandSystem& system) {
   if (line.standard_input && system.input_closed) {
     std::fprintf(stderr, "tnvedit: standard input is closed: - reads the data file from it\n");
-    return kUsageExit;
+    return platform::kUsageExit;
   }
   const bool answers = line.command == Command::kDump || (line.command == Command::kLoad && line.dry_run);
   if (answers && system.output_closed) {
     std::fprintf(stderr, "tnvedit: standard output is closed: %s writes its answer there\n",
                  line.command == Command::kDump ? "dump" : "load --dry-run");
-    return kUsageExit;
+    return platform::kUsageExit;
   }
   if ((line.command == Command::kDump || line.command == Command::kCheck) &&
       !line.standard_input) {
     const std::string refusal = JsonFileRefusal(file);
     if (!refusal.empty()) {
       std::fprintf(stderr, "tnvedit: %s: %s\n", file.shown.c_str(), refusal.c_str());
-      return kUsageExit;
+      return platform::kUsageExit;
     }
   }
   switch (line.command) {
@@ -210,7 +210,7 @@ int CommandExitCode(const CommandLine& line, const DataFilePath& file,
     case Command::kCheck:
       return RunCheck(line, file, system);
     default:
-      return kUsageExit;
+      return platform::kUsageExit;
   }
 }
 

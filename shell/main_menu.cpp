@@ -9,6 +9,7 @@
 #include "editors/options_menu.h"
 #include "input/read_field.h"
 #include "platform/core/cp437.h"
+#include "platform/core/exit_codes.h"
 #include "platform/core/pc.h"
 #include "platform/core/utf8.h"
 #include "screen/console.h"
@@ -86,7 +87,7 @@ void RunEditor() {
   MainMenu();
   screen::ClearScreen();  // a blank screen behind the save, and its report should it fail
   data::SaveMenuData();
-  platform::Pc().termination->Exit(0);
+  platform::Pc().termination->Exit(platform::kDoneExit);
 }
 
 }  // namespace shell

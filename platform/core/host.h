@@ -2,7 +2,8 @@
 // a POSIX terminal (platform/posix/host.cpp), the Windows console
 // (platform/windows/host.cpp) or a browser page (platform/web/host.cpp).
 // Each implements every function here but the machine's install (below,
-// platform/core/machine.cpp), without the system's headers showing through.
+// platform/core/machine.cpp, which is handed the host's parts), without the
+// system's headers showing through.
 //
 // A new host, platform/<host>, supplies:
 //   - its held-file operations (HeldFiles of platform/core/held_files.h),
@@ -69,15 +70,16 @@ struct HostParts {
   DosFiles* files = nullptr;
   ProcessEnd end;
 };
-// This host's parts (its host.cpp), made on the first call.
+// This host's parts (its host.cpp), made on the first call. Only the program
+// entry asks for them, and hands them to the machine's install.
 HostParts Host();
 
 // Installs the real PC of the editor: the VGA's BIOS and ports, the key wait
 // over the host's keys, its files, and a termination that reports on
 // standard output.
-void InstallEditorMachine();
+void InstallEditorMachine(const HostParts& host);
 // Installs the PC of a command: no keyboard, reports on standard error.
-void InstallCommandMachine();
+void InstallCommandMachine(const HostParts& host);
 
 // From now until the process ends, a stop (a signal, Ctrl+Break, the
 // console closed) waits: a command's save is never cut short.

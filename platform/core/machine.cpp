@@ -7,25 +7,25 @@ namespace platform {
 
 namespace {
 
-// Installs the VGA with `keyboard` (none for a command), the host's files
-// and `termination`.
-void InstallWith(Keyboard* keyboard, Termination& termination) {
+// Installs the VGA with `keyboard` (none for a command), `files` and
+// `termination`.
+void InstallWith(Keyboard* keyboard, DosFiles* files, Termination& termination) {
   static VgaBios bios;
   static VgaHardware hardware;
-  Install({&bios, &hardware, keyboard, Host().files, &termination});
+  Install({&bios, &hardware, keyboard, files, &termination});
 }
 
 }  // namespace
 
-void InstallEditorMachine() {
-  static WaitingKeyboard keyboard(*Host().keys);
-  static ProcessTermination termination(Host().end);
-  InstallWith(&keyboard, termination);
+void InstallEditorMachine(const HostParts& host) {
+  static WaitingKeyboard keyboard(*host.keys);
+  static ProcessTermination termination(host.end);
+  InstallWith(&keyboard, host.files, termination);
 }
 
-void InstallCommandMachine() {
-  static ProcessTermination termination(Host().end, ProcessTermination::ReportTo::kStandardError);
-  InstallWith(nullptr, termination);
+void InstallCommandMachine(const HostParts& host) {
+  static ProcessTermination termination(host.end, ProcessTermination::ReportTo::kStandardError);
+  InstallWith(nullptr, host.files, termination);
 }
 
 }  // namespace platform

@@ -11,13 +11,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "platform/core/cp437.h"
 #include "platform/core/key_wait.h"
 #include "platform/core/shown_row.h"
+#include "platform/core/size_notice.h"
 #include "platform/core/word_wrap.h"
 #include "platform/posix/glyphs.h"
 #include "platform/posix/stop_signals.h"
@@ -101,8 +101,13 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
     error = "TERM is not set; tnvedit needs to know the terminal type";
     return false;
   }
-  if (const std::string missing = MissingForScreens(term); !missing.empty()) {
+  if (const std::string missing = LoadForScreens(term); !missing.empty()) {
     error = std::string("terminal type '") + term + "' cannot show full screens: " + missing;
+    return false;
+  }
+  if (tcgetattr(STDIN_FILENO, &shell_modes_) != 0) {
+    del_curterm(cur_term);
+    error = std::string("cannot use terminal type '") + term + "'";
     return false;
   }
   // The resize handler notes where the input stood at each resize.
@@ -111,12 +116,6 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
   sigemptyset(&resize.sa_mask);
   resize.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &resize, &resize_before);
-  int status = 0;
-  if (setupterm(term, STDOUT_FILENO, &status) != OK || tcgetattr(STDIN_FILENO, &shell_modes_) != 0) {
-    sigaction(SIGWINCH, &resize_before, nullptr);
-    error = std::string("cannot use terminal type '") + term + "'";
-    return false;
-  }
   // Raw input: every byte as it comes, no echo, no signal keys, CR kept;
   // output untranslated, so that a line feed only moves down.
   termios raw = shell_modes_;
@@ -224,10 +223,7 @@ void TerminalSession::ShowSizeNotice() {
   if (notice_since_ < 0) notice_since_ = input_read;  // keys typed from now on see it
   // Drawn again when the size changes while still too small: it names the size.
   if (notice_shown_ && notice_columns_ == columns_ && notice_rows_ == rows_) return;
-  char notice[128];
-  std::snprintf(notice, sizeof notice,
-                "tnvedit needs an 80 x 25 terminal; this one is %d x %d. Please enlarge it.",
-                columns_, rows_);
+  const std::string notice = SizeNotice(columns_, rows_);
   frame_.Forget();
   frame_.Clear(shown_);
   shown_.Invalidate();

@@ -20,8 +20,7 @@ void Add(std::string& missing, const char* what) {
 
 }  // namespace
 
-std::string MissingForScreens(const char* term) {
-  // setupterm only reads the description: nothing is sent to the terminal.
+std::string LoadForScreens(const char* term) {
   int status = 0;
   if (setupterm(term, STDOUT_FILENO, &status) != OK) {
     return status == 1 ? "it prints on paper (hc)" : "there is no terminfo description of it";
@@ -30,7 +29,7 @@ std::string MissingForScreens(const char* term) {
   if (tigetflag(const_cast<char*>("hc")) > 0) Add(missing, "it prints on paper (hc)");
   if (!HasString("cup")) Add(missing, "it cannot move the cursor (cup)");
   if (!HasString("clear")) Add(missing, "it cannot clear the screen (clear)");
-  del_curterm(cur_term);
+  if (!missing.empty()) del_curterm(cur_term);
   return missing;
 }
 

@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "platform/core/cp437.h"
+#include "platform/core/size_notice.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/stops.h"
 
@@ -110,10 +110,7 @@ bool ConsoleSession::FitsScreen() const {
 
 void ConsoleSession::ShowSizeNotice(int columns, int rows) {
   if (notice_shown_ && notice_columns_ == columns && notice_rows_ == rows) return;
-  char notice[128];
-  std::snprintf(notice, sizeof notice,
-                "tnvedit needs an 80 x 25 terminal; this one is %d x %d. Please enlarge it.",
-                columns, rows);
+  const std::string notice = SizeNotice(columns, rows);
   CONSOLE_SCREEN_BUFFER_INFO info{};
   GetConsoleScreenBufferInfo(buffer_, &info);
   const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
@@ -122,7 +119,7 @@ void ConsoleSession::ShowSizeNotice(int columns, int rows) {
   FillConsoleOutputAttribute(buffer_, 0x07, cells, COORD{0, 0}, &done);
   const COORD corner{info.srWindow.Left, info.srWindow.Top};
   SetConsoleCursorPosition(buffer_, corner);
-  const std::wstring text(notice, notice + std::char_traits<char>::length(notice));
+  const std::wstring text(notice.begin(), notice.end());
   WriteConsoleOutputCharacterW(buffer_, text.c_str(), static_cast<DWORD>(text.size()), corner,
                                &done);
   CONSOLE_CURSOR_INFO hidden{default_cursor_size_, FALSE};
