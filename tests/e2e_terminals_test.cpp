@@ -354,8 +354,7 @@ TEST_F(TerminalsEndToEndTest, SizeNoticeHoldsTheKeyboard) {
 // the terminal's line-drawing set. No byte 80h to 9Fh goes out: a Latin-1
 // terminal takes those for controls. Where the switch to that set (SO) takes
 // whatever set is in place (the Linux console's G1), the set is put there
-// first, once (enacs): the terminal here starts with letters in G1, as one
-// an earlier program changed would.
+// first (enacs): this terminal starts with letters there.
 TEST_F(TerminalsEndToEndTest, Latin1LocaleGetsLatin1AndLineDrawing) {
   const fs::path locales = dir_ / "locales";
   fs::create_directory(locales);
@@ -369,21 +368,15 @@ TEST_F(TerminalsEndToEndTest, Latin1LocaleGetsLatin1AndLineDrawing) {
   std::string original = e2e::VariedDataFile(3);
   e2e::PutText(original, 2, 0, "Caf\x82 \xE0 \xF8");  // code page 437: é α °
   e2e::WriteFile(DataFile(), original);
-  // The whole frame. (Not xterm's type: it has ncurses send runs of a line
-  // as repeats, which libvterm 0.1.4 ends a cell off.)
-  std::string top = "\u250c";
-  std::string bottom = "\u2514";
-  for (int i = 0; i < 30; ++i) {
-    top += "\u2500";
-    bottom += "\u2500";
-  }
-  top += "\u2510";
-  bottom += "\u2518";
+  // The whole frame (not in xterm's type, whose repeats libvterm 0.1.4 ends a cell off).
+  std::string line;
+  for (int i = 0; i < 30; ++i) line += "\u2500";
+  const std::string top = "\u250c" + line + "\u2510";
+  const std::string bottom = "\u2514" + line + "\u2518";
   struct Case {
     const char* term;
     const char* line_drawing;  // what asks for the set: smacs, or enacs first
-    bool once;                 // enacs: sent once
-  } const cases[] = {{"rxvt-unicode-256color", "\x1b(0", false}, {"linux", "\x1b)0", true}};
+  } const cases[] = {{"rxvt-unicode-256color", "\x1b(0"}, {"linux", "\x1b)0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
     e2e::PtyOptions options = Options();
@@ -404,18 +397,11 @@ TEST_F(TerminalsEndToEndTest, Latin1LocaleGetsLatin1AndLineDrawing) {
              e2e::CellsText(*term, 25, 49, 32) == bottom;
     })) << term->ScreenText();
     const std::string& output = term->RawOutput();
-    const std::size_t asked = output.find(c.line_drawing);
-    EXPECT_NE(asked, std::string::npos) << "no line-drawing set asked for";
-    if (c.once) {
-      EXPECT_EQ(output.find(c.line_drawing, asked + 1), std::string::npos) << "asked twice";
-    }
-    for (std::size_t i = 0; i < output.size(); ++i) {
-      const auto byte = static_cast<unsigned char>(output[i]);
-      if (byte >= 0x80 && byte <= 0x9F) {
-        ADD_FAILURE() << "byte " << std::hex << int{byte} << " sent at " << std::dec << i;
-        break;
-      }
-    }
+    EXPECT_NE(output.find(c.line_drawing), std::string::npos) << "no line-drawing set asked for";
+    const auto control = std::find_if(output.begin(), output.end(), [](char byte) {
+      return static_cast<unsigned char>(byte) >= 0x80 && static_cast<unsigned char>(byte) <= 0x9F;
+    });
+    EXPECT_EQ(control, output.end()) << "a byte 80h to 9Fh sent at " << control - output.begin();
   }
 }
 

@@ -299,15 +299,15 @@ void FrameWriter::Erase(const char* capability, const SentLook& look) {
   Put(capability);
 }
 
-template <typename First, typename Second>
-void FrameWriter::Cheaper(RowState& state, First first, Second second) {
+template <typename State, typename First, typename Second>
+void FrameWriter::Cheaper(State& state, First first, Second second) {
   const Pen pen = pen_;
   const std::size_t mark = bytes_.size();
-  const RowState before = state;
+  const State before = state;
   first();
   const std::string first_bytes = bytes_.substr(mark);
   const Pen first_pen = pen_;
-  const RowState first_state = state;
+  const State first_state = state;
   bytes_.resize(mark);
   pen_ = pen;
   state = before;
@@ -416,38 +416,18 @@ void FrameWriter::Rows(const ShownScreen& wanted, ScreenMirror& mirror) {
   }
 }
 
-std::size_t FrameWriter::NotCleared(const ShownScreen& wanted) const {
-  const ShownCell cleared{' ', ClearedAttr(palette_)};
-  std::size_t cells = 0;
-  for (const ShownLine& line : wanted) {
-    for (const ShownCell& cell : line) cells += SameSight(palette_, color_, cleared, cell) ? 0 : 1;
-  }
-  return cells;
-}
-
 void FrameWriter::Screen(const ShownScreen& wanted, ScreenMirror& mirror) {
-  const Pen pen = pen_;
-  const std::size_t mark = bytes_.size();
-  const ScreenMirror before = mirror;
-  Rows(wanted, mirror);
-  // A clear leaves what the mirror cannot know where it does not fill every
-  // cell; it pays where the rows cost more than what it leaves to send.
-  const std::size_t by_rows = bytes_.size() - mark;
-  if (!clear_fills_ || strings_->clear == nullptr || by_rows <= NotCleared(wanted)) return;
-  const std::string rows_bytes = bytes_.substr(mark);
-  const Pen rows_pen = pen_;
-  const ScreenMirror rows_mirror = mirror;
-  bytes_.resize(mark);
-  pen_ = pen;
-  mirror = before;
-  Clear(mirror);
-  Rows(wanted, mirror);
-  if (bytes_.size() - mark >= by_rows) {
-    bytes_.resize(mark);
-    bytes_ += rows_bytes;
-    pen_ = rows_pen;
-    mirror = rows_mirror;
+  // A clear that does not fill every cell leaves them unknown: all sent again.
+  if (!clear_fills_ || strings_->clear == nullptr) {
+    Rows(wanted, mirror);
+    return;
   }
+  Cheaper(
+      mirror, [&] { Rows(wanted, mirror); },
+      [&] {
+        Clear(mirror);
+        Rows(wanted, mirror);
+      });
 }
 
 void FrameWriter::Cell(int row, int column, const ShownCell& cell) {

@@ -141,16 +141,13 @@ class FrameWriter {
   // where cheaper.
   void Cells(RowState& state, const ShownLine& wanted, const bool* changed, int from, int to);
   void Erase(const char* capability, const SentLook& look);
-  // Draws by `first` and, from the same start, by `second`, and keeps the
-  // shorter bytes (the first's on a tie).
-  template <typename First, typename Second>
-  void Cheaper(RowState& state, First first, Second second);
+  // Draws by `first` and, from the same start (the pen, `state`), by
+  // `second`, and keeps the shorter bytes (the first's on a tie).
+  template <typename State, typename First, typename Second>
+  void Cheaper(State& state, First first, Second second);
 
   // Draws each row of `wanted` that changed, row by row.
   void Rows(const ShownScreen& wanted, ScreenMirror& mirror);
-  // How many cells of `wanted` a clear does not leave as they are to look:
-  // the least that a frame after a clear sends beside the clear.
-  std::size_t NotCleared(const ShownScreen& wanted) const;
 
   const TerminalStrings* strings_ = nullptr;
   PaletteMode palette_ = PaletteMode::kTerminal;
