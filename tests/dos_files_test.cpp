@@ -24,12 +24,12 @@
 #include <iostream>
 #include <iterator>
 #include <optional>
-#include <random>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "data/menu_data.h"
+#include "tests/e2e/screens_and_files.h"
 #include "tests/fakes.h"
 #include "tests/support/file_layer_contract.h"
 
@@ -44,10 +44,8 @@ constexpr unsigned kNobody = 65534;
 
 // `size` bytes of varied content from a fixed seed, title length 20.
 Bytes VariedFile(std::size_t size) {
-  std::mt19937 random(7);
-  std::uniform_int_distribution<int> byte(0, 255);
-  Bytes file(size);
-  for (std::uint8_t& b : file) b = static_cast<std::uint8_t>(byte(random));
+  const std::string bytes = e2e::RandomBytes(size, 7);
+  Bytes file(bytes.begin(), bytes.end());
   if (size > 93) file[93] = 20;
   return file;
 }

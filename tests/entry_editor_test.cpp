@@ -148,12 +148,11 @@ TEST_F(EntryEditorTest, EntryNumberAnswersForEveryPageCount) {
   }
 }
 
-TEST_F(EntryEditorTest, OpenedEntryShowsItsOldValuesInGreen) {
-  StartScreen();
-  SetRecordBytes(8, OldEntryFive());
-  keyboard_.Type("5\r");
-  ASSERT_TRUE(RunUntilKeysRunOut([] { editors::SelectEntry(); }));  // waiting for the description
-  const std::string expected = R"(                        Tarnavo Menu Entry Editor                               
+// The entry editor's screen with entry 5 open, waiting for its description,
+// the old values under the three input lines.
+std::string EntryFiveScreen(std::string_view description, std::string_view path,
+                            std::string_view file) {
+  std::string screen = R"(                        Tarnavo Menu Entry Editor                               
                                                                                 
                                                                                 
                                                                                 
@@ -164,13 +163,13 @@ TEST_F(EntryEditorTest, OpenedEntryShowsItsOldValuesInGreen) {
                    Zero to exit...                                              
                                                                                 
                Program Description :                                            
-                         Old Value : Word Processor                             
+                         Old Value :                                            
                                                                                 
                       Program Path :                                            
-                         Old Value : C:\WP51                                    
+                         Old Value :                                            
                                                                                 
                   Program Filename :                                            
-                         Old Value : WP.EXE                                     
+                         Old Value :                                            
                                                                                 
                                                                                 
                                                                                 
@@ -178,6 +177,21 @@ TEST_F(EntryEditorTest, OpenedEntryShowsItsOldValuesInGreen) {
 Enter a short description of the entry.                                         
                                                                                 
                                                                                 )";
+  const auto put = [&screen](int row, std::string_view value) {  // from column 38
+    screen.replace(static_cast<std::size_t>((row - 1) * (80 + 1) + 37), value.size(), value);
+  };
+  put(12, description);
+  put(15, path);
+  put(18, file);
+  return screen;
+}
+
+TEST_F(EntryEditorTest, OpenedEntryShowsItsOldValuesInGreen) {
+  StartScreen();
+  SetRecordBytes(8, OldEntryFive());
+  keyboard_.Type("5\r");
+  ASSERT_TRUE(RunUntilKeysRunOut([] { editors::SelectEntry(); }));  // waiting for the description
+  const std::string expected = EntryFiveScreen("Word Processor", "C:\\WP51", "WP.EXE");
   EXPECT_EQ(ScreenText(), expected);
   EXPECT_EQ(AttrRow(1), Attrs(24, '7') + Attrs(25, 'F') + Attrs(31, '7'));
   EXPECT_EQ(AttrRow(8), Attrs(22, '7') + Attrs(15, 'B') + "CC" + Attrs(41, '7'));
@@ -203,31 +217,7 @@ TEST_F(EntryEditorTest, NextEntryClearsTheAnswersAndRewritesTheOldValues) {
   // typed answers must not show through.
   keyboard_.Type("5\rGames\rc:\\x\r\r5\r");
   ASSERT_TRUE(RunUntilKeysRunOut([] { editors::SelectEntry(); }));
-  const std::string expected = R"(                        Tarnavo Menu Entry Editor                               
-                                                                                
-                                                                                
-                                                                                
-                                                                                
-                                                                                
-                                                                                
-                      Entry Number : 5                                          
-                   Zero to exit...                                              
-                                                                                
-               Program Description :                                            
-                         Old Value : Games                                      
-                                                                                
-                      Program Path :                                            
-                         Old Value : C:\X                                       
-                                                                                
-                  Program Filename :                                            
-                         Old Value : WP.EXE                                     
-                                                                                
-                                                                                
-                                                                                
-                                                                                
-Enter a short description of the entry.                                         
-                                                                                
-                                                                                )";
+  const std::string expected = EntryFiveScreen("Games", "C:\\X", "WP.EXE");
   EXPECT_EQ(ScreenText(), expected);
   EXPECT_EQ(AttrRow(12), Attrs(25, '7') + Attrs(12, 'B') + Attrs(5, '2') + Attrs(37, '0') + "7");
   EXPECT_EQ(AttrRow(14), Attrs(22, '7') + Attrs(15, 'B') + Attrs(43, 'C'));

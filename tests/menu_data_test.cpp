@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "platform/core/pc.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
+#include "tests/e2e/screens_and_files.h"
 #include "tests/fakes.h"
 
 namespace {
@@ -29,10 +29,8 @@ const std::string kDataFile = data::kDataFileName;
 // `size` bytes of varied content from a fixed seed, with a title length of
 // `title_length`.
 Bytes VariedFile(std::size_t size, std::uint8_t title_length) {
-  std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> byte(0, 255);
-  Bytes file(size);
-  for (std::uint8_t& b : file) b = static_cast<std::uint8_t>(byte(random));
+  const std::string bytes = e2e::RandomBytes(size, 20240611);
+  Bytes file(bytes.begin(), bytes.end());
   if (size > kTitleLengthAt) file[kTitleLengthAt] = title_length;
   return file;
 }

@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <random>
 
 #include "shell/main_menu.h"
 
@@ -94,10 +93,9 @@ void PutText(std::string& bytes, int record, int offset, std::string_view text) 
 }
 
 std::string VariedDataFile(unsigned seed) {
-  std::mt19937 random(seed);
-  std::string bytes(kDataFileSize, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
-  bytes[At(2)] = static_cast<char>(random() % 61);  // a title length the load keeps
+  std::string bytes = RandomBytes(kDataFileSize, seed);
+  // A title length the load keeps.
+  bytes[At(2)] = static_cast<char>(static_cast<unsigned char>(bytes[At(2)]) % 61);
   PutWord(bytes, 3, 2, 1);                          // LastPageIndex: entries 1 to 60
   return bytes;
 }

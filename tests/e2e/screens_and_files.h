@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,15 @@ void PutWord(std::string& bytes, int record, int offset, int value);
 // Stores a length byte and the characters of `text` at `offset` of `record`;
 // the bytes after the text keep what they held.
 void PutText(std::string& bytes, int record, int offset, std::string_view text);
+// `size` bytes drawn from `seed`: every suite's one maker of varied file
+// contents (each sets on them the fields its case needs). Inline, so that a
+// suite without this harness (the fuzzers) needs no more than the header.
+inline std::string RandomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+  return bytes;
+}
 // A whole data file of bytes drawn from `seed`, loadable and saved back as
 // it is: title length at most 60, LastPageIndex 1 (two pages).
 std::string VariedDataFile(unsigned seed);

@@ -4,6 +4,7 @@
 
 #include "data/menu_data.h"
 #include "shell/main_menu.h"
+#include "tests/e2e/screens_and_files.h"
 #include "tests/fakes.h"
 
 namespace support {
@@ -103,9 +104,8 @@ std::vector<std::uint8_t> RandomKeys(std::uint32_t seed, std::size_t count) {
 }
 
 std::vector<std::uint8_t> RandomDataFile(std::uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<std::uint8_t> file(data::kFileSize);
-  for (std::uint8_t& byte : file) byte = static_cast<std::uint8_t>(random());
+  const std::string bytes = e2e::RandomBytes(data::kFileSize, seed);
+  std::vector<std::uint8_t> file(bytes.begin(), bytes.end());
   file[kRecord] = static_cast<std::uint8_t>(file[kRecord] % 61);
   return file;
 }

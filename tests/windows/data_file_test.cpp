@@ -27,10 +27,7 @@ constexpr const char* kDataFile = "TNV_DATA.DAT";
 // `size` bytes of varied content from a fixed seed, title length 20, with
 // the bytes a text mode would turn among them.
 std::string VariedFile(std::size_t size) {
-  std::mt19937 random(7);
-  std::uniform_int_distribution<int> byte(0, 255);
-  std::string file(size, '\0');
-  for (char& b : file) b = static_cast<char>(byte(random));
+  std::string file = e2e::RandomBytes(size, 7);
   file[93] = 20;
   file.replace(200, 4, "\r\n\x1a\n");
   return file;

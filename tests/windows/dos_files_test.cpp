@@ -36,10 +36,7 @@ constexpr const char* kDataFile = "TNV_DATA.DAT";
 // `size` bytes of varied content from `seed`, with the bytes a text mode
 // would turn (CR LF, a lone LF, Ctrl+Z) among them.
 std::string VariedBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::uniform_int_distribution<int> byte(0, 255);
-  std::string bytes(size, '\0');
-  for (char& b : bytes) b = static_cast<char>(byte(random));
+  std::string bytes = e2e::RandomBytes(size, seed);
   const std::string text_mode = "\r\n\n\x1a\r";
   std::copy(text_mode.begin(), text_mode.end(), bytes.begin() + 10);
   return bytes;
