@@ -6,6 +6,7 @@
 import fs from 'node:fs';
 import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
+import {runSessions, tabMemory} from './sessions.mjs';
 
 const pagePath = process.argv[2];
 const runs = Number(process.argv[3] || 7);
@@ -44,31 +45,10 @@ for (let i = 0; i < runs; i++) {
   await tab.close();
 }
 
-// open, the main menu, 3 Enter, the end, Start again: SESSIONS times.
 const tab = await browser.newPage();
 await tab.goto(`file://${pagePath}`);
-await tab.evaluate(async (n) => {
-  const until = (ok) => new Promise((resolve) => {
-    const look = () => (ok() ? resolve() : setTimeout(look, 0));
-    look();
-  });
-  const press = (key, code) => document.dispatchEvent(
-    new KeyboardEvent('keydown', {key, code, bubbles: true, cancelable: true}));
-  for (let i = 0; i < n; i++) {
-    window.tnvedit.open('TNV_DATA.DAT', null);
-    await until(() => window.tnvedit.cursor().row === 9 && window.tnvedit.cursor().column === 33);
-    press('3', 'Digit3');
-    press('Enter', 'Enter');
-    await until(() => window.tnvedit.state() === 'ended');
-    document.getElementById('again').click();
-  }
-}, SESSIONS);
-const session = await tab.createCDPSession();
-await session.send('HeapProfiler.collectGarbage');
-const {usedSize} = await session.send('Runtime.getHeapUsage');
-const found = await tab.queryObjects(await tab.evaluateHandle(() => WebAssembly.Memory.prototype));
-const memories = await tab.evaluate((list) => [list.length,
-  list.reduce((sum, memory) => sum + memory.buffer.byteLength, 0)], found);
+await runSessions(tab, SESSIONS);
+const memory = await tabMemory(tab);
 await browser.close();
 
 const kib = (bytes) => (bytes / 1024).toFixed(1);
@@ -79,6 +59,6 @@ console.log(`| page: load in a new tab to complete main menu (ms, median of ${ru
 console.log(`| page: tnvedit.open() to complete main menu (ms, median of ${runs}) | ` +
             `${median(opens)} |`);
 console.log(`| page: JS heap after ${SESSIONS} sessions in one tab, collected (KiB) | ` +
-            `${kib(usedSize)} |`);
+            `${kib(memory.heap)} |`);
 console.log(`| page: WebAssembly memories alive after ${SESSIONS} sessions (count, KiB) | ` +
-            `${memories[0]}, ${kib(memories[1])} |`);
+            `${memory.memories}, ${kib(memory.memoryBytes)} |`);

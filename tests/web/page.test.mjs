@@ -11,6 +11,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import {runSessions, tabMemory} from './sessions.mjs';
 
 const PAGE = process.env.TNVEDIT_PAGE;
 const NATIVE = process.env.NATIVE_SESSION;
@@ -319,6 +320,21 @@ test('a save kept from its file by a change, a removal or a refusal goes to a do
   }
 });
 
+// "Save as JSON" and "List problems" on the page answer as dump --all and
+// check (`native`, the command line on the same bytes) do for file `name`.
+async function expectJsonAndProblems(page, name, native) {
+  await page.click('#dump');
+  const json = new TextDecoder().decode(await waitForDownload(`${name}.json`));
+  fs.rmSync(path.join(downloads, `${name}.json`));
+  assert.equal(json, native(['dump', '--all']));
+  await page.evaluate(() => { document.querySelector('#command-output').textContent = ''; });
+  await page.click('#check');
+  await page.waitForFunction(() => document.querySelector('#command-output').textContent !== '');
+  assert.equal(await page.$eval('#command-output', (element) => element.textContent),
+               native(['check']).trim() || 'No problems found.');
+  return json;
+}
+
 test('the commands on the page answer as the command line does', async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tnvedit-commands-'));
   fs.writeFileSync(path.join(dir, 'TNV_DATA.DAT'), sampleFile());
@@ -331,16 +347,7 @@ test('the commands on the page answer as the command line does', async () => {
   await waitForState(page, 'ended');
   fs.rmSync(path.join(downloads, 'TNV_DATA.DAT'));
 
-  await page.click('#dump');
-  assert.equal(new TextDecoder().decode(await waitForDownload('TNV_DATA.DAT.json')),
-               native(['dump', '--all']));
-  fs.rmSync(path.join(downloads, 'TNV_DATA.DAT.json'));
-
-  await page.click('#check');
-  await page.waitForFunction(() => document.querySelector('#command-output').textContent !== '');
-  const lines = native(['check']).trim();
-  assert.equal(await page.$eval('#command-output', (element) => element.textContent),
-               lines || 'No problems found.');
+  await expectJsonAndProblems(page, 'TNV_DATA.DAT', native);
 
   const json = '{"system_title": "From JSON", "entries": [{"number": 7, "description": "Seven"}]}';
   const input = path.join(dir, 'menu.json');
@@ -383,16 +390,7 @@ test('after a save by download, the page\'s file is the saved bytes: JSON, probl
   fs.rmSync(path.join(downloads, 'MENU.DAT'));
   fs.writeFileSync(file, saved);
 
-  await page.click('#dump');
-  const json = new TextDecoder().decode(await waitForDownload('MENU.DAT.json'));
-  fs.rmSync(path.join(downloads, 'MENU.DAT.json'));
-  assert.equal(json, native(['dump', '--all']));
-  assert.match(json, /"system_title": "New title"/);
-
-  await page.click('#check');
-  await page.waitForFunction(() => document.querySelector('#command-output').textContent !== '');
-  assert.equal(await page.$eval('#command-output', (element) => element.textContent),
-               native(['check']).trim() || 'No problems found.');
+  assert.match(await expectJsonAndProblems(page, 'MENU.DAT', native), /"system_title": "New title"/);
 
   const input = path.join(dir, 'menu.json');
   const change = '{"entries": [{"number": 5, "description": "Five"}]}';
@@ -421,14 +419,7 @@ test('a new file saved as a download gives its JSON and its problems', async () 
   await typeKeys(page, ['3', 'Enter']);
   await waitForState(page, 'ended');
   fs.rmSync(path.join(downloads, 'TNV_DATA.DAT'));
-  await page.click('#dump');
-  assert.equal(new TextDecoder().decode(await waitForDownload('TNV_DATA.DAT.json')),
-               native(['dump', '--all']));
-  fs.rmSync(path.join(downloads, 'TNV_DATA.DAT.json'));
-  await page.click('#check');
-  await page.waitForFunction(() => document.querySelector('#command-output').textContent !== '');
-  assert.equal(await page.$eval('#command-output', (element) => element.textContent),
-               native(['check']).trim() || 'No problems found.');
+  await expectJsonAndProblems(page, 'TNV_DATA.DAT', native);
   assert.deepEqual(page.errors, []);
   fs.rmSync(dir, {recursive: true});
   await page.close();
@@ -446,37 +437,11 @@ test('300 sessions in one tab end without an error, and each ended one is let go
     if (message.type() === 'error') errors.push(message.text());
   });
   await page.goto(`file://${PAGE}`);
-  // open, the main menu, 3 Enter, the end, Start again: `count` times.
-  const sessions = (count) => page.evaluate(async (n) => {
-    const until = (ok) => new Promise((resolve) => {
-      const look = () => (ok() ? resolve() : setTimeout(look, 0));
-      look();
-    });
-    const press = (key, code) => document.dispatchEvent(
-      new KeyboardEvent('keydown', {key, code, bubbles: true, cancelable: true}));
-    for (let i = 0; i < n; i++) {
-      window.tnvedit.open('TNV_DATA.DAT', null);
-      await until(() => window.tnvedit.cursor().row === 9 && window.tnvedit.cursor().column === 33);
-      press('3', 'Digit3');
-      press('Enter', 'Enter');
-      await until(() => window.tnvedit.state() === 'ended');
-      document.getElementById('again').click();
-    }
-  }, count);
-  const tab = await page.createCDPSession();
-  // The JS heap in use, after a collection, and the WebAssembly memories alive.
-  const measure = async () => {
-    await tab.send('HeapProfiler.collectGarbage');
-    const {usedSize} = await tab.send('Runtime.getHeapUsage');
-    const memories = await page.queryObjects(
-      await page.evaluateHandle(() => WebAssembly.Memory.prototype));
-    return {heap: usedSize, memories: await page.evaluate((list) => list.length, memories)};
-  };
-  await sessions(30);
+  await runSessions(page, 30);
   assert.deepEqual(errors, []);
-  const early = await measure();
-  await sessions(270);
-  const late = await measure();
+  const early = await tabMemory(page);
+  await runSessions(page, 270);
+  const late = await tabMemory(page);
   assert.deepEqual(errors, []);
   assert.ok(late.memories <= 2, `${late.memories} WebAssembly memories alive after 300 sessions`);
   assert.ok(late.heap - early.heap < 2 * 1024 * 1024,
