@@ -223,6 +223,9 @@
     if (!session.saved) setFileState('stopped: nothing was saved');
     const words = session.fileWords;
     $('after-words').textContent = `${words[0].toUpperCase()}${words.slice(1)}.`;
+    $('after-next').textContent = session.state === 'ended' ?
+      'Next: edit it again, start again, or open another file; below, the file as JSON and ' +
+      'its problems.' : 'Next: start again, or open another file.';
   }
 
   async function startEditor(file) {
