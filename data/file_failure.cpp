@@ -116,9 +116,17 @@ std::string SaveFailureDetail(FileStep step, int number, int record,
   const std::string file = DataFileWords();
   const std::string cause = CauseWords(number, detail);
   if (!detail.records_kept.empty()) {
+    const std::string kept = detail.records_kept_words.empty()
+                                 ? "saved in the new file " + detail.records_kept
+                                 : detail.records_kept_words;
+    if (number != platform::kLockViolation) {
+      return file + " could not be saved: " + cause +
+             ". The file was left as it was before this run; the changes of this run were " +
+             kept + " instead.";
+    }
     return file + " was left as another program left it during this run (" + cause +
-           "). The changes of this run were saved in the new file " +
-           detail.records_kept + " instead. Compare the two and keep the one you want.";
+           "). The changes of this run were " + kept +
+           " instead. Compare the two and keep the one you want.";
   }
   std::string lost =
       " The file on disk was left as it was before this run; the changes of this run were not "

@@ -317,6 +317,15 @@ TEST_F(MenuDataTest, FailedFileOperationsEndWithTheReportAndKeepTheFile) {
        "(lock violation: the file was changed by another program)",
        {"the file was changed by another program", 0, "TNV_DATA.DAT.x7Kq2.kept", ""},
        "changed, replaced or removed"},
+      {"a save refused whose changes went elsewhere says where, not that they were lost",
+       Run::kSave, true, data::kFileSize, {{FakeFiles::Op::kClose, 0, 5}},
+       "Runtime error 005 at 0005:0000.",
+       "access denied: the browser was not allowed to write it. The file was left as it was "
+       "before this run; the changes of this run were offered as a download named "
+       "TNV_DATA.DAT instead.",
+       {"the browser was not allowed to write it", 0, "TNV_DATA.DAT", "", false,
+        "offered as a download named TNV_DATA.DAT"},
+       "not saved"},
       {"old contents could not be put back", Run::kSave, true, data::kFileSize,
        {{FakeFiles::Op::kClose, 0, 162}}, "Runtime error 162 at 0005:0000.",
        "kept in .TNV_DATA.DAT.k2.old", {"", 0, "", ".TNV_DATA.DAT.k2.old"}, "left as it was"},

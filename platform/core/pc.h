@@ -127,6 +127,9 @@ struct ErrorDetail {
                               // place: the file that holds them
   bool cut_short = false;     // 5: copies of a save cut short that this run cannot use
                               // lie beside the file (system_words names them)
+  std::string records_kept_words = {};  // where records_kept went, in the host's words,
+                                        // where not "saved in the new file NAME" (a
+                                        // page's download)
 };
 
 class DosFiles {

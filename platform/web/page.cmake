@@ -25,6 +25,6 @@ add_custom_command(
           --page ${TNV_PAGE_DIR} --version ${PROJECT_VERSION}
           --out ${CMAKE_BINARY_DIR}/tnvedit.html
   DEPENDS tnvedit ${TNV_PAGE_DIR}/build_page.py ${TNV_PAGE_DIR}/page.html
-          ${TNV_PAGE_DIR}/page.js ${TNV_PAGE_DIR}/page.css
+          ${TNV_PAGE_DIR}/screen.js ${TNV_PAGE_DIR}/page.js ${TNV_PAGE_DIR}/page.css
   COMMENT "Making the page build/web/tnvedit.html")
 add_custom_target(page ALL DEPENDS ${CMAKE_BINARY_DIR}/tnvedit.html)

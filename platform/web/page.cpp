@@ -21,11 +21,14 @@ EM_JS(int, tnv_page_file_size, (), {
   return bytes ? bytes.length : -1;
 });
 EM_JS(void, tnv_page_file_read, (std::uint8_t* to), { HEAPU8.set(Module.tnv.fileBytes(), to); });
-// Gives the page the saved file; its answer: a DOS error number, and the
-// name of a download that holds the bytes where the file was not written.
-EM_ASYNC_JS(int, tnv_page_save, (const std::uint8_t* bytes, int size, char* kept, int kept_size), {
+// Gives the page the saved file; its answer: a DOS error number, and where
+// the file was not written, the name of the download that holds the bytes
+// and what went wrong, in words.
+EM_ASYNC_JS(int, tnv_page_save, (const std::uint8_t* bytes, int size, char* kept, char* words,
+                                 int text_size), {
   const answer = await Module.tnv.save(HEAPU8.slice(bytes, bytes + size));
-  stringToUTF8(answer.kept || "", kept, kept_size);
+  stringToUTF8(answer.kept || "", kept, text_size);
+  stringToUTF8(answer.words || "", words, text_size);
   return answer.code;
 });
 // Draws the 4,000 bytes of video memory and the cursor (1-based column and
@@ -52,6 +55,10 @@ EM_ASYNC_JS(int, tnv_page_next_event, (char* key, int key_size, char* code, int 
 EM_JS(void, tnv_page_ended, (int code, const char* out_line, const char* err_line), {
   Module.tnv.ended(code, UTF8ToString(out_line), UTF8ToString(err_line));
 });
+// The run's end: the program sleeps for good, its stack put away, and control
+// goes back to the page with nothing thrown, so that nothing holds the ended
+// instance once the page lets go of it.
+EM_ASYNC_JS(void, tnv_page_rest, (), { await new Promise(() => {}); });
 
 namespace platform {
 
@@ -77,13 +84,16 @@ std::optional<std::string> BridgePageFile::Bytes() const {
   return bytes;
 }
 
-int BridgePageFile::Save(const std::string& bytes, std::string& kept) {
-  std::vector<char> name(1024, '\0');
-  const int error = tnv_page_save(reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                                  static_cast<int>(bytes.size()), name.data(),
-                                  static_cast<int>(name.size()));
-  kept = name.data();
-  return error;
+PageSaved BridgePageFile::Save(const std::string& bytes) {
+  std::vector<char> kept(1024, '\0');
+  std::vector<char> words(1024, '\0');
+  PageSaved saved;
+  saved.error = tnv_page_save(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                              static_cast<int>(bytes.size()), kept.data(), words.data(),
+                              static_cast<int>(kept.size()));
+  saved.kept = kept.data();
+  saved.words = words.data();
+  return saved;
 }
 
 void PresentToPage() {
@@ -113,8 +123,8 @@ namespace {
   std::fflush(nullptr);
   if (Pc().keyboard != nullptr) PresentToPage();  // the editor's last screen
   tnv_page_ended(code, std::string(out_line).c_str(), std::string(err_line).c_str());
-  emscripten_force_exit(code);
-  std::abort();  // not reached: the instance has ended
+  tnv_page_rest();
+  std::abort();  // not reached: the instance sleeps for good
 }
 
 std::string PageStopCause(int stop) { return "stopped by the page (" + std::to_string(stop) + ")"; }

@@ -23,7 +23,7 @@ class BridgePageFile final : public PageFile {
  public:
   std::string Name() const override;
   std::optional<std::string> Bytes() const override;
-  int Save(const std::string& bytes, std::string& kept) override;
+  PageSaved Save(const std::string& bytes) override;
 };
 
 // The page's key events as the PC's key codes, for the key wait. The page

@@ -61,13 +61,16 @@ int PageHeldFiles::MakeNewCopy(std::string_view, CopyPtr& copy, bool& rewrite_in
 int PageHeldFiles::PutInPlace(std::string_view, CopyPtr, const std::string& records,
                               bool& refused) {
   refused = false;
-  std::string kept;
-  const int error = file_.Save(records, kept);
-  if (error == kLockViolation) {
-    detail_.records_kept = kept;
-    detail_.system_words = "the file was changed on disk since it was opened";
+  const PageSaved saved = file_.Save(records);
+  if (saved.error != 0) {
+    detail_.system_words = saved.words;
+    if (!saved.kept.empty()) {
+      detail_.records_kept = saved.kept;
+      detail_.records_kept_words =
+          "offered as a download named " + saved.kept + " (see the browser's downloads)";
+    }
   }
-  return error;
+  return saved.error;
 }
 
 }  // namespace platform

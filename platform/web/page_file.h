@@ -17,6 +17,13 @@
 
 namespace platform {
 
+// What became of a save the page was given.
+struct PageSaved {
+  int error = 0;      // 0 written back or offered as a download; else a DOS error number
+  std::string kept;   // where not written back: the name of the download that holds it
+  std::string words;  // what went wrong, in the page's words ("the file was removed ...")
+};
+
 // The file as the page holds it, and its way back to the user.
 class PageFile {
  public:
@@ -25,11 +32,12 @@ class PageFile {
   virtual std::string Name() const = 0;
   // The file's bytes, or nothing when the page started a new file.
   virtual std::optional<std::string> Bytes() const = 0;
-  // Gives the page the saved file: 0 when it is written back (or offered
-  // as a download); 33 when the file on disk changed since it was opened,
-  // with the name of the download that holds the saved bytes instead in
-  // `kept`; or another DOS error number.
-  virtual int Save(const std::string& bytes, std::string& kept) = 0;
+  // Gives the page the saved file: error 0 when it is written back (or
+  // offered as a download); 33 when the file on disk was changed or removed
+  // since it was opened, 5 when the browser may not write it, another DOS
+  // error number for another failure; each of these with the download that
+  // holds the saved bytes instead.
+  virtual PageSaved Save(const std::string& bytes) = 0;
 };
 
 // The held-file operations of the file layer (platform/core/file_layer.h)

@@ -11,6 +11,7 @@ import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import puppeteer from 'puppeteer-core';
+import {runSessions, tabMemory} from './sessions.mjs';
 
 const PAGE = process.env.TNVEDIT_PAGE;
 const NATIVE = process.env.NATIVE_SESSION;
@@ -49,9 +50,11 @@ after(async () => {
   assert.deepEqual(requestsOut, [], 'the page made no request');
 });
 
-// A new tab with the page, from disk or (with `served`) from the loopback.
-async function openPage({served = false} = {}) {
+// A new tab with the page, from disk or (with `served`) from the loopback,
+// in a window of `viewport` (puppeteer's default without it).
+async function openPage({served = false, viewport = null} = {}) {
   const page = await browser.newPage();
+  if (viewport) await page.setViewport(viewport);
   page.on('request', (request) => {
     const url = request.url();
     const own = url.startsWith('file:') || url.startsWith('data:') || url.startsWith('blob:') ||
@@ -60,6 +63,9 @@ async function openPage({served = false} = {}) {
   });
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
   page.errors = errors;
   await page.goto(served ? origin : `file://${PAGE}`);
   return page;
@@ -194,7 +200,7 @@ test('a file from the picker opens, and its save is offered as a download of its
   const file = path.join(dir, 'MENU.DAT');
   fs.writeFileSync(file, sampleFile());
   const page = await openPage();
-  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('label.button')]);
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-file')]);
   await chooser.accept([file]);
   await waitForCursor(page, 9, 33);
   assert.equal(await page.$eval('#file-name', (element) => element.textContent), 'MENU.DAT');
@@ -253,25 +259,81 @@ test('a file opened through the File System Access API is saved back into itself
   await page.close();
 });
 
-test('a file changed on disk since it was opened is not written: 33, and a download', async () => {
-  const page = await openPage({served: true});
-  await openByHandle(page, sampleFile());
-  const meanwhile = new Uint8Array(FILE_SIZE + 7).fill(1);
-  await page.evaluate(async (content) => {
-    const root = await navigator.storage.getDirectory();
-    const writable = await (await root.getFileHandle('TNV_DATA.DAT')).createWritable();
-    await writable.write(new Uint8Array(content));
-    await writable.close();
-  }, Array.from(meanwhile));
-  await typeKeys(page, ['3', 'Enter']);
-  await waitForState(page, 'error');
-  assert.match(await page.$eval('#report', (element) => element.textContent),
-               /^Runtime error 033 at /);
-  assert.deepEqual(await handleBytes(page), meanwhile, 'the changed file is left as it is');
-  assert.deepEqual(await waitForDownload('TNV_DATA.DAT'), sampleFile());
-  fs.rmSync(path.join(downloads, 'TNV_DATA.DAT'));
-  await page.close();
+// What may happen to a file opened through its handle before the save: each
+// keeps the file as it is, offers the saved bytes as a download and says so,
+// in the header and in the program's own lines, which never say "not saved".
+const HANDLE_FAULTS = [
+  {name: 'changed on disk', report: /^Runtime error 033 at /,
+   words: 'the file was changed on disk since it was opened',
+   meanwhile: async () => {
+     const root = await navigator.storage.getDirectory();
+     const writable = await (await root.getFileHandle('TNV_DATA.DAT')).createWritable();
+     await writable.write(new Uint8Array(8656).fill(1));
+     await writable.close();
+   }},
+  {name: 'removed on disk', report: /^Runtime error 033 at /,
+   words: 'the file was removed since it was opened',
+   meanwhile: async () => {
+     await (await navigator.storage.getDirectory()).removeEntry('TNV_DATA.DAT');
+   }},
+  {name: 'permission refused', report: /^Runtime error 005 at /,
+   words: 'access denied: the browser was not allowed to write it',
+   meanwhile: async () => {
+     FileSystemFileHandle.prototype.createWritable = async () => {
+       throw new DOMException('The user refused', 'NotAllowedError');
+     };
+   }},
+];
+
+test('a save kept from its file by a change, a removal or a refusal goes to a download, and the page says so', async () => {
+  for (const fault of HANDLE_FAULTS) {
+    const page = await openPage({served: true});
+    await openByHandle(page, sampleFile());
+    const disk = () => page.evaluate(async () => {
+      try {
+        const root = await navigator.storage.getDirectory();
+        const file = await (await root.getFileHandle('TNV_DATA.DAT')).getFile();
+        return Array.from(new Uint8Array(await file.arrayBuffer()));
+      } catch (error) {
+        return null;
+      }
+    });
+    await page.evaluate(fault.meanwhile);
+    const before = await disk();
+    await typeKeys(page, ['3', 'Enter']);
+    await waitForState(page, 'error');
+    assert.deepEqual(await disk(), before, `${fault.name}: the file on disk is left as it is`);
+    const report = await page.$eval('#report', (element) => element.textContent);
+    assert.match(report, fault.report, fault.name);
+    assert.ok(report.includes(fault.words), `${fault.name}: ${report}`);
+    assert.ok(report.includes('offered as a download named TNV_DATA.DAT'), `${fault.name}: ${report}`);
+    assert.ok(!/not saved|saved in the new file/.test(report), `${fault.name}: ${report}`);
+    const header = await page.$eval('#file-line', (element) => element.textContent);
+    assert.match(header, /not written back \(.*\): the changes were offered as a download named TNV_DATA\.DAT; see the browser's downloads/, fault.name);
+    assert.deepEqual(await waitForDownload('TNV_DATA.DAT'), sampleFile(), fault.name);
+    fs.rmSync(path.join(downloads, 'TNV_DATA.DAT'));
+    assert.deepEqual(page.errors, [], fault.name);
+    await page.evaluate(async () => {
+      await (await navigator.storage.getDirectory()).removeEntry('TNV_DATA.DAT').catch(() => {});
+    });
+    await page.close();
+  }
 });
+
+// "Save as JSON" and "List problems" on the page answer as dump --all and
+// check (`native`, the command line on the same bytes) do for file `name`.
+async function expectJsonAndProblems(page, name, native) {
+  await page.click('#dump');
+  const json = new TextDecoder().decode(await waitForDownload(`${name}.json`));
+  fs.rmSync(path.join(downloads, `${name}.json`));
+  assert.equal(json, native(['dump', '--all']));
+  await page.evaluate(() => { document.querySelector('#command-output').textContent = ''; });
+  await page.click('#check');
+  await page.waitForFunction(() => document.querySelector('#command-output').textContent !== '');
+  assert.equal(await page.$eval('#command-output', (element) => element.textContent),
+               native(['check']).trim() || 'No problems found.');
+  return json;
+}
 
 test('the commands on the page answer as the command line does', async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tnvedit-commands-'));
@@ -285,22 +347,13 @@ test('the commands on the page answer as the command line does', async () => {
   await waitForState(page, 'ended');
   fs.rmSync(path.join(downloads, 'TNV_DATA.DAT'));
 
-  await page.click('#dump');
-  assert.equal(new TextDecoder().decode(await waitForDownload('TNV_DATA.DAT.json')),
-               native(['dump', '--all']));
-  fs.rmSync(path.join(downloads, 'TNV_DATA.DAT.json'));
-
-  await page.click('#check');
-  await page.waitForFunction(() => document.querySelector('#command-output').textContent !== '');
-  const lines = native(['check']).trim();
-  assert.equal(await page.$eval('#command-output', (element) => element.textContent),
-               lines || 'No problems found.');
+  await expectJsonAndProblems(page, 'TNV_DATA.DAT', native);
 
   const json = '{"system_title": "From JSON", "entries": [{"number": 7, "description": "Seven"}]}';
   const input = path.join(dir, 'menu.json');
   fs.writeFileSync(input, json);
   const [chooser] = await Promise.all([page.waitForFileChooser(),
-                                       page.click('#commands label.button')]);
+                                       page.click('#load-json')]);
   await chooser.accept([input]);
   await page.waitForSelector('#load-apply:not([hidden])');
   assert.equal(await page.$eval('#command-output', (element) => element.textContent),
@@ -312,5 +365,200 @@ test('the commands on the page answer as the command line does', async () => {
                    new Uint8Array(fs.readFileSync(path.join(dir, 'TNV_DATA.DAT'))));
   fs.rmSync(path.join(downloads, 'TNV_DATA.DAT'));
   fs.rmSync(dir, {recursive: true});
+  await page.close();
+});
+
+test('after a save by download, the page\'s file is the saved bytes: JSON, problems and Load JSON work on them', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tnvedit-saved-'));
+  const file = path.join(dir, 'MENU.DAT');
+  fs.writeFileSync(file, sampleFile());
+  const keys = ['2', 'Enter', '2', 'Enter', 'New title', 'Enter', '5', 'Enter',
+                '1', 'Enter', '7', 'Enter', 'Seven', 'Enter', 'Enter', 'Enter', '0', 'Enter',
+                '3', 'Enter'];
+  const saved = runNative(sampleFile(), codesOf(keys)).saved;
+  // The command line on the bytes saved, in a file of the same name.
+  const native = (args, input) => spawnSync(process.env.TNVEDIT_BINARY, [...args, 'MENU.DAT'],
+                                            {cwd: dir, encoding: 'utf8', input}).stdout;
+
+  const page = await openPage();
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open-file')]);
+  await chooser.accept([file]);
+  await waitForCursor(page, 9, 33);
+  await typeKeys(page, keys);
+  await waitForState(page, 'ended');
+  assert.deepEqual(await waitForDownload('MENU.DAT'), saved);
+  fs.rmSync(path.join(downloads, 'MENU.DAT'));
+  fs.writeFileSync(file, saved);
+
+  assert.match(await expectJsonAndProblems(page, 'MENU.DAT', native), /"system_title": "New title"/);
+
+  const input = path.join(dir, 'menu.json');
+  const change = '{"entries": [{"number": 5, "description": "Five"}]}';
+  fs.writeFileSync(input, change);
+  const [picker] = await Promise.all([page.waitForFileChooser(), page.click('#load-json')]);
+  await picker.accept([input]);
+  await page.waitForSelector('#load-apply:not([hidden])');
+  await page.click('#load-apply');
+  native(['load'], change);
+  assert.deepEqual(await waitForDownload('MENU.DAT'),
+                   new Uint8Array(fs.readFileSync(file)), 'entry 5 and the new title');
+  fs.rmSync(path.join(downloads, 'MENU.DAT'));
+  assert.deepEqual(page.errors, []);
+  fs.rmSync(dir, {recursive: true});
+  await page.close();
+});
+
+test('a new file saved as a download gives its JSON and its problems', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tnvedit-new-'));
+  fs.writeFileSync(path.join(dir, 'TNV_DATA.DAT'), runNative(null, codesOf(['3', 'Enter'])).saved);
+  const native = (args) => spawnSync(process.env.TNVEDIT_BINARY, args,
+                                     {cwd: dir, encoding: 'utf8'}).stdout;
+  const page = await openPage();
+  await page.click('#new-file');
+  await waitForCursor(page, 9, 33);
+  await typeKeys(page, ['3', 'Enter']);
+  await waitForState(page, 'ended');
+  fs.rmSync(path.join(downloads, 'TNV_DATA.DAT'));
+  await expectJsonAndProblems(page, 'TNV_DATA.DAT', native);
+  assert.deepEqual(page.errors, []);
+  fs.rmSync(dir, {recursive: true});
+  await page.close();
+});
+
+test('300 sessions in one tab end without an error, and each ended one is let go', async () => {
+  // A tab of its own, whose 300 saves are not downloaded.
+  const context = await browser.createBrowserContext();
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', {behavior: 'deny', browserContextId: context.id});
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  await page.goto(`file://${PAGE}`);
+  await runSessions(page, 30);
+  assert.deepEqual(errors, []);
+  const early = await tabMemory(page);
+  await runSessions(page, 270);
+  const late = await tabMemory(page);
+  assert.deepEqual(errors, []);
+  assert.ok(late.memories <= 2, `${late.memories} WebAssembly memories alive after 300 sessions`);
+  assert.ok(late.heap - early.heap < 2 * 1024 * 1024,
+            `the JS heap grew from ${early.heap} to ${late.heap} bytes over 270 sessions`);
+  await context.close();
+});
+
+test('the screen keeps its proportion and lies wholly in the window, row 25 included', async () => {
+  for (const [width, height, phone] of [[1366, 768], [1280, 720], [390, 844, true]]) {
+    const size = `${width} x ${height}`;
+    const page = await openPage({viewport: {width, height, isMobile: !!phone, hasTouch: !!phone,
+                                            deviceScaleFactor: phone ? 3 : 1}});
+    await page.evaluate(() => window.tnvedit.open('TNV_DATA.DAT', null));
+    await waitForCursor(page, 9, 33);
+    const box = await page.evaluate(() => {
+      const rect = document.querySelector('#screen').getBoundingClientRect();
+      return {left: rect.left, top: rect.top, right: rect.right, bottom: rect.bottom,
+              width: rect.width, height: rect.height, innerWidth: window.innerWidth,
+              innerHeight: window.innerHeight,
+              sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth};
+    });
+    assert.ok(box.left >= 0 && box.top >= 0, `${size}: ${JSON.stringify(box)}`);
+    assert.ok(box.right <= box.innerWidth && box.bottom <= box.innerHeight,
+              `${size}: ${JSON.stringify(box)}`);
+    assert.ok(!box.sideways, `${size}: the page scrolls sideways`);
+    assert.ok(Math.abs(box.width / box.height - 1.6) < 0.01, `${size}: ${box.width} x ${box.height}`);
+    assert.ok(Math.max(box.width / box.innerWidth, box.height / box.innerHeight) >= 0.8,
+              `${size}: ${box.width} x ${box.height} leaves the window mostly empty`);
+    await page.close();
+  }
+});
+
+test('Tab reaches every control; Enter on "Open file…" opens the picker; Tab leaves the screen', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tnvedit-tab-'));
+  const file = path.join(dir, 'MENU.DAT');
+  fs.writeFileSync(file, sampleFile());
+  const page = await openPage();
+  const focused = () => page.evaluate(() => document.activeElement.id);
+  const reached = [];
+  for (let i = 0; i < 8; i++) {
+    await page.keyboard.press('Tab');
+    reached.push(await focused());
+  }
+  for (const id of ['open-file', 'new-file', 'screen', 'copy-screen']) {
+    assert.ok(reached.includes(id), `${id} not among ${reached}`);
+  }
+  const picker = page.waitForFileChooser();  // watched for before any key
+  while (await focused() !== 'open-file') await page.keyboard.press('Tab');
+  const [chooser] = await Promise.all([picker, page.keyboard.press('Enter')]);
+  await chooser.accept([file]);
+  await waitForCursor(page, 9, 33);
+  assert.equal(await focused(), 'screen');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'copy-screen');
+  assert.deepEqual(await page.evaluate(() => window.tnvedit.cursor()),
+                   {row: 9, column: 33, shape: 'underline'}, 'Tab typed nothing');
+  fs.rmSync(dir, {recursive: true});
+  await page.close();
+});
+
+// The rows of a native screen that hold only ASCII, as text.
+function asciiRows(screen) {
+  const rows = [];
+  for (let row = 0; row < 25; row++) {
+    const codes = Array.from({length: 80}, (_, column) => screen[(row * 80 + column) * 2]);
+    rows.push(codes.every((code) => code >= 32 && code < 127) ?
+      String.fromCharCode(...codes).trimEnd() : null);
+  }
+  return rows;
+}
+
+test('"Copy screen" and Ctrl+Shift+C put the 25 rows on the clipboard, also after the session', async () => {
+  await browser.defaultBrowserContext().overridePermissions(
+    origin.replace(/\/$/, ''), ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  const page = await openPage({served: true});
+  await page.evaluate(() => window.tnvedit.open('TNV_DATA.DAT', null));
+  await waitForCursor(page, 9, 33);
+  const clipboard = () => page.evaluate(() => navigator.clipboard.readText());
+  const expect = (text, screen) => {
+    const lines = text.split('\n');
+    assert.equal(lines.length, 25);
+    asciiRows(screen).forEach((row, at) => {
+      if (row !== null) assert.equal(lines[at], row, `row ${at + 1}`);
+    });
+  };
+  await page.click('#copy-screen');
+  await page.waitForFunction(() => document.querySelector('#copy-note').textContent !== '');
+  expect(await clipboard(), runNative(null, []).screen);
+
+  await page.evaluate(() => navigator.clipboard.writeText(''));
+  await page.focus('#screen');
+  await page.keyboard.type('3');
+  const shown = runNative(null, codesOf(['3'])).screen;  // the last screen before the end
+  await page.keyboard.press('Enter');
+  await waitForState(page, 'ended');
+  fs.rmSync(path.join(downloads, 'TNV_DATA.DAT'));
+  await page.keyboard.down('Control');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('KeyC');
+  await page.keyboard.up('Shift');
+  await page.keyboard.up('Control');
+  await page.waitForFunction(() => navigator.clipboard.readText().then((text) => text !== ''));
+  expect(await clipboard(), shown);
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('a tap on the screen brings up the device keyboard, which types into the editor', async () => {
+  const page = await openPage({viewport: {width: 390, height: 844, isMobile: true, hasTouch: true}});
+  await page.evaluate(() => window.tnvedit.open('TNV_DATA.DAT', null));
+  await waitForCursor(page, 9, 33);
+  const box = await (await page.$('#screen')).boundingBox();
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'touch-keys');
+  await page.keyboard.sendCharacter('3');
+  await page.keyboard.press('Enter');
+  await waitForState(page, 'ended');
+  fs.rmSync(path.join(downloads, 'TNV_DATA.DAT'));
   await page.close();
 });

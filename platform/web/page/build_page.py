@@ -73,14 +73,17 @@ def main():
 
     program = open(args.program, encoding="utf-8").read()
     # The WebAssembly is handed to the program by the page (compiled once for
-    # every run), not fetched from the data: address the program holds.
+    # every run), not fetched from the data: address the program holds. The
+    # page holds it gzipped (a third of its size), in base64.
     found = re.search(r"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)", program)
     if not found:
         sys.exit("build_page: no WebAssembly inside the program")
-    wasm = found.group(1)
+    wasm = gzip.compress(base64.b64decode(found.group(1)), compresslevel=9, mtime=0)
     program = program[:found.start(1)] + program[found.end(1):]
-    script = open(f"{args.page}/page.js", encoding="utf-8").read()
-    script = script.replace("@WASM@", wasm)
+    # The screen's script, then the page's, as one.
+    script = "".join(open(f"{args.page}/{name}", encoding="utf-8").read()
+                     for name in ("screen.js", "page.js"))
+    script = script.replace("@WASM@", base64.b64encode(wasm).decode())
     script = script.replace("@FONT@", base64.b64encode(font_bytes(args.font)).decode())
     script = script.replace("@VERSION@", args.version)
     style = open(f"{args.page}/page.css", encoding="utf-8").read()

@@ -1,116 +1,70 @@
 'use strict';
 // The page around the editor: it opens a data file (a file picker, a drop,
 // or the File System Access API), runs the program on it (TnveditProgram,
-// the C++ editor as WebAssembly), gives it the page's key events, draws its
-// video buffer on the canvas in the PC's colours with an 8 x 16 code page 437
-// font, and writes the saved file back or offers it as a download. Each run
-// of the program (the editor, or one command) is an instance of its own.
+// the C++ editor as WebAssembly), gives it the page's key events, shows its
+// screen (screen.js), and writes the saved file back or offers it as a
+// download. The program is compiled once, while the page loads; each run
+// (the editor, or one command) is an instance of its own, let go when it
+// ends. After a save the page's file is the bytes saved.
 (() => {
-  const FONT = Uint8Array.from(atob('@FONT@'), (c) => c.charCodeAt(0));
-  const WASM = Uint8Array.from(atob('@WASM@'), (c) => c.charCodeAt(0));
-  let compiled = null;  // the program, compiled once for all its runs
-  // The VGA palette, PC colours 0 to 15.
-  const VGA = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-               0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF];
-  const COLUMNS = 80;
-  const ROWS = 25;
-  const BLINK_MS = 267;  // the PC's blink: about 1.9 times a second
   const NEW_FILE_NAME = 'TNV_DATA.DAT';
+  const BLINK_MS = 267;  // the PC's blink: about 1.9 times a second
+  const DOWNLOADS = "see the browser's downloads";
 
   const $ = (id) => document.getElementById(id);
-  const canvas = $('screen');
-  const context = canvas.getContext('2d');
-  const image = context.createImageData(COLUMNS * 8, ROWS * 16);
+  const canvas = TnvScreen.canvas;
   const touchKeys = $('touch-keys');
+
+  function bytesOf(base64) {
+    const text = atob(base64);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    return bytes;
+  }
+
+  const FONT = bytesOf('@FONT@');
+  // The program, gzipped inside the page, compiled once for all its runs.
+  const compiled = new Response(new Blob([bytesOf('@WASM@')]).stream()
+    .pipeThrough(new DecompressionStream('gzip'))).arrayBuffer().then(WebAssembly.compile);
+  compiled.catch(() => {});  // a run tells of it
 
   // What the page knows of the editor's run.
   const session = {
     state: 'idle',    // idle, editing, ended, error
     run: null,        // the running instance's own record; stale callbacks compare it
     file: null,       // {name, bytes (Uint8Array, or null for a new file), handle, modified, size}
-    cells: new Uint8Array(COLUMNS * ROWS * 2),
+    cells: new Uint8Array(TnvScreen.COLUMNS * TnvScreen.ROWS * 2),
     cursor: {row: 1, column: 1, start: -1, end: -1},
+    shown: null,      // the screen at the editor's last wait for a key: what stays after it ends
     saved: null,      // the bytes of the last save
     events: [],       // key events and pastes the editor has not taken yet
     waiting: null,    // the editor's wait for the next event
-    glyphs: null,     // the Unicode character of each code page 437 byte
     blinkOn: true,
+    fileWords: '',    // what became of the file, as the header says it
     loadInput: null,  // the JSON text a dry run showed, for Apply
   };
 
-  // ---- The screen ----------------------------------------------------------------
-
-  // The cursor's shape as the editor set it: hidden off the screen; scan
-  // lines 6 and 7 of the PC's eight (or the usual shape) an underline.
-  function cursorShape(cursor) {
-    if (cursor.row < 1 || cursor.row > ROWS || cursor.column < 1 || cursor.column > COLUMNS) {
-      return 'hidden';
-    }
-    return cursor.start < 0 || cursor.start >= 5 ? 'underline' : 'block';
+  // The one place that chooses the screen's font and the characters of its
+  // bytes (those from the program, once its first run has started).
+  function chooseFont(program = null) {
+    const glyphs = program &&
+        Array.from({length: 256}, (_, code) => String.fromCodePoint(program._tnv_glyph(code)));
+    TnvScreen.useFont(FONT, glyphs);
   }
 
-  // The scan lines of the 16-line cell the cursor covers.
-  function cursorLines(cursor) {
-    if (cursor.start < 0) return [14, 15];
-    return [Math.min(cursor.start, 7) * 2, Math.min(Math.max(cursor.end, cursor.start), 7) * 2 + 1];
+  // The cells on the canvas: the program's while it runs; after its end the
+  // screen it last waited on (the program clears the screen as it saves).
+  function shownCells() {
+    return session.state === 'editing' || !session.shown ? session.cells : session.shown;
   }
 
   function draw() {
-    const data = image.data;
-    const cells = session.cells;
-    const shape = cursorShape(session.cursor);
-    const [cursorTop, cursorBottom] = cursorLines(session.cursor);
-    for (let row = 0; row < ROWS; row++) {
-      for (let column = 0; column < COLUMNS; column++) {
-        const at = (row * COLUMNS + column) * 2;
-        const code = cells[at];
-        const attr = cells[at + 1];
-        const background = VGA[(attr >> 4) & 7];
-        const foreground = (attr & 0x80) && !session.blinkOn ? background : VGA[attr & 15];
-        const hasCursor = shape !== 'hidden' && session.blinkOn &&
-            row === session.cursor.row - 1 && column === session.cursor.column - 1;
-        for (let y = 0; y < 16; y++) {
-          let bits = FONT[code * 16 + y];
-          if (hasCursor && y >= cursorTop && y <= cursorBottom) bits = 0xFF;
-          let p = ((row * 16 + y) * COLUMNS * 8 + column * 8) * 4;
-          for (let x = 0; x < 8; x++, p += 4) {
-            const colour = bits & (0x80 >> x) ? foreground : background;
-            data[p] = colour >> 16;
-            data[p + 1] = (colour >> 8) & 0xFF;
-            data[p + 2] = colour & 0xFF;
-            data[p + 3] = 0xFF;
-          }
-        }
-      }
-    }
-    context.putImageData(image, 0, 0);
-    writeTextCopy();
+    const live = session.state === 'editing';
+    TnvScreen.draw(shownCells(), live ? session.cursor : null, live ? session.blinkOn : true);
   }
 
-  // The 25 rows as text, for screen readers and to select and copy.
-  function writeTextCopy() {
-    if (!session.glyphs) return;
-    const lines = [];
-    for (let row = 0; row < ROWS; row++) {
-      let line = '';
-      for (let column = 0; column < COLUMNS; column++) {
-        line += session.glyphs[session.cells[(row * COLUMNS + column) * 2]];
-      }
-      lines.push(line.trimEnd());
-    }
-    const text = lines.join('\n');
-    const copy = $('text-copy');
-    if (copy.textContent !== text) copy.textContent = text;
-  }
-
-  // The canvas at the largest whole scale that fits, in device pixels, so
-  // that every dot of the font stays one square of the same size.
-  function fitScreen() {
-    const ratio = window.devicePixelRatio || 1;
-    const room = Math.max(document.documentElement.clientWidth - 32, 320) * ratio;
-    const scale = Math.max(1, Math.floor(room / (COLUMNS * 8)));
-    canvas.style.width = `${(COLUMNS * 8 * scale) / ratio}px`;
-    canvas.style.height = `${(ROWS * 16 * scale) / ratio}px`;
+  function fit() {
+    TnvScreen.fit($('tools').offsetHeight + 16);
   }
 
   setInterval(() => {
@@ -134,36 +88,53 @@
     return name;
   }
 
-  // Writes a saved file where it came from: back through its File System
-  // Access handle (the browser writes a new file and puts it in place of the
-  // old on close: all or nothing), else as a download. A file that changed on
-  // disk since it was opened is not written: 33, and the bytes go to a
-  // download instead, as do the bytes of any save that fails.
-  async function saveFile(file, bytes) {
-    session.saved = bytes.slice();
-    if (!file.handle) {
-      offerDownload(file.name, bytes);
-      setFileState('saved: offered as a download');
-      return {code: 0};
-    }
+  const keptWords = (name) => `offered as a download named ${name}; ${DOWNLOADS}`;
+
+  // Writes `bytes` back through the file's handle: answers null, or what
+  // kept it from the file ({code: a DOS error number, words}). A file changed
+  // or removed since it was opened is not written (33). The browser writes a
+  // new file and puts it in place of the old on close: all or nothing.
+  async function writeBack(file, bytes) {
     try {
       const now = await file.handle.getFile();
       if (now.lastModified !== file.modified || now.size !== file.size) {
-        setFileState('changed on disk since it was opened: not written');
-        return {code: 33, kept: offerDownload(file.name, bytes)};
+        return {code: 33, words: 'the file was changed on disk since it was opened'};
       }
       const writable = await file.handle.createWritable();
       await writable.write(bytes);
       await writable.close();
       const after = await file.handle.getFile();
       Object.assign(file, {bytes: bytes.slice(), modified: after.lastModified, size: after.size});
-      setFileState('saved');
-      return {code: 0};
+      return null;
     } catch (error) {
-      const kept = offerDownload(file.name, bytes);
-      setFileState(`could not be written (${error.name}): offered as a download`);
-      return {code: error.name === 'NotAllowedError' ? 5 : 162, kept};
+      if (error.name === 'NotFoundError') {
+        return {code: 33, words: 'the file was removed since it was opened'};
+      }
+      if (error.name === 'NotAllowedError') {
+        return {code: 5, words: 'the browser was not allowed to write it'};
+      }
+      return {code: 162, words: `the browser could not write it (${error.name})`};
     }
+  }
+
+  // Writes a saved file where it came from: back through its handle, else
+  // as a download; where the handle fails, as a download too. From then on
+  // the page's file is the saved bytes (the download where there is one).
+  async function saveFile(file, bytes) {
+    session.saved = bytes.slice();
+    const failed = file.handle ? await writeBack(file, bytes) : null;
+    if (file.handle && !failed) {
+      setFileState(`saved: written back into ${file.name}`);
+      return {code: 0};
+    }
+    const kept = offerDownload(file.name, bytes);
+    Object.assign(file, {bytes: bytes.slice(), handle: null, modified: null, size: null});
+    if (!failed) {
+      setFileState(`saved: ${keptWords(kept)}`);
+      return {code: 0};
+    }
+    setFileState(`not written back (${failed.words}): the changes were ${keptWords(kept)}`);
+    return {code: failed.code, kept, words: failed.words};
   }
 
   async function fileFromBlob(blob, handle = null) {
@@ -171,7 +142,11 @@
             modified: blob.lastModified, size: blob.size};
   }
 
-  function setFileState(words) { $('file-state').textContent = words ? `(${words})` : ''; }
+  // The header's one line on the file: what became of it.
+  function setFileState(words) {
+    session.fileWords = words;
+    $('file-state').textContent = words;
+  }
 
   function showFile(file) {
     $('file-name').textContent = file ? file.name : 'No file open';
@@ -180,56 +155,62 @@
 
   // ---- Runs of the program -------------------------------------------------------------
 
-  // What Module.tnv gives a run on `file`: its name and bytes, and the save.
-  function fileBridge(run, file) {
-    return {
-      fileName: () => file.name,
-      fileBytes: () => file.bytes,
-      save: (bytes) => saveFile(file, bytes),
-      ended: (code, out, err) => {
-        if (out) run.out.push(out);
-        if (err) run.err.push(err);
-      },
-    };
-  }
-
-  // Starts a run of the program with `args`; `input` is its standard input.
-  // Answers {code, out, err} when it has ended.
-  function runProgram(run, args, file, input, extra = {}) {
-    const bytes = new TextEncoder().encode(input || '');
+  // Runs the program with `args` on `file`, `input` its standard input and
+  // `keys` its screen and keys (none for a command). Answers {code, out,
+  // err} when it has ended; the instance is then the browser's to free.
+  function runProgram(args, file, input = '', keys = {}) {
+    const out = [];
+    const err = [];
+    const bytes = new TextEncoder().encode(input);
     let at = 0;
     return new Promise((resolve) => {
-      const tnv = Object.assign(fileBridge(run, file), extra);
-      TnveditProgram({
+      let over = false;
+      const end = (code, words) => {
+        if (over) return;
+        over = true;
+        if (words) err.push(words);
+        resolve({code, out: out.join('\n'), err: err.join('\n')});
+      };
+      const tnv = {
+        fileName: () => file.name,
+        fileBytes: () => file.bytes,
+        save: (saved) => saveFile(file, saved),
+        ended: (code, outLine, errLine) => {
+          if (outLine) out.push(outLine);
+          if (errLine) err.push(errLine);
+          end(code);
+        },
+        present: keys.present,
+        nextEvent: keys.nextEvent,
+      };
+      const program = {
         arguments: args,
-        print: (line) => run.out.push(line),
-        printErr: (line) => run.err.push(line),
+        print: (line) => out.push(line),
+        printErr: (line) => err.push(line),
         stdin: () => (at < bytes.length ? bytes[at++] : null),
         tnv,
         instantiateWasm(imports, receive) {
-          compiled = compiled || WebAssembly.compile(WASM);
-          compiled.then((module) => WebAssembly.instantiate(module, imports)
-            .then((instance) => receive(instance, module)))
-            .catch((error) => resolve({code: -1, out: '', err: String(error)}));
+          compiled.then((module) => WebAssembly.instantiate(module, imports))
+            .then((instance) => receive(instance))
+            .catch((error) => end(-1, String(error)));
           return {};
         },
-        onRuntimeInitialized() {
-          if (!session.glyphs) {
-            session.glyphs = Array.from({length: 256}, (_, code) =>
-              String.fromCodePoint(this._tnv_glyph(code)));
-          }
-        },
-        onExit: (code) => resolve({code, out: run.out.join('\n'), err: run.err.join('\n')}),
-      }).catch((error) => resolve({code: -1, out: '', err: String(error)}));
+        onRuntimeInitialized: () => chooseFont(program),
+        onExit: (code) => end(code),  // an end before the first wait (a usage error)
+        onAbort: (what) => end(-1, String(what)),
+      };
+      TnveditProgram(program).catch((error) => end(-1, String(error)));
     });
   }
 
   function setState(state) {
     session.state = state;
     document.body.dataset.state = state;
-    $('opening').hidden = state === 'editing';
-    $('commands').hidden = !session.file || state === 'editing';
-    $('again-line').hidden = state !== 'ended' && state !== 'error';
+    $('opening').hidden = state !== 'idle';
+    $('after').hidden = state !== 'ended' && state !== 'error';
+    $('edit-again').hidden = state !== 'ended';
+    $('commands').hidden = !session.file || state === 'editing' || state === 'idle';
+    fit();
   }
 
   function showReport(text) {
@@ -237,9 +218,21 @@
     $('report').hidden = !text;
   }
 
+  // The line over the dimmed last screen: what happened, what next.
+  function showAfter() {
+    if (!session.saved) setFileState('stopped: nothing was saved');
+    const words = session.fileWords;
+    $('after-words').textContent = `${words[0].toUpperCase()}${words.slice(1)}.`;
+    $('after-next').textContent = session.state === 'ended' ?
+      'Next: edit it again, start again, or open another file; below, the file as JSON and ' +
+      'its problems.' : 'Next: start again, or open another file.';
+  }
+
   async function startEditor(file) {
-    const run = {out: [], err: []};
-    Object.assign(session, {run, file, saved: null, events: [], waiting: null, blinkOn: true});
+    const run = {};
+    Object.assign(session, {run, file, saved: null, events: [], waiting: null, blinkOn: true,
+                            shown: null, cells: new Uint8Array(session.cells.length),
+                            cursor: {row: 0, column: 0, start: -1, end: -1}});
     showFile(file);
     showReport('');
     $('command-output').textContent = '';
@@ -254,23 +247,23 @@
         draw();
       },
       nextEvent: () => new Promise((resolve) => {
-        if (session.run === run && session.events.length) {
+        if (session.run !== run) return;  // a stale run waits for good: its instance is let go
+        session.shown = session.cells;
+        if (session.events.length) {
           resolve(session.events.shift());
-        } else if (session.run === run) {
+        } else {
           session.waiting = resolve;
-        }  // a stale run waits for good: its instance is dropped
+        }
       }),
     };
-    const result = await runProgram(run, ['--', file.name], file, '', keys);
+    const result = await runProgram(['--', file.name], file, '', keys);
     if (session.run !== run) return;
     session.waiting = null;
-    if (result.code === 0) {
-      setState('ended');
-    } else {
-      showReport([result.out, result.err].filter(Boolean).join('\n'));
-      setState('error');
-    }
+    if (result.code !== 0) showReport([result.out, result.err].filter(Boolean).join('\n'));
+    setState(result.code === 0 ? 'ended' : 'error');
+    showAfter();
     draw();
+    $(result.code === 0 ? 'edit-again' : 'again').focus();
   }
 
   // Gives the editor a key event or a paste.
@@ -285,19 +278,45 @@
     }
   }
 
-  // ---- Keys --------------------------------------------------------------------------
+  // ---- Keys and the copy of the screen --------------------------------------------------
 
   function isFormField(target) {
     return target !== touchKeys && target instanceof HTMLElement &&
         (target.matches('input, textarea, select, button') || target.isContentEditable);
   }
 
+  // Copies the 25 rows on the screen to the clipboard as text.
+  async function copyScreen() {
+    const text = TnvScreen.asText(shownCells());
+    let done = true;
+    try {
+      await navigator.clipboard.writeText(text);
+    } catch (error) {
+      const give = (event) => {
+        event.clipboardData.setData('text/plain', text);
+        event.preventDefault();
+      };
+      document.addEventListener('copy', give);
+      done = document.execCommand('copy');
+      document.removeEventListener('copy', give);
+    }
+    $('copy-note').textContent = done ? 'Screen copied.' : 'Not copied: select the text below.';
+  }
+
+  $('copy-screen').addEventListener('click', copyScreen);
+
   document.addEventListener('keydown', (event) => {
+    if (event.ctrlKey && event.shiftKey && event.code === 'KeyC') {
+      event.preventDefault();
+      copyScreen();
+      return;
+    }
     if (session.state !== 'editing' || isFormField(event.target)) return;
-    // The browser's and the system's own keys, and a touch keyboard's
-    // composing, which arrives as input instead.
+    // The browser's and the system's own keys, a touch keyboard's composing
+    // (which arrives as input instead), and Tab, which moves between the
+    // page's controls (the editor has no use for it).
     if (event.metaKey || event.isComposing || event.key === 'Unidentified' ||
-        event.key === 'Process') {
+        event.key === 'Process' || event.key === 'Tab') {
       return;
     }
     event.preventDefault();
@@ -311,7 +330,7 @@
     push({paste: event.clipboardData.getData('text/plain')});
   });
 
-  // A touch screen's keyboard types into the hidden field.
+  // A touch screen's keyboard types into the hidden field a tap focuses.
   touchKeys.addEventListener('beforeinput', (event) => {
     event.preventDefault();
     if (event.inputType === 'insertText' && event.data) push({paste: event.data});
@@ -320,8 +339,12 @@
     }
     if (event.inputType === 'deleteContentBackward') push({key: 'Backspace', code: 'Backspace'});
   });
-  canvas.addEventListener('pointerdown', (event) => {
-    if (event.pointerType === 'touch' && session.state === 'editing') touchKeys.focus();
+  // (on the tap's click, after the canvas took the focus, and still within
+  // the tap, as a device keyboard asks).
+  let tapped = false;
+  canvas.addEventListener('pointerdown', (event) => { tapped = event.pointerType === 'touch'; });
+  canvas.addEventListener('click', () => {
+    if (tapped && session.state === 'editing') touchKeys.focus();
   });
 
   window.addEventListener('beforeunload', (event) => {
@@ -332,6 +355,9 @@
 
   // ---- Opening -----------------------------------------------------------------------
 
+  for (const id of ['open-file', 'after-open']) {
+    $(id).addEventListener('click', () => $('pick').click());
+  }
   $('pick').addEventListener('change', async (event) => {
     const [blob] = event.target.files;
     event.target.value = '';
@@ -356,12 +382,17 @@
     startEditor({name: NEW_FILE_NAME, bytes: null, handle: null, modified: null, size: null});
   });
 
+  $('edit-again').addEventListener('click', () => startEditor(session.file));
+
   $('again').addEventListener('click', () => {
     session.run = null;
     session.file = null;
+    session.shown = null;
+    session.cells = new Uint8Array(session.cells.length);
     showFile(null);
     showReport('');
     setState('idle');
+    draw();
   });
 
   document.addEventListener('dragover', (event) => {
@@ -391,10 +422,7 @@
 
   // ---- The commands: the file as JSON, its problems, JSON in ---------------------------
 
-  async function command(args, input) {
-    const run = {out: [], err: []};
-    return runProgram(run, args, session.file, input);
-  }
+  const command = (args, input) => runProgram(args, session.file, input);
 
   function showOutput(result) {
     $('command-output').textContent = [result.out, result.err].filter(Boolean).join('\n');
@@ -413,6 +441,7 @@
     showOutput(result.code === 0 ? {out: 'No problems found.', err: ''} : result);
   });
 
+  $('load-json').addEventListener('click', () => $('load-pick').click());
   $('load-pick').addEventListener('change', async (event) => {
     const [blob] = event.target.files;
     event.target.value = '';
@@ -427,9 +456,7 @@
   $('load-apply').addEventListener('click', async () => {
     $('load-apply').hidden = true;
     const result = await command(['load', '--', session.file.name], session.loadInput);
-    if (result.code === 0 && session.saved) session.file.bytes = session.saved.slice();
     showOutput(result.code === 0 ? {out: 'Applied.', err: ''} : result);
-    showFile(session.file);
   });
 
   // ---- The automation face ---------------------------------------------------------------
@@ -443,13 +470,13 @@
     // The 80 x 25 cells, character then attribute byte, row by row.
     cells: () => session.cells.slice(),
     cursor: () => ({row: session.cursor.row, column: session.cursor.column,
-                    shape: cursorShape(session.cursor)}),
+                    shape: TnvScreen.cursorShape(session.cursor)}),
     saved: () => (session.saved ? session.saved.slice() : null),
     state: () => session.state,
   });
 
-  window.addEventListener('resize', fitScreen);
-  fitScreen();
+  window.addEventListener('resize', fit);
+  chooseFont();
   setState('idle');
   draw();
 })();
