@@ -127,6 +127,10 @@ struct ErrorDetail {
                               // place: the file that holds them
   bool cut_short = false;     // 5: copies of a save cut short that this run cannot use
                               // lie beside the file (system_words names them)
+  bool put_back = false;      // the file was written all the same: a save cut short
+                              // was undone (or that was tried) before the failure
+  bool in_place = false;      // the failed save rewrote the file in place (old_kept,
+                              // if any, is then the copy the next run puts back)
 };
 
 class DosFiles {
