@@ -131,9 +131,23 @@ std::string SaveFailureDetail(FileStep step, int number, int record,
   std::string lost =
       " The file on disk was left as it was before this run; the changes of this run were not "
       "saved.";
-  if (!detail.old_kept.empty()) {
+  if (!detail.old_kept.empty() && detail.in_place) {
+    // The copy holds more than the old contents: the next run reads it and puts them back.
+    lost = " The file may be damaged: its contents from before this run are kept in " +
+           detail.old_kept + ", and the next run that opens the file puts them back; leave "
+           "that copy where it is. The changes of this run were not saved.";
+  } else if (!detail.old_kept.empty()) {
     lost = " The file may be damaged: its contents from before this run are kept in " +
            detail.old_kept + "; copy them back over it. The changes of this run were not saved.";
+  }
+  if (detail.in_place && step == FileStep::kCreateAtSave) {
+    return file + " could not be saved: the copy of its contents that a save in place writes "
+                  "first could not be made: " +
+           cause + "." + lost + WriteAdvice(number, detail);
+  }
+  if (detail.in_place && step == FileStep::kCloseAtSave) {
+    return file + " could not be saved: its rewrite in place could not be finished: " + cause +
+           "." + lost + WriteAdvice(number, detail);
   }
   switch (step) {
     case FileStep::kCreateAtSave:
@@ -150,6 +164,16 @@ std::string SaveFailureDetail(FileStep step, int number, int record,
                     "the old one's place: " +
              cause + "." + lost + WriteAdvice(number, detail);
   }
+}
+
+// What a run that stops before its save did to the file: nothing, or only
+// the put-back of a save cut short.
+std::string NothingChanged(const platform::ErrorDetail& detail) {
+  if (detail.put_back) {
+    return " The file was written only to undo a save cut short (see the line about it); "
+           "nothing else was changed.";
+  }
+  return " Nothing was changed.";
 }
 
 // What to do when the file could not be opened for editing, by its cause.
@@ -192,11 +216,11 @@ std::string FailureDetail(FileStep step, int number, int record,
     case FileStep::kOpen:
       if (number == platform::kSharingViolation) {
         return file + " could not be opened: " + cause +
-               (DataFile.WaitedForHolder ? ", still after waiting for it" : "") +
-               ". Nothing was changed. Finish the other program first, then start again.";
+               (DataFile.WaitedForHolder ? ", still after waiting for it" : "") + "." +
+               NothingChanged(detail) + " Finish the other program first, then start again.";
       }
-      return file + " could not be opened for reading and writing: " + cause +
-             ". Nothing was changed." + OpenAdvice(number, detail);
+      return file + " could not be opened for reading and writing: " + cause + "." +
+             NothingChanged(detail) + OpenAdvice(number, detail);
     case FileStep::kOpenToRead:
       return file + " could not be opened for reading: " +
              (number == platform::kAccessDenied && detail.system_words.empty()
@@ -204,14 +228,14 @@ std::string FailureDetail(FileStep step, int number, int record,
                   : cause) +
              ". Nothing was changed.";
     case FileStep::kCreateAtLoad:
-      return file + " does not exist and could not be created: " + cause +
-             ". Nothing was changed." +
+      return file + " does not exist and could not be created: " + cause + "." +
+             NothingChanged(detail) +
              (number == platform::kDiskWriteError ? " Free some disk space, then start again."
                             : " Start the editor in a directory you may write to.");
     case FileStep::kCheckAtLoad:
       return file + " could not be edited: the new copy that the save writes beside it could "
                     "not be created: " +
-             cause + ". Nothing was changed." +
+             cause + "." + NothingChanged(detail) +
              (number == platform::kDiskWriteError ? " Free some disk space, then start again."
                             : " Make its directory writable, then start again.");
     case FileStep::kRead:
@@ -227,13 +251,13 @@ std::string FailureDetail(FileStep step, int number, int record,
       if (number == platform::kNotEnoughMemory) {
         return file + " could not be read: it has more than " +
                text::WithCommas(kMostBytesAfterRecords) + " bytes after its " + kRecordsWord +
-               " records, more than are read. Nothing was changed.";
+               " records, more than are read." + NothingChanged(detail);
       }
-      return file + " could not be read after its " + kRecordsWord + " records: " + cause +
-             ". Nothing was changed.";
+      return file + " could not be read after its " + kRecordsWord + " records: " + cause + "." +
+             NothingChanged(detail);
     case FileStep::kCloseAtLoad:
-      return file + " could not be closed after reading: " + cause +
-             ". Nothing was changed. Check the disk, then start the editor again.";
+      return file + " could not be closed after reading: " + cause + "." +
+             NothingChanged(detail) + " Check the disk, then start the editor again.";
     default:
       return SaveFailureDetail(step, number, record, detail);
   }

@@ -25,55 +25,22 @@
 #include "tests/e2e/pty_terminal.h"
 #include "tests/e2e/screens_and_files.h"
 #include "tests/support/fault_env.h"
+#include "tests/support/other_users.h"
 
 namespace {
 
 using e2e::ExitStatus;
 using faults::kDataFile;
 using faults::ScratchDir;
-
-constexpr unsigned kAlice = 4444;
-constexpr unsigned kBob = 4343;
-constexpr unsigned kCarol = 4545;
-constexpr unsigned kProj = 4242;
-const std::string kCopyName = ".TNV_DATA.DAT.Zq81mRt0Xw4c.old";
-
-// A user database: alice, bob and carol, each with a group of their own, and
-// the group proj with `members`.
-class Users {
- public:
-  explicit Users(const std::string& members) {
-    e2e::WriteFile(dir_ / "passwd",
-                   "root:x:0:0::/root:/bin/sh\n"
-                   "alice:x:4444:4444::/:/bin/sh\nbob:x:4343:4343::/:/bin/sh\n"
-                   "carol:x:4545:4545::/:/bin/sh\n");
-    e2e::WriteFile(dir_ / "group", "root:x:0:\nalice:x:4444:\nbob:x:4343:\ncarol:x:4545:\n"
-                                   "proj:x:4242:" + members + "\n");
-    std::filesystem::permissions(dir_.Path(), static_cast<std::filesystem::perms>(0755));
-  }
-
-  // Runs `binary args` in `dir` with this database, as root or as `uid` with
-  // its groups from it.
-  e2e::PlainRun Run(const ScratchDir& dir, std::optional<unsigned> uid, const std::string& binary,
-                    const std::vector<std::string>& args,
-                    const std::optional<std::string>& input = std::nullopt) const {
-    std::vector<std::string> all = {
-        "-m", "/bin/sh", "-c",
-        "mount --bind \"$1/passwd\" /etc/passwd && mount --bind \"$1/group\" /etc/group && "
-        "shift && exec \"$@\"",
-        "sh", dir_.Path().string()};
-    if (uid) {
-      all.insert(all.end(), {"setpriv", "--reuid=" + std::to_string(*uid),
-                             "--regid=" + std::to_string(*uid), "--init-groups"});
-    }
-    all.push_back(binary);
-    all.insert(all.end(), args.begin(), args.end());
-    return e2e::RunWithoutTerminal("/usr/bin/unshare", all, dir.Path().string(), input);
-  }
-
- private:
-  ScratchDir dir_;
-};
+using users::Has;
+using users::kAlice;
+using users::kBob;
+using users::kCarol;
+using users::kCopyName;
+using users::kProj;
+using users::PlantCopy;
+using users::TeamDirectory;
+using users::Users;
 
 // Every name in `dir` with its bytes, mode and owner: what a reader must leave as it was.
 std::map<std::string, std::string> Everything(const ScratchDir& dir) {
@@ -92,35 +59,6 @@ std::string DumpOf(const std::string& bytes) {
   ScratchDir dir;
   e2e::WriteFile(dir / kDataFile, bytes);
   return e2e::RunWithoutTerminal(TNVEDIT_BINARY, {"dump"}, dir.Path().string()).out;
-}
-
-// Lays a whole recovery copy `name` beside the data file in `dir`: the data
-// file's identity, `old_bytes` and `new_bytes`, made by `uid`:`gid`, mode 0400.
-void PlantCopy(const ScratchDir& dir, const std::string& name, const std::string& old_bytes,
-               const std::string& new_bytes, unsigned uid, unsigned gid) {
-  struct stat file {};
-  ASSERT_EQ(::stat((dir / kDataFile).c_str(), &file), 0);
-  platform::RecoveryCopy copy;
-  copy.file = {file.st_dev, file.st_ino};
-  copy.old_bytes = old_bytes;
-  copy.new_bytes = new_bytes;
-  e2e::WriteFile(dir / name, platform::RecoveryCopyBody(copy, platform::Sha256Hex) +
-                                 std::string(platform::kWholeMark));
-  ASSERT_EQ(::chown((dir / name).c_str(), uid, gid), 0);
-  std::filesystem::permissions(dir / name, static_cast<std::filesystem::perms>(0400));
-}
-
-// `dir` as a team's sticky directory all may write, its data file alice's,
-// of group proj, `mode`.
-void TeamDirectory(const ScratchDir& dir, const std::string& bytes, unsigned mode) {
-  std::filesystem::permissions(dir.Path(), static_cast<std::filesystem::perms>(01777));
-  e2e::WriteFile(dir / kDataFile, bytes);
-  ASSERT_EQ(::chown((dir / kDataFile).c_str(), kAlice, kProj), 0);
-  std::filesystem::permissions(dir / kDataFile, static_cast<std::filesystem::perms>(mode));
-}
-
-bool Has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
 }
 
 // bob's save in place (he may write alice's file through proj, not replace
@@ -178,9 +116,9 @@ TEST(CutShortSavesTest, ASaveInPlaceKilledHalfWayIsReadAroundThenPutBack) {
 }
 
 // bob's save killed mid-rewrite; alice's load puts the old contents back and
-// saves her change, but may not remove bob's copy in the sticky directory.
-// That copy no longer fits the file: root's check never puts it back, and
-// bob's next load removes it; alice's save survives both.
+// saves her change, but may not remove bob's copy in the sticky directory:
+// she empties it instead, so it tells of nothing. Root's check never puts it
+// back, and bob's next load removes it; alice's save survives both.
 TEST(CutShortSavesTest, AStaleCopyAfterAnotherUsersLaterSaveIsNeverPutBack) {
   if (::geteuid() != 0) GTEST_SKIP() << "other users need root";
   const Users users("alice,bob");
@@ -200,22 +138,21 @@ TEST(CutShortSavesTest, AStaleCopyAfterAnotherUsersLaterSaveIsNeverPutBack) {
   ASSERT_TRUE(alices.find("Alice") != std::string::npos);
   ASSERT_EQ(dir.Listing().size(), 2u) << "alice could remove bob's copy after all";
 
+  EXPECT_TRUE(Has(alice.err, "which was then emptied")) << alice.err;
   const e2e::PlainRun check = users.Run(dir, std::nullopt, TNVEDIT_BINARY, {"check"});
   EXPECT_LT(check.status.code, 2) << check.err;
-  EXPECT_TRUE(Has(check.err, "no longer fits the file")) << check.err;
   EXPECT_TRUE(e2e::ReadFile(dir / kDataFile) == alices) << "alice's save was undone";
   EXPECT_EQ(dir.Listing().size(), 2u) << "a reader removed a copy";
 
   const e2e::PlainRun bob = users.Run(dir, kBob, TNVEDIT_BINARY, {"load"}, "{}");
   EXPECT_EQ(bob.status, ExitStatus::Code(0)) << bob.err;
-  EXPECT_TRUE(Has(bob.err, "no longer fits the file")) << bob.err;
   EXPECT_TRUE(e2e::ReadFile(dir / kDataFile) == alices) << "alice's save was undone";
   EXPECT_EQ(dir.Listing(), std::vector<std::string>{kDataFile});
 }
 
 // Copies forged by users who may not write alice's file, each shaped so the
-// file is a mix of its two contents: root's runs never put them back; the
-// writers refuse with the file untouched, the readers refuse too. The last
+// file is a mix of its two contents: no run, root's included, puts them
+// back or stops for them; each names them once and leaves them be. The last
 // row is a member who may write: the same copy is put back.
 TEST(CutShortSavesTest, ForgedCopiesAreNeverPutBackByRoot) {
   if (::geteuid() != 0) GTEST_SKIP() << "other users need root";
@@ -263,19 +200,25 @@ TEST(CutShortSavesTest, ForgedCopiesAreNeverPutBackByRoot) {
         }
         continue;
       }
-      EXPECT_EQ(run.status, ExitStatus::Code(5)) << run.err;
-      EXPECT_EQ(run.out, "");
-      EXPECT_TRUE(e2e::ReadFile(dir / kDataFile) == now) << "the forged copy was put back";
-      EXPECT_TRUE(Has(run.err, kCopyName)) << run.err;
-      EXPECT_TRUE(Has(run.err, "not trusted")) << run.err;
+      EXPECT_LT(run.status.code, 2) << run.err;
+      if (load) {
+        EXPECT_TRUE(e2e::ReadFile(dir / kDataFile).substr(3 * 93) == now.substr(3 * 93))
+            << "the forged copy was put back";
+      } else {
+        EXPECT_TRUE(e2e::ReadFile(dir / kDataFile) == now);
+      }
+      EXPECT_TRUE(Has(run.err, kCopyName) && Has(run.err, "that a writer of the file made: "
+                                                          "ignored"))
+          << run.err;
       EXPECT_EQ(dir.Listing().size(), 2u);
     }
   }
 }
 
 // What lies by a recovery copy's name, found by the next writer: only a copy
-// that no live save holds and that is a regular file of one name is looked
-// at; a copy never finished is removed; another file's name is not one.
+// that no live save holds and that is a regular file is looked at (one with
+// a second name too, but never written through); a copy never finished is
+// removed; another file's name is not one.
 TEST(CutShortSavesTest, OnlyARegularUnheldCopyOfThisFileIsLookedAt) {
   if (::geteuid() != 0) GTEST_SKIP() << "copies of other users need root";
   enum class Fate { kPutBack, kRemoved, kLeft };
@@ -294,7 +237,8 @@ TEST(CutShortSavesTest, OnlyARegularUnheldCopyOfThisFileIsLookedAt) {
       {"held by a live save", kCopyName, true, true, false, false, Fate::kLeft, 32},
       {"never finished", kCopyName, false, false, false, false, Fate::kRemoved, 0},
       {"a symbolic link", kCopyName, true, false, true, false, Fate::kLeft, 0},
-      {"a second name of another file", kCopyName, true, false, false, true, Fate::kLeft, 0},
+      {"a copy with a second name: read, never written through", kCopyName, true, false, false,
+       true, Fate::kPutBack, 0},
       {"another file's", ".OTHER.DAT.Zq81mRt0Xw4c.old", true, false, false, false, Fate::kLeft, 0},
   };
   const std::string before = e2e::VariedDataFile(15);
@@ -333,6 +277,10 @@ TEST(CutShortSavesTest, OnlyARegularUnheldCopyOfThisFileIsLookedAt) {
                   std::filesystem::file_type::not_found,
               row.fate == Fate::kLeft);
     EXPECT_EQ(Has(run.err, "a save cut short was undone"), row.fate == Fate::kPutBack) << run.err;
+    if (row.hard_link) {
+      EXPECT_TRUE(e2e::ReadFile(dir / "elsewhere").find(before) != std::string::npos)
+          << "the copy's other name was written through";
+    }
   }
 }
 

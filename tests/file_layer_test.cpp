@@ -353,7 +353,7 @@ TEST(FileLayerRecoveryTest, EachRunMeetsTheCopiesBesideItsFileByTheirRules) {
   const std::string mix = new_bytes.substr(0, 40 * kRecordBytes) +
                           old_bytes.substr(40 * kRecordBytes);
   const std::string later = Records(kRecords, 10);  // saved since: no mix of the two
-  const platform::FileIdentity other_file{1, 2};
+  const platform::FileIdentity other_file{1, 2, 1};
   const std::string body = RecoveryBody(fakes::kFakeFileIdentity, old_bytes, new_bytes);
   const std::string copy = ".old.a";
   const std::string whole = ".whole.a." + fakes::FakeDigest(new_bytes);
@@ -364,8 +364,18 @@ TEST(FileLayerRecoveryTest, EachRunMeetsTheCopiesBesideItsFileByTheirRules) {
   unreadable.readable = false;
   Stance held;
   held.held = 3;
+  Stance planted_held = untrusted;
+  planted_held.held = 1000;
   Stance fixed;
   fixed.removable = false;
+  Stance stuck = fixed;
+  stuck.writable = false;
+  Stance linked = fixed;
+  linked.linked = true;
+  Stance linked_removable;
+  linked_removable.linked = true;
+  const platform::FileIdentity earlier_file{1, 1, 0};
+  const std::string long_copy = std::string(fakes::kFakeLongPrefix) + "a";
   Stance older;
   older.made = -1;
   struct Row {
@@ -392,14 +402,31 @@ TEST(FileLayerRecoveryTest, EachRunMeetsTheCopiesBesideItsFileByTheirRules) {
       {"unfinished: the file never touched", old_bytes,
        {{copy, RecoveryBody(fakes::kFakeFileIdentity, old_bytes, new_bytes, false), {}}}, 0,
        old_bytes, 0, old_bytes, {}},
-      {"damaged, of a maker who may not write the file", mix, {{copy, "whole\n", untrusted}}, 0,
-       mix, 0, mix, {}},
+      {"damaged, of a maker who may not write the file: ignored", mix,
+       {{copy, "whole\n", untrusted}}, 0, mix, 0, mix, {copy}},
       {"damaged, of a maker who may write it", mix, {{copy, "whole\n", {}}},
        platform::kAccessDenied, "", platform::kAccessDenied, mix, {copy}},
-      {"forged: its maker may not write the file", mix, {{copy, body, untrusted}},
-       platform::kAccessDenied, "", platform::kAccessDenied, mix, {copy}},
-      {"a copy this user may not read", mix, {{copy, body, unreadable}}, platform::kAccessDenied,
-       "", platform::kAccessDenied, mix, {copy}},
+      {"forged: its maker may not write the file, ignored", mix, {{copy, body, untrusted}}, 0,
+       mix, 0, mix, {copy}},
+      {"planted where this user may not read it: ignored", mix, {{copy, body, unreadable}}, 0,
+       mix, 0, mix, {copy}},
+      {"planted and held for ever: never waited for", mix, {{copy, body, planted_held}}, 0, mix,
+       0, mix, {copy}},
+      {"an earlier file on the same inode: stale", mix,
+       {{copy, RecoveryBody(earlier_file, old_bytes, new_bytes), {}}}, 0, mix, 0, mix, {}},
+      {"a put-back whose copy may not be removed: emptied", mix, {{copy, body, fixed}}, 0,
+       old_bytes, 0, old_bytes, {copy}},
+      {"a put-back whose copy may be neither removed nor emptied", mix, {{copy, body, stuck}}, 0,
+       old_bytes, platform::kAccessDenied, old_bytes, {copy}},
+      {"a copy with a second name: read, never written through", mix, {{copy, body, linked}}, 0,
+       old_bytes, platform::kAccessDenied, old_bytes, {copy}},
+      {"a copy with a second name, removed", mix, {{copy, body, linked_removable}}, 0, old_bytes,
+       0, old_bytes, {}},
+      {"a long name's copy of this file", mix, {{long_copy, body, {}}}, 0, old_bytes, 0,
+       old_bytes, {}},
+      {"a long name's copy of another file: left alone", mix,
+       {{long_copy, RecoveryBody(other_file, old_bytes, new_bytes), {}}}, 0, mix, 0, mix,
+       {long_copy}},
       {"several copies of a mix", mix, {{copy, body, {}}, {".old.b", body, {}}},
        platform::kAccessDenied, "", platform::kAccessDenied, mix, {copy, ".old.b"}},
       {"a whole new copy standing alone", std::nullopt, {{whole, new_bytes, {}}},

@@ -21,7 +21,7 @@ using platform::RecoveryOutcome;
 
 RecoveryCopy Sample() {
   RecoveryCopy copy;
-  copy.file = {2049, 131077};
+  copy.file = {2049, 131077, 1734500000123456789};
   copy.old_bytes = std::string("old\0bytes of the file", 21);
   copy.new_bytes = "new bytes, longer than the old ones";
   return copy;
@@ -139,7 +139,9 @@ TEST(RecoveryCopyTest, AMakerMayWriteOnlyByTheFilesRealRights) {
   }
 }
 
-TEST(RecoveryCopyTest, ACopyIsPutBackOnlyOntoAMixOfItsFileFromATrustedMaker) {
+// Only a writer's copy counts; of those, one of this very generation of the
+// file whose file is a mix is put back, the rest retired or waited for.
+TEST(RecoveryCopyTest, ACopyIsPutBackOnlyOntoAMixOfItsFileFromAWriter) {
   const RecoveryCopy copy = Sample();
   const std::string mix = copy.new_bytes.substr(0, 10) + copy.old_bytes.substr(10);
   const auto found = [&](bool trusted, CopyState state = CopyState::kWhole) {
@@ -154,47 +156,72 @@ TEST(RecoveryCopyTest, ACopyIsPutBackOnlyOntoAMixOfItsFileFromATrustedMaker) {
   };
   FoundCopy unreadable;
   unreadable.maker = "bob (uid 1002)";
+  unreadable.trusted = true;
+  FoundCopy unreadable_planted = unreadable;
+  unreadable_planted.trusted = false;
   FoundCopy held;
   held.held = true;
+  held.trusted = true;
+  FoundCopy held_planted = held;
+  held_planted.trusted = false;
+  FoundCopy long_named = found(true);
+  long_named.by_identity = true;
   struct Row {
     const char* name;
     platform::FileIdentity file;
     std::string bytes;
     std::vector<FoundCopy> copies;
+    bool reader;
     RecoveryOutcome outcome;
     std::vector<CopyFate> fates;
   };
-  const platform::FileIdentity other{2049, 99};
+  const platform::FileIdentity other{2049, 99, 5};
+  platform::FileIdentity later_born = copy.file;
+  later_born.birth += 1;
   const Row rows[] = {
-      {"no copy", copy.file, mix, {}, RecoveryOutcome::kClear, {}},
-      {"a trusted copy of a mix", copy.file, mix, {found(true)}, RecoveryOutcome::kPutBack,
-       {CopyFate::kPutBack}},
+      {"no copy", copy.file, mix, {}, false, RecoveryOutcome::kClear, {}},
+      {"a writer's copy of a mix", copy.file, mix, {found(true)}, false,
+       RecoveryOutcome::kPutBack, {CopyFate::kPutBack}},
       {"the whole new bytes are still the save's: rolled back", copy.file, copy.new_bytes,
-       {found(true)}, RecoveryOutcome::kPutBack, {CopyFate::kPutBack}},
-      {"the file untouched", copy.file, copy.old_bytes, {found(false)}, RecoveryOutcome::kClear,
-       {CopyFate::kSettled}},
-      {"saved since by another: stale", copy.file, "a later save", {found(true)},
-       RecoveryOutcome::kClear, {CopyFate::kRemove}},
-      {"another file's copy: stale", other, mix, {found(true)}, RecoveryOutcome::kClear,
-       {CopyFate::kRemove}},
-      {"unfinished", copy.file, copy.old_bytes, {found(true, CopyState::kUnfinished)},
-       RecoveryOutcome::kClear, {CopyFate::kRemove}},
-      {"untrusted", copy.file, mix, {found(false)}, RecoveryOutcome::kRefuse, {CopyFate::kLeave}},
-      {"damaged, from a maker who may write the file", copy.file, mix,
-       {found(true, CopyState::kDamaged)}, RecoveryOutcome::kRefuse, {CopyFate::kLeave}},
-      {"damaged, from one who may not: tells of nothing", copy.file, mix,
-       {found(false, CopyState::kDamaged)}, RecoveryOutcome::kClear, {CopyFate::kRemove}},
-      {"unreadable", copy.file, mix, {unreadable}, RecoveryOutcome::kRefuse, {CopyFate::kLeave}},
-      {"two that fit", copy.file, mix, {found(true), found(true)}, RecoveryOutcome::kRefuse,
-       {CopyFate::kLeave, CopyFate::kLeave}},
-      {"one held by a live save", copy.file, mix, {found(true), held}, RecoveryOutcome::kWait,
-       {CopyFate::kLeave, CopyFate::kLeave}},
+       {found(true)}, false, RecoveryOutcome::kPutBack, {CopyFate::kPutBack}},
+      {"the file untouched: settled", copy.file, copy.old_bytes, {found(true)}, false,
+       RecoveryOutcome::kClear, {CopyFate::kSettled}},
+      {"saved since by another: stale, yet of this file", copy.file, "a later save",
+       {found(true)}, false, RecoveryOutcome::kClear, {CopyFate::kSettled}},
+      {"another file's copy: stale", other, mix, {found(true)}, false, RecoveryOutcome::kClear,
+       {CopyFate::kRetire}},
+      {"a later file on the same inode: stale", later_born, mix, {found(true)}, false,
+       RecoveryOutcome::kClear, {CopyFate::kRetire}},
+      {"by identity, another file's: left alone", other, mix, {long_named}, false,
+       RecoveryOutcome::kClear, {CopyFate::kLeave}},
+      {"by identity, this file's", copy.file, mix, {long_named}, false, RecoveryOutcome::kPutBack,
+       {CopyFate::kPutBack}},
+      {"unfinished", copy.file, copy.old_bytes, {found(true, CopyState::kUnfinished)}, false,
+       RecoveryOutcome::kClear, {CopyFate::kRetire}},
+      {"no writer's: ignored", copy.file, mix, {found(false)}, false, RecoveryOutcome::kClear,
+       {CopyFate::kIgnore}},
+      {"damaged, a writer's", copy.file, mix, {found(true, CopyState::kDamaged)}, false,
+       RecoveryOutcome::kRefuse, {CopyFate::kLeave}},
+      {"damaged, no writer's: ignored", copy.file, mix, {found(false, CopyState::kDamaged)},
+       false, RecoveryOutcome::kClear, {CopyFate::kIgnore}},
+      {"a writer's, unreadable: the writer stops", copy.file, mix, {unreadable}, false,
+       RecoveryOutcome::kRefuse, {CopyFate::kLeave}},
+      {"a writer's, unreadable: the reader waits", copy.file, mix, {unreadable}, true,
+       RecoveryOutcome::kWait, {CopyFate::kLeave}},
+      {"unreadable, no writer's: ignored", copy.file, mix, {unreadable_planted}, true,
+       RecoveryOutcome::kClear, {CopyFate::kIgnore}},
+      {"two that fit", copy.file, mix, {found(true), found(true)}, false,
+       RecoveryOutcome::kRefuse, {CopyFate::kLeave, CopyFate::kLeave}},
+      {"one held by a live save", copy.file, mix, {found(true), held}, false,
+       RecoveryOutcome::kWait, {CopyFate::kLeave, CopyFate::kLeave}},
+      {"held, no writer's: never waited for", copy.file, mix, {held_planted}, true,
+       RecoveryOutcome::kClear, {CopyFate::kIgnore}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::vector<std::string> shown(row.copies.size(), "dir/copy");
-    const platform::RecoveryPlan plan =
-        platform::PlanRecovery(row.file, row.bytes, row.bytes.size(), row.copies, shown);
+    const platform::RecoveryPlan plan = platform::PlanRecovery(
+        row.file, row.bytes, row.bytes.size(), row.copies, shown, row.reader);
     EXPECT_EQ(plan.outcome, row.outcome);
     EXPECT_EQ(plan.fates, row.fates);
     if (row.outcome == RecoveryOutcome::kRefuse) {

@@ -82,12 +82,15 @@ int FileLayer::StartReplace(std::string_view name, OpenFile& file) {
     return host_->MakeKeptCopy(name, file.copy);
   }
   host_->RemoveAbandonedCopies(name);
+  if (held == 0) DiscardUnplacedCopies(name);
   bool rewrite_in_place = false;
   if (const int made = host_->MakeNewCopy(name, file.copy, rewrite_in_place)) return made;
   file.kind = Kind::kNewCopy;
   if (!rewrite_in_place) return 0;
   // Rewritten in place: the recovery copy made now, written at the close.
   file.kind = Kind::kInPlace;
+  host_->Detail().in_place = true;
+  if (const int too_large = RefuseTooLargeInPlace(name, 0)) return too_large;
   return host_->MakeRecoveryCopy(name, file.recovery);
 }
 
@@ -173,6 +176,10 @@ int FileLayer::CloseNewCopy(OpenFile& file) {
   const int placed = host_->PutInPlace(file.name, std::move(file.copy), file.records, refused);
   if (!refused) return placed;
   // Not ours to put a file in its place after all: rewritten in place.
+  host_->Detail().in_place = true;
+  if (const int too_large = RefuseTooLargeInPlace(file.name, file.records.size())) {
+    return too_large;
+  }
   if (const int made = host_->MakeRecoveryCopy(file.name, file.recovery)) return made;
   std::string old_bytes;
   if (const int written =
@@ -185,6 +192,11 @@ int FileLayer::CloseNewCopy(OpenFile& file) {
 int FileLayer::CloseInPlace(OpenFile& file) {
   // The recovery copy first, then the old bytes compared with what was loaded
   // once more, just before they are overwritten.
+  host_->Detail().in_place = true;
+  if (const int error = RefuseTooLargeInPlace(file.name, file.records.size())) {
+    host_->Remove(file.name, std::move(file.recovery));
+    return error;
+  }
   std::string old_bytes;
   if (const int written =
           host_->WriteRecoveryCopy(file.name, *file.recovery, file.records, old_bytes)) {
@@ -213,6 +225,18 @@ int FileLayer::RewriteInPlace(OpenFile& file, const std::string& old_bytes) {
   }
   host_->Detail() = failed;
   return error;
+}
+
+int FileLayer::RefuseTooLargeInPlace(std::string_view name, std::uint64_t records) {
+  std::uint64_t size = 0;
+  if (const int error = host_->HeldSize(name, size)) return error;
+  if (std::max(size, records) <= kMostInPlaceBytes) return 0;
+  host_->Detail().system_words =
+      "it has " + std::to_string(std::max(size, records)) + " bytes, more than a save that "
+      "rewrites it in place keeps a copy of (" + std::to_string(kMostInPlaceBytes) +
+      "); only a save that may replace it (its owner's, or any where its directory is not "
+      "sticky) can write a file that long; or cut what follows its records";
+  return kAccessDenied;
 }
 
 void FileLayer::Abandon(FileHandle handle) {

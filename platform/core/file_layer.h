@@ -22,8 +22,9 @@
 //     puts the copy in the file's place; where the file changed meanwhile,
 //     the copy goes and the records are kept apart as above.
 //   - Where a copy cannot carry what the file has, or this user may not put
-//     a file in its place, the file is rewritten in place, keeping its
-//     identity: a private recovery copy ".NAME.<random>.old" beside it first
+//     a file in its place, the file is rewritten in place (only a file of at
+//     most kMostInPlaceBytes; a longer one is refused with 5 before anything
+//     is written), keeping its identity: a private recovery copy ".NAME.<random>.old" beside it first
 //     takes the file's identity, its old contents and the records, flushed
 //     and marked whole (recovery_copy.h); the file is compared with what was
 //     loaded once more, rewritten, cut to length and flushed, and the copy
@@ -34,32 +35,41 @@
 // A save cut short is met by the next run, here once for every host
 // (file_layer_recovery.cpp, over the host's operations on the copies beside
 // the file; recovery_copy.h holds the copy's format and decides each case):
+//   - Only a writer's copy counts: one whose maker may write the file now by
+//     its real rights (a group, a setgid directory or a past membership is
+//     never enough) and that nobody who may not write the file may write.
+//     Anything else at a copy's name is never read, never put back, never
+//     waited for nor a reason to stop: one line names it. A writer's copy is
+//     read no further than its header where that tells of more than a file
+//     rewritten in place could have (kMostInPlaceBytes).
 //   - A recovery copy still beside the file tells of a save in place cut
 //     short: the file may be any mix of the copy's two contents. Its old
-//     contents go back only onto the file the copy names, only while the file
-//     is a mix of exactly those two (every byte the old or the new one at its
-//     offset, its size between theirs), and only from a copy that is trusted:
-//     made by the running user, or by one who may write the file now by its
-//     real rights (a group, a setgid directory or a past membership is never
-//     enough). A copy that names another file, or whose file is no such mix,
-//     is stale: never put back, removed by a writer where the directory lets
-//     it, with one line. A copy never marked whole is unfinished (the file
-//     was not touched): a writer removes it. One whose file is exactly its
-//     old contents is removed quietly.
+//     contents go back only onto the very generation of the file the copy
+//     names, and only while the file is a mix of exactly those two (every
+//     byte the old or the new one at its offset, its size between theirs).
+//     A copy of another file is stale; one of a name shared with other
+//     files (cut short) counts only where it names this file.
 //   - A writer (Hold, before anything is read) puts the old contents back on
-//     disk under its hold and removes the copy, with one line; a reader
-//     writes nothing: it reads the old contents from the copy and says that
-//     the next save puts them back. A copy that may tell of a mix but cannot
-//     be used (not readable, not trusted, damaged, or one of several) stops
-//     both with 5, the file untouched, the copies and their makers named.
+//     disk under its hold, then retires every copy it put back, or found
+//     settled, stale or unfinished: removed, or where it may not be, emptied
+//     in place (never through a second name). A copy of this very file it
+//     can do neither to stops it with 5: a later save could be taken for a
+//     mix and undone. A reader writes nothing: it reads the old contents
+//     from the copy and says that the next save puts them back. A writer's
+//     copy that may tell of a mix but cannot be used (damaged, one of
+//     several, or unreadable) stops a writer with 5, the file untouched, the
+//     copies and their makers named; a reader waits for an unreadable one.
 //   - A copy a live save (or another run's put-back) holds is waited for, a
 //     bounded while, then 32; a reader whose file or copies changed while it
 //     read looks again.
 //   - A whole new copy standing where the file is missing is a finished save:
 //     a writer puts the newest one whose bytes still have the digest its name
 //     carries, and whose maker could have put it there, in the file's place,
-//     with one line; a reader that meets the file missing while a save is
-//     under way beside it waits for it.
+//     with one line; others are left and named. Beside an existing file a
+//     whole copy is a replace that never finished: the next save discards it
+//     where its maker may write the file, and leaves and names it otherwise.
+//     A reader that meets the file missing while a save is under way beside
+//     it waits for it.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +91,9 @@ namespace platform {
 // and the most a load reads after them (16 MiB), and one more to tell that
 // there are more.
 inline constexpr std::uint64_t kMostReadBytes = 93 * 93 + 16 * 1024 * 1024 + 1;
+// The largest file a save rewrites in place: the most a run reads, so that
+// its recovery copy is one any later run reads back.
+inline constexpr std::uint64_t kMostInPlaceBytes = kMostReadBytes - 1;
 
 // Calls `attempt(last_try)` until it answers other than kLookAgain, pausing
 // between tries, for at most a few seconds (the last try with `last_try`
@@ -106,7 +119,11 @@ class FileLayer : public DosFiles {
   int WriteBytes(FileHandle handle, const std::uint8_t* bytes, std::size_t count) override;
   int Close(FileHandle handle) override;
   void Abandon(FileHandle handle) override;
-  ErrorDetail ExtendedError() const override { return host_->Detail(); }
+  ErrorDetail ExtendedError() const override {
+    ErrorDetail detail = host_->Detail();
+    detail.put_back = detail.put_back || put_back_;
+    return detail;
+  }
 
  private:
   enum class Kind { kReading, kHeldReading, kNewCopy, kInPlace, kKept };
@@ -155,6 +172,14 @@ class FileLayer : public DosFiles {
   // Opens, locks and reads the recovery copies beside the file held for
   // `name`, with what recovery_copy.h asks of each. 0 or the DOS error.
   int LookAtCopies(std::string_view name, bool reader, FoundCopies& copies);
+  // Reads a writer's taken copy into `found`: its header first, the rest only
+  // where the header tells of sizes a file could have.
+  void ReadFoundCopy(HeldFiles::Copy& copy, FoundCopy& found);
+  // Removes a found copy, or where it may not, empties it in place.
+  Retired Retire(std::string_view name, HeldFiles::CopyPtr copy);
+  // Retires the copies `plan` settled, put back or found stale, with the
+  // lines for them: 0, or 5 where one of this very file stays as it was.
+  int RetireCopies(std::string_view name, const RecoveryPlan& plan, FoundCopies& copies);
   // One look of a writer at the copies beside the file it now holds: puts
   // the old contents back from the one it may, removes the unfinished and
   // the stale. 0, kLookAgain while another run holds a copy, or the DOS
@@ -163,11 +188,21 @@ class FileLayer : public DosFiles {
   // Where the file held for `name` is missing: puts the newest whole copy a
   // trusted maker left beside it in its place (`placed`). 0 or the DOS error.
   int RollForward(std::string_view name, bool& placed);
+  // Takes the whole copy `copy_name` where no live save holds it and its
+  // bytes still have the digest its name carries (else none).
+  HeldFiles::CopyPtr TakeWholeCopy(std::string_view name, const CopyName& copy_name);
+  // Where the file held for `name` is there: discards the whole copies beside
+  // it (replaces that never finished) whose makers may write it, with a
+  // line; names the others, left where they are.
+  void DiscardUnplacedCopies(std::string_view name);
   // One look of a reader at `name` (see OpenExisting): its first bytes (at
   // most `most`) and size, read around a save cut short beside it in memory.
   // 0, kLookAgain, or the DOS error (2 where there is no file).
   int ReadAround(std::string_view name, std::uint64_t most, bool last_try, std::string& bytes,
                  std::uint64_t& size);
+  // A reader's answer where `plan` waits: kLookAgain, or after the last try
+  // the refusal or 32.
+  int ReaderWaits(const RecoveryPlan& plan, bool last_try);
   // Sets the detail for copies of a save cut short that cannot be used
   // (`plan` refuses them): 5.
   int RefuseCutShort(const RecoveryPlan& plan);
@@ -179,6 +214,9 @@ class FileLayer : public DosFiles {
   // Rewrites the held file with the records; on failure puts the old
   // contents back. 0 or the DOS error.
   int RewriteInPlace(OpenFile& file, const std::string& old_bytes);
+  // 5 with words where the held file (or `records` bytes) is longer than a
+  // save in place may rewrite, before anything is written; else 0.
+  int RefuseTooLargeInPlace(std::string_view name, std::uint64_t records);
   FileHandle Register(OpenFile file);
   // Clears the last failure's detail.
   void Clear() { host_->Detail() = {}; }
@@ -187,6 +225,7 @@ class FileLayer : public DosFiles {
   std::map<FileHandle, OpenFile> open_;  // by handle
   std::set<std::string> held_;           // the names held for editing
   FileHandle next_handle_ = 5;
+  bool put_back_ = false;  // a put-back wrote a file this run (or tried to)
 };
 
 }  // namespace platform

@@ -35,12 +35,15 @@ struct CopyName {
   std::string name;    // in the file's directory
   std::string shown;   // as messages name it
   std::string digest;  // a whole copy's: the digest its name carries
+  // Its name may be another file's too (the file's own name is too long for
+  // its helpers' names to carry it whole): it counts only by its header.
+  bool by_identity = false;
 };
 
 // What HeldFiles::OpenCopy found by a copy's name.
 enum class CopyOpen {
   kTaken,       // open and locked, for as long as the copy lives
-  kGone,        // nothing there any more, or not a copy (no regular file, or a second name)
+  kGone,        // nothing there any more, or not a copy (no regular file, or left empty)
   kHeld,        // a live save, or another run's put-back, holds it
   kUnreadable,  // a finished copy this user may not read (the copy knows only its maker)
 };
@@ -49,7 +52,8 @@ enum class CopyOpen {
 struct CopyMaker {
   std::string words;       // who, as lines name them
   bool trusted = false;    // this user, or one who may write the file (a whole copy:
-                           // its directory) now by its real rights
+                           // its directory) now by its real rights; and none who may
+                           // not may write the copy
   std::int64_t made = 0;   // when it was last written, in the host's ticks: newer is larger
 };
 
@@ -162,7 +166,8 @@ class HeldFiles {
   virtual std::vector<CopyName> ListCopies(std::string_view name, CopyKind kind) = 0;
   // Opens and locks the copy `copy_name` beside the file held for `name`
   // (`reader`: a reader's lock, which only keeps writers out), see CopyOpen;
-  // `copy` is set for kTaken and kUnreadable. The DOS error of a failure to look.
+  // `copy` is set for all but kGone (held or unreadable: to ask MakerOf
+  // only). The DOS error of a failure to look.
   virtual int OpenCopy(std::string_view name, const CopyName& copy_name, bool reader,
                        CopyOpen& found, CopyPtr& copy) = 0;
   // The bytes of a taken copy from its start (at most `most`) and its size.
@@ -173,6 +178,11 @@ class HeldFiles {
   // Removes a found copy where the directory lets this user, flushing the
   // directory: whether it is gone.
   virtual bool RemoveCopy(std::string_view name, CopyPtr copy) = 0;
+  // Empties a taken copy in place, flushed, where this user may write it and
+  // it has no other name (a copy is never written through a second name):
+  // whether it is empty now. A host whose saves leave no recovery copies
+  // need not.
+  virtual bool MakeCopyCold(std::string_view, Copy&) { return false; }
   // Gives the whole copy `copy` the held file's name while that is free
   // (`placed`; not where another run was first). 0 or the DOS error.
   virtual int PlaceWholeCopy(std::string_view name, Copy& copy, bool& placed) = 0;

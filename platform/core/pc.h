@@ -130,6 +130,10 @@ struct ErrorDetail {
   std::string records_kept_words = {};  // where records_kept went, in the host's words,
                                         // where not "saved in the new file NAME" (a
                                         // page's download)
+  bool put_back = false;      // the file was written all the same: a save cut short
+                              // was undone (or that was tried) before the failure
+  bool in_place = false;      // the failed save rewrote the file in place (old_kept,
+                              // if any, is then the copy the next run puts back)
 };
 
 class DosFiles {

@@ -7,7 +7,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view kFirstLine = "tnvedit recovery copy 1\n";
+constexpr std::string_view kFirstLine = "tnvedit recovery copy 2\n";
 constexpr std::size_t kDigestChars = 64;
 constexpr std::string_view kWholeSuffix = ".whole";
 
@@ -73,6 +73,7 @@ std::string RecoveryCopyBody(const RecoveryCopy& copy, Digester digest) {
   std::string body(kFirstLine);
   body += "device " + std::to_string(copy.file.device) + "\n";
   body += "inode " + std::to_string(copy.file.inode) + "\n";
+  body += "birth " + std::to_string(copy.file.birth) + "\n";
   body += "old " + std::to_string(copy.old_bytes.size()) + " " + digest(copy.old_bytes) + "\n";
   body += "new " + std::to_string(copy.new_bytes.size()) + " " + digest(copy.new_bytes) + "\n";
   body += "\n";
@@ -81,27 +82,39 @@ std::string RecoveryCopyBody(const RecoveryCopy& copy, Digester digest) {
   return body;
 }
 
-CopyState ParseRecoveryCopy(std::string_view bytes, Digester digest, RecoveryCopy& copy) {
-  if (!bytes.ends_with(kWholeMark)) return CopyState::kUnfinished;
-  std::string_view rest = bytes.substr(0, bytes.size() - kWholeMark.size());
-  RecoveryCopy found;
-  std::uint64_t old_size = 0;
-  std::uint64_t new_size = 0;
-  std::string old_digest;
-  std::string new_digest;
-  if (!rest.starts_with(kFirstLine)) return CopyState::kDamaged;
+bool ParseRecoveryHeader(std::string_view bytes, RecoveryHeader& header) {
+  std::string_view rest = bytes.substr(0, std::min(bytes.size(), kMostHeaderBytes));
+  RecoveryHeader found;
+  if (!rest.starts_with(kFirstLine)) return false;
   rest.remove_prefix(kFirstLine.size());
   if (!TakeNumber(rest, "device", found.file.device) || !TakeChar(rest, '\n') ||
       !TakeNumber(rest, "inode", found.file.inode) || !TakeChar(rest, '\n') ||
-      !TakeContents(rest, "old", old_size, old_digest) ||
-      !TakeContents(rest, "new", new_size, new_digest) || !TakeChar(rest, '\n')) {
+      !TakeNumber(rest, "birth", found.file.birth) || !TakeChar(rest, '\n') ||
+      !TakeContents(rest, "old", found.old_size, found.old_digest) ||
+      !TakeContents(rest, "new", found.new_size, found.new_digest) || !TakeChar(rest, '\n')) {
+    return false;
+  }
+  found.length = std::min(bytes.size(), kMostHeaderBytes) - rest.size();
+  header = std::move(found);
+  return true;
+}
+
+CopyState ParseRecoveryCopy(std::string_view bytes, Digester digest, RecoveryCopy& copy) {
+  if (!bytes.ends_with(kWholeMark)) return CopyState::kUnfinished;
+  const std::string_view body = bytes.substr(0, bytes.size() - kWholeMark.size());
+  RecoveryHeader header;
+  if (!ParseRecoveryHeader(body, header)) return CopyState::kDamaged;
+  const std::string_view rest = body.substr(header.length);
+  if (header.old_size > rest.size() || header.new_size != rest.size() - header.old_size) {
     return CopyState::kDamaged;
   }
-  if (old_size > rest.size() || new_size != rest.size() - old_size) return CopyState::kDamaged;
   // Both sizes now fit in `rest`, and so in a size_t on any host.
-  found.old_bytes = std::string(rest.substr(0, static_cast<std::size_t>(old_size)));
-  found.new_bytes = std::string(rest.substr(static_cast<std::size_t>(old_size)));
-  if (digest(found.old_bytes) != old_digest || digest(found.new_bytes) != new_digest) {
+  RecoveryCopy found;
+  found.file = header.file;
+  found.old_bytes = std::string(rest.substr(0, static_cast<std::size_t>(header.old_size)));
+  found.new_bytes = std::string(rest.substr(static_cast<std::size_t>(header.old_size)));
+  if (digest(found.old_bytes) != header.old_digest ||
+      digest(found.new_bytes) != header.new_digest) {
     return CopyState::kDamaged;
   }
   copy = std::move(found);
@@ -152,72 +165,92 @@ bool AclGrantsWrite(const std::vector<AclEntry>& acl, std::uint32_t owner, std::
   return false;
 }
 
+namespace {
+
+// Where the copy `found` (a writer's, read whole) leaves the file: its fate,
+// and whether it is stale or may tell of a mix (`live`).
+CopyFate FateOfWhole(const FileIdentity& file, std::string_view bytes, std::uint64_t size,
+                     const FoundCopy& found, bool& stale, bool& live) {
+  const RecoveryCopy& copy = found.copy;
+  stale = false;
+  live = false;
+  if (copy.file != file) {
+    // Another generation of the file, or another file: never this one's again.
+    stale = !found.by_identity;
+    return found.by_identity ? CopyFate::kLeave : CopyFate::kRetire;
+  }
+  if (!IsMixOf(bytes, size, copy.old_bytes, copy.new_bytes)) {
+    stale = true;
+    return CopyFate::kSettled;
+  }
+  if (size == copy.old_bytes.size() && bytes == copy.old_bytes) {
+    return CopyFate::kSettled;  // nothing of the save reached the file
+  }
+  live = true;
+  return CopyFate::kLeave;
+}
+
+// The words of a refusal for the copies `unusable` (with why each).
+std::string RefusalWords(const std::vector<std::string>& unusable, bool some_unreadable) {
+  const bool several = unusable.size() > 1;
+  std::string words = (several ? "copies of saves cut short lie beside it that this run cannot "
+                                 "use: "
+                               : "a copy of a save cut short lies beside it that this run cannot "
+                                 "use: ") +
+                      Listed(unusable) + "; the file may be a mix of two saves.";
+  if (some_unreadable) {
+    words += " Who may read the copy (its maker, or root) can put it back by running "
+             "\"tnvedit load\" on the file.";
+  }
+  return words + " Once the file is known to be right, remove " + (several ? "them" : "it");
+}
+
+}  // namespace
+
 RecoveryPlan PlanRecovery(const FileIdentity& file, std::string_view bytes, std::uint64_t size,
                           const std::vector<FoundCopy>& copies,
-                          const std::vector<std::string>& shown) {
+                          const std::vector<std::string>& shown, bool reader) {
   RecoveryPlan plan;
   plan.fates.assign(copies.size(), CopyFate::kLeave);
   std::vector<std::size_t> live;       // copies that may tell of a mix of this file
   std::vector<std::string> unusable;   // ... that this run cannot use, with why
+  bool wait = false;
+  bool some_unreadable = false;
   for (std::size_t i = 0; i < copies.size(); ++i) {
     const FoundCopy& found = copies[i];
-    if (found.held) {
-      plan.outcome = RecoveryOutcome::kWait;
-      continue;
-    }
-    if (!found.readable) {
-      unusable.push_back(shown[i] + " (which this user may not read; made by " + found.maker + ")");
-      continue;
-    }
-    if (found.state == CopyState::kUnfinished) {
-      plan.fates[i] = CopyFate::kRemove;
-      continue;
-    }
-    if (found.state == CopyState::kDamaged) {
-      // Only a maker who may write the file could have left a copy whose
-      // file is mixed: another's damaged copy tells of nothing.
-      if (!found.trusted) {
-        plan.fates[i] = CopyFate::kRemove;
-        plan.stale.push_back(shown[i]);
-        continue;
-      }
-      unusable.push_back(shown[i] + " (damaged; made by " + found.maker + ")");
-      continue;
-    }
-    const RecoveryCopy& copy = found.copy;
-    if (copy.file != file || !IsMixOf(bytes, size, copy.old_bytes, copy.new_bytes)) {
-      plan.fates[i] = CopyFate::kRemove;
-      plan.stale.push_back(shown[i]);
-      continue;
-    }
-    if (size == copy.old_bytes.size() && bytes == copy.old_bytes) {
-      plan.fates[i] = CopyFate::kSettled;  // nothing of the save reached the file
-      continue;
-    }
     if (!found.trusted) {
-      unusable.push_back(shown[i] + " (made by " + found.maker +
-                         ", who may not write the file, so it is not trusted)");
-      continue;
+      plan.fates[i] = CopyFate::kIgnore;
+      if (!found.by_identity) plan.ignored.push_back(shown[i] + " (made by " + found.maker + ")");
+    } else if (found.held) {
+      wait = true;
+    } else if (!found.readable) {
+      // A writer's journal this run cannot read: a reader waits for it to go.
+      unusable.push_back(shown[i] + " (which this user may not read; made by " + found.maker +
+                         ")");
+      some_unreadable = true;
+      wait = wait || reader;
+    } else if (found.state == CopyState::kUnfinished) {
+      plan.fates[i] = CopyFate::kRetire;
+    } else if (found.state == CopyState::kDamaged) {
+      unusable.push_back(shown[i] + " (damaged; made by " + found.maker + ")");
+    } else {
+      bool stale = false;
+      bool fits = false;
+      plan.fates[i] = FateOfWhole(file, bytes, size, found, stale, fits);
+      if (stale) plan.stale.push_back(shown[i]);
+      if (fits) live.push_back(i);
     }
-    live.push_back(i);
   }
-  if (plan.outcome == RecoveryOutcome::kWait) return plan;
   if (!unusable.empty() || live.size() > 1) {
     for (const std::size_t i : live) {
       unusable.push_back(shown[i] + " (made by " + copies[i].maker + ")");
     }
+    plan.words = RefusalWords(unusable, some_unreadable);
     plan.outcome = RecoveryOutcome::kRefuse;
-    plan.words = (unusable.size() > 1 ? "copies of saves cut short lie beside it that this run "
-                                        "cannot put back: "
-                                      : "a copy of a save cut short lies beside it that this run "
-                                        "cannot put back: ") +
-                 Listed(unusable) +
-                 "; the file may be a mix of two saves. Its maker or root can put a copy back "
-                 "by running \"tnvedit load\" (or the editor) on the file; or remove the copies "
-                 "once the file is known to be right";
-    return plan;
   }
-  if (live.size() == 1) {
+  if (wait) {
+    plan.outcome = RecoveryOutcome::kWait;
+  } else if (plan.outcome != RecoveryOutcome::kRefuse && live.size() == 1) {
     plan.outcome = RecoveryOutcome::kPutBack;
     plan.index = live[0];
     plan.fates[live[0]] = CopyFate::kPutBack;
@@ -230,12 +263,13 @@ std::string ReadAroundWords(const std::string& file, const std::string& copy) {
          "from before it, kept in " + copy + "; the next save (or a load) puts them back";
 }
 
-std::string PutBackWords(const std::string& file, const std::string& copy, bool removed) {
+std::string PutBackWords(const std::string& file, const std::string& copy, Retired retired) {
   return "tnvedit: " + file + ": a save cut short was undone: the contents from before it were "
          "put back from " + copy +
-         (removed ? ", which was then removed"
-                  : ", which this user may not remove (it no longer fits the file: it is never "
-                    "put back again)");
+         (retired == Retired::kRemoved    ? ", which was then removed"
+          : retired == Retired::kMadeCold ? ", which was then emptied (this user may not remove "
+                                            "it; it tells of nothing now)"
+                                          : "");
 }
 
 std::string StaleWords(const std::string& file, const std::vector<std::string>& copies,
@@ -243,8 +277,16 @@ std::string StaleWords(const std::string& file, const std::vector<std::string>& 
   return "tnvedit: " + file + ": " + Listed(copies) +
          (copies.size() > 1 ? " are copies" : " is a copy") +
          " of a save cut short that no longer fits the file (it was saved since, or the copy "
-         "is another file's): never put back" +
+         "is of an earlier file by its name): never put back" +
          (removed ? ", removed" : "");
+}
+
+std::string IgnoredWords(const std::string& file, const std::vector<std::string>& copies) {
+  return "tnvedit: " + file + ": " + Listed(copies) +
+         (copies.size() > 1 ? " lie by the names of copies of saves cut short, but are no "
+                              "copies that a writer of the file made: ignored"
+                            : " lies by the name of a copy of a save cut short, but is no copy "
+                              "that a writer of the file made: ignored");
 }
 
 std::string WholeCopyName(std::string_view stem, std::string_view random,

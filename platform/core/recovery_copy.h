@@ -2,8 +2,9 @@
 // rules for what a later run does with one, the same on every host.
 //
 // Before such a save touches the file it writes, beside it, a copy that names
-// the file (its identity on the host: device and inode, or volume and file
-// ID), and holds both the bytes the file had and the bytes the save writes,
+// the file (its identity on the host: device, inode and birth time, or volume,
+// file ID and creation time: one generation of the file, never another file
+// that takes its inode later), and holds both the bytes the file had and the bytes the save writes,
 // each with its SHA-256 digest; a mark "whole" is written last, after the rest
 // is flushed. The file is rewritten only once that mark is flushed; the copy
 // is removed once the rewrite is flushed. A copy that is still there therefore
@@ -27,10 +28,11 @@ using Digester = std::string (*)(std::string_view bytes);
 // `count` bytes as lower-case hex, two digits each: how a host writes its digest.
 std::string LowerHex(const unsigned char* bytes, std::size_t count);
 
-// What names one file on its file system.
+// What names one file on its file system, for as long as it lives.
 struct FileIdentity {
   std::uint64_t device = 0;  // device number, or the volume's serial number
   std::uint64_t inode = 0;   // inode number, or the file ID
+  std::uint64_t birth = 0;   // when it was made (a host's ticks), 0 where the system keeps none
   bool operator==(const FileIdentity&) const = default;
 };
 
@@ -47,6 +49,22 @@ inline constexpr std::string_view kWholeMark = "whole\n";
 // The bytes of `copy` before its mark: a header (identity, sizes, digests),
 // then the old bytes, then the new. The mark follows once these are flushed.
 std::string RecoveryCopyBody(const RecoveryCopy& copy, Digester digest);
+
+// The most bytes of a copy's header (identity, sizes, digests, blank line).
+inline constexpr std::size_t kMostHeaderBytes = 512;
+
+// What a copy's header says: the file it names and the sizes of its two contents.
+struct RecoveryHeader {
+  FileIdentity file;
+  std::uint64_t old_size = 0;
+  std::uint64_t new_size = 0;
+  std::string old_digest;
+  std::string new_digest;
+  std::size_t length = 0;  // of the header itself: the old bytes start there
+};
+// Reads the header at the front of `bytes` (a copy's first bytes). False
+// where they hold no header this program writes.
+bool ParseRecoveryHeader(std::string_view bytes, RecoveryHeader& header);
 
 // What the bytes of a file found by a recovery copy's name are.
 enum class CopyState {
@@ -90,44 +108,60 @@ struct FoundCopy {
   bool readable = false;  // its bytes were read (when not held)
   CopyState state = CopyState::kUnfinished;
   RecoveryCopy copy;      // when kWhole
-  bool trusted = false;   // made by this user, or by one who may write the file now
+  // A writer's copy: made by this user or by one who may write the file now,
+  // and writable by none who may not. Nothing else at a copy's name counts.
+  bool trusted = false;
+  // Its name may be another file's (the file's own name too long to carry
+  // it): it counts only where its header names this file.
+  bool by_identity = false;
   std::string maker;      // who made it, as the lines name them
 };
 
 // What a run does with each copy, and as a whole.
 enum class CopyFate {
-  kLeave,     // not this run's to touch (held, or one of several)
-  kRemove,    // unfinished, or stale: removed by a writer where it may
-  kSettled,   // whole, this file's and the file is exactly its old bytes: removed quietly
-  kPutBack,   // the old bytes go back (in memory for a reader)
+  kLeave,     // not this run's to touch (held, unusable, or maybe another file's)
+  kIgnore,    // not a writer's copy: never read, never touched, named once
+  kRetire,    // unfinished, or of another file: retired by a writer where it may
+  kSettled,   // of this very file, nothing of it to put back: a writer must retire it
+  kPutBack,   // the old bytes go back (in memory for a reader), then as kSettled
 };
 enum class RecoveryOutcome {
-  kClear,    // nothing stands in the way: read the file as it is (after the removals)
+  kClear,    // nothing stands in the way: read the file as it is (after the retirements)
   kPutBack,  // put back the copy at `index`, then read
-  kWait,     // a copy is held by a live save or a put-back: wait and look again
+  kWait,     // a writer's copy is held, or (for a reader) unreadable: wait and look again
   kRefuse,   // a copy that may have been cut short cannot be used: stop, file untouched
 };
 struct RecoveryPlan {
   RecoveryOutcome outcome = RecoveryOutcome::kClear;
   std::vector<CopyFate> fates;  // one for each copy, in the order given
   std::size_t index = 0;        // kPutBack: which copy
-  std::string words;            // kRefuse: why, naming the copies (by `shown` names)
-  std::vector<std::string> stale;  // the names of stale copies, for the line that says so
+  std::string words;            // kRefuse (and kWait, should it last): why, naming the copies
+  std::vector<std::string> stale;    // the names of stale copies, for the line that says so
+  std::vector<std::string> ignored;  // copies that are no writer's, with their makers
 };
 // Decides what to do with `copies` found beside the file `file` whose bytes
-// (its first bytes, see IsMixOf) and size are `bytes` and `size`. `shown`
-// gives each copy's name as messages show it.
+// (its first bytes, see IsMixOf) and size are `bytes` and `size`, for a
+// `reader` or a writer. `shown` gives each copy's name as messages show it.
 RecoveryPlan PlanRecovery(const FileIdentity& file, std::string_view bytes, std::uint64_t size,
                           const std::vector<FoundCopy>& copies,
-                          const std::vector<std::string>& shown);
+                          const std::vector<std::string>& shown, bool reader);
+
+// What became of a copy a writer retires.
+enum class Retired {
+  kRemoved,   // its name is gone
+  kMadeCold,  // emptied in place, as a journal is made cold: it tells of nothing now
+  kKept,      // neither: it lies there as it was
+};
 
 // The line a reader gives for a cut-short save it read around.
 std::string ReadAroundWords(const std::string& file, const std::string& copy);
-// The line a writer gives for a cut-short save it undid; `removed`: the copy too.
-std::string PutBackWords(const std::string& file, const std::string& copy, bool removed);
+// The line a writer gives for a cut-short save it undid, and what became of the copy.
+std::string PutBackWords(const std::string& file, const std::string& copy, Retired retired);
 // The line for stale copies left by saves of other contents.
 std::string StaleWords(const std::string& file, const std::vector<std::string>& copies,
                        bool removed);
+// The line for files at copies' names that no writer of the file made.
+std::string IgnoredWords(const std::string& file, const std::vector<std::string>& copies);
 
 }  // namespace platform
 

@@ -1,5 +1,7 @@
 #include "platform/core/termination.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <utility>
 
@@ -14,7 +16,12 @@ std::vector<std::string>& Notes() {
 
 }  // namespace
 
-void NoteOnExit(std::string line) { Notes().push_back(std::move(line)); }
+void NoteOnExit(std::string line) {
+  // A line said once is enough, however many looks of a run meet its cause.
+  if (std::find(Notes().begin(), Notes().end(), line) == Notes().end()) {
+    Notes().push_back(std::move(line));
+  }
+}
 
 const std::vector<std::string>& ExitNotes() { return Notes(); }
 

@@ -27,19 +27,25 @@
 // as loaded or what went in is not the copy; where there was no file, it
 // takes the name only while it is free (RENAME_NOREPLACE, or link then unlink).
 //
-// The recovery copy of a rewrite in place is mode 0400 once whole (its
-// group's to read too where the file's group may read the file). The copies
-// of saves cut short (dos_files_recovery.cpp) are found by their names
-// beside the file (helper_files.h; none where the names' stem is cut short),
+// The recovery copy of a rewrite in place names the file by device, inode
+// and birth time (statx, where the file system keeps it), and is mode 0400
+// once whole, given the file's group where this user may give it (which may
+// read and write it as it may the file; others may read it as they may the
+// file), so that any writer can retire it. The copies of saves cut short
+// (dos_files_recovery.cpp) are found by their names beside the file
+// (helper_files.h; by their header where the names' stem is cut short),
 // taken only when no live save holds their flock (a reader's shared, a
-// writer's exclusive, kept while the copy is open), never through a link nor
-// at a second name; one this user may not read counts only once it is
-// read-only (its maker made it whole). Its maker is its owner, trusted when
-// that is this user or when rights.h says the owner may write the file (a
-// whole copy: its directory). The old contents go back through the held
-// descriptor; a whole copy takes the name by renameat2 RENAME_NOREPLACE (or
-// link then unlink). A reader's look opens the file without a lock and
-// compares its size and times at the end.
+// writer's exclusive, kept while the copy is open), never through a symbolic
+// link, read but never written at a second name; one this user may not read
+// counts only once it is read-only and not empty (its maker made it whole).
+// Its maker is its owner, trusted when it is this user or when rights.h says
+// the owner may write the file (a whole copy: its directory), and when no
+// group or other may write it that may not write the file. A copy is retired
+// by its removal, or emptied in place where the directory will not let it go.
+// The old contents go back through the held descriptor; a whole copy takes
+// the name by renameat2 RENAME_NOREPLACE (or link then unlink). A reader's
+// look opens the file without a lock and compares its size and times at the
+// end.
 //
 // Stops: the stop signals are held back while a save is under way (a
 // StopSignalHold), so even a command that they end leaves neither a file
@@ -115,6 +121,7 @@ class PosixHeldFiles final : public HeldFiles {
   int ReadCopy(Copy& copy, std::uint64_t most, std::string& bytes, std::uint64_t& size) override;
   CopyMaker MakerOf(std::string_view name, const Copy& copy) override;
   bool RemoveCopy(std::string_view name, CopyPtr copy) override;
+  bool MakeCopyCold(std::string_view name, Copy& copy) override;
   int PlaceWholeCopy(std::string_view name, Copy& copy, bool& placed) override;
   Digester Digest() override { return Sha256Hex; }
   std::string ShownFile(std::string_view name) override;

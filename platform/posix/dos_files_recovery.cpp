@@ -20,10 +20,6 @@ namespace platform {
 
 namespace {
 
-FileIdentity IdentityOf(const struct stat& info) {
-  return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-}
-
 // Reads the whole of the file open as `fd`, up to `most` bytes. 0 or the errno value.
 int ReadUpTo(int fd, std::uint64_t most, std::string& bytes, std::uint64_t& size) {
   struct stat info {};
@@ -42,7 +38,7 @@ int PosixHeldFiles::LookAtHeld(std::string_view name, std::uint64_t most, FileId
   const int fd = HeldAt(name).fd.Get();
   struct stat info {};
   if (::fstat(fd, &info) != 0) return Fail(errno);
-  identity = IdentityOf(info);
+  identity = GenerationOf(fd, info);
   const int error = ReadUpTo(fd, most, bytes, size);
   if (error == EAGAIN) return kLookAgain;
   return error == 0 ? 0 : Fail(error);
@@ -50,12 +46,14 @@ int PosixHeldFiles::LookAtHeld(std::string_view name, std::uint64_t most, FileId
 
 std::vector<CopyName> PosixHeldFiles::ListCopies(std::string_view name, CopyKind kind) {
   const Held& held = HeldAt(name);
-  // A stem cut short may be shared by another file's helpers: only whole names.
-  if (held.stem != held.base) return {};
+  // A stem cut short may be shared by another file's helpers: its recovery
+  // copies count by the file their header names; a whole copy names none.
+  const bool shared_stem = held.stem != held.base;
+  if (shared_stem && kind == CopyKind::kWhole) return {};
   std::vector<CopyName> copies;
   const Helper helper = kind == CopyKind::kWhole ? Helper::kWholeCopy : Helper::kOldCopy;
-  for (const std::string& found : HelperNames(held.directory.Get(), held.base, helper)) {
-    CopyName copy{found, JoinPath(held.directory_path, found), ""};
+  for (const std::string& found : HelperNames(held.directory.Get(), held.stem, helper)) {
+    CopyName copy{found, JoinPath(held.directory_path, found), "", shared_stem};
     if (kind == CopyKind::kWhole && !IsWholeCopyName(found, held.base, copy.digest)) continue;
     copies.push_back(std::move(copy));
   }
@@ -77,17 +75,20 @@ int PosixHeldFiles::OpenCopy(std::string_view name, const CopyName& copy_name, b
   if (taken == EACCES &&
       ::fstatat(directory, copy_name.name.c_str(), &taken_copy->info, AT_SYMLINK_NOFOLLOW) == 0) {
     // A copy is made writable by its maker alone and made read-only once
-    // whole, before the file is touched: one still writable never was.
-    if ((taken_copy->info.st_mode & S_IWUSR) != 0) return 0;
+    // whole, before the file is touched: one still writable never was, and
+    // an empty one was made cold.
+    const struct stat& info = taken_copy->info;
+    if ((info.st_mode & S_IWUSR) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0) return 0;
+    taken_copy->fd.Reset();
     found = CopyOpen::kUnreadable;
   } else if (taken == EBUSY) {
+    taken_copy->fd.Reset();  // its stat kept, to tell who made it
     found = CopyOpen::kHeld;
-    return 0;
   } else if (taken != 0) {
     return Fail(taken);
   } else {
-    // A second name of another file is no copy of this one: never read into it.
-    if (taken_copy->info.st_nlink != 1) return 0;
+    // A copy with another name too (a snapshot's, say) is read all the same,
+    // and never written through.
     found = CopyOpen::kTaken;
   }
   copy = std::move(taken_copy);
@@ -108,10 +109,16 @@ CopyMaker PosixHeldFiles::MakerOf(std::string_view name, const Copy& copy) {
   maker.words = UserWords(uid);
   maker.made = static_cast<std::int64_t>(file.info.st_mtim.tv_sec) * 1000000000 +
                file.info.st_mtim.tv_nsec;
-  if (uid == ::geteuid()) {
+  if (!file.whole) {
+    // Its maker may write the file, and nobody else may write the copy
+    // but the file's own group where that group may write the file.
+    const mode_t mode = file.info.st_mode;
+    const bool group_may = (mode & S_IWGRP) == 0 || (file.info.st_gid == held.loaded.st_gid &&
+                                                     (held.loaded.st_mode & S_IWGRP) != 0);
+    maker.trusted = (mode & S_IWOTH) == 0 && group_may && held.fd.Valid() &&
+                    (uid == ::geteuid() || UserMayWrite(held.fd.Get(), uid));
+  } else if (uid == ::geteuid()) {
     maker.trusted = true;
-  } else if (!file.whole) {
-    maker.trusted = held.fd.Valid() && UserMayWrite(held.fd.Get(), uid);
   } else {
     // A whole copy stands where there is no file: its maker must be one who
     // could have put it there.
@@ -128,6 +135,24 @@ bool PosixHeldFiles::RemoveCopy(std::string_view name, CopyPtr copy) {
       ::unlinkat(directory, static_cast<FoundFile&>(*copy).name.c_str(), 0) == 0;
   SyncDirectory(directory);
   return removed;
+}
+
+bool PosixHeldFiles::MakeCopyCold(std::string_view name, Copy& copy) {
+  const FoundFile& found = static_cast<FoundFile&>(copy);
+  // Never written through a second name.
+  if (found.info.st_nlink != 1) return false;
+  // Its maker made it read-only once whole; theirs to make writable again.
+  if (found.info.st_uid == ::geteuid() && found.fd.Valid()) {
+    ::fchmod(found.fd.Get(), (found.info.st_mode & 07777) | S_IWUSR);
+  }
+  Fd fd;
+  struct stat now {};
+  if (OpenAt(HeldAt(name).directory.Get(), found.name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+             fd) != 0 ||
+      ::fstat(fd.Get(), &now) != 0 || !SameInode(now, found.info) || now.st_nlink != 1) {
+    return false;
+  }
+  return ::ftruncate(fd.Get(), 0) == 0 && Sync(fd.Get()) == 0;
 }
 
 int PosixHeldFiles::PlaceWholeCopy(std::string_view name, Copy& copy, bool& placed) {

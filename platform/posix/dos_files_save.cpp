@@ -22,8 +22,8 @@ namespace platform {
 namespace {
 
 constexpr const char* kAclAttribute = "system.posix_acl_access";  // a file's access ACL
-// The mode of a whole recovery copy: this user's to read alone (its group's too, see
-// WriteRecoveryCopy).
+// The mode of a whole recovery copy: this user's to read (its group's and
+// others' as the file's, see WriteRecoveryCopy).
 constexpr mode_t kWholeOldCopyMode = 0400;
 
 // The process's umask, left as it was.
@@ -127,7 +127,7 @@ Change PosixHeldFiles::LookForChange(std::string_view name, int& error) {
 
 void PosixHeldFiles::RemoveAbandonedCopies(std::string_view name) {
   const Held& held = HeldAt(name);
-  ::platform::RemoveAbandonedCopies(held.directory.Get(), held.stem, held.loaded, held.fd.Valid());
+  ::platform::RemoveAbandonedCopies(held.directory.Get(), held.stem, held.loaded);
 }
 
 int PosixHeldFiles::MakeNewCopy(std::string_view name, CopyPtr& copy, bool& rewrite_in_place) {
@@ -182,8 +182,7 @@ int PosixHeldFiles::WriteRecoveryCopy(std::string_view name, Copy& copy,
   HelperCopy& old = static_cast<HelperCopy&>(copy);
   const int directory = held.directory.Get();
   RecoveryCopy recovery;
-  recovery.file = {static_cast<std::uint64_t>(held.loaded.st_dev),
-                   static_cast<std::uint64_t>(held.loaded.st_ino)};
+  recovery.file = GenerationOf(held.fd.Get(), held.loaded);
   recovery.new_bytes = records;
   struct stat now {};
   int error = ::fstat(held.fd.Get(), &now) == 0 ? 0 : errno;
@@ -199,12 +198,16 @@ int PosixHeldFiles::WriteRecoveryCopy(std::string_view name, Copy& copy,
                        static_cast<off_t>(body.size()));
   }
   if (error == 0) error = Sync(old.fd.Get());
-  // The file's group may read it where it may read the file (and this user
-  // may give it that group): others of that group can then read around it.
+  // Given the file's group where this user may give it (else no group
+  // rights): that group may read it where it may read the file, and write
+  // it (so retire it) where it may write the file; others may read it where
+  // they may read the file, so that every reader finds it held while it lives.
   if (error == 0) {
     const bool in_file_group =
         ::fchown(old.fd.Get(), static_cast<uid_t>(-1), held.loaded.st_gid) == 0;
-    const mode_t mode = kWholeOldCopyMode | (in_file_group ? held.loaded.st_mode & S_IRGRP : 0);
+    const mode_t mode = kWholeOldCopyMode |
+                        (in_file_group ? held.loaded.st_mode & (S_IRGRP | S_IWGRP) : 0) |
+                        (held.loaded.st_mode & S_IROTH);
     if (::fchmod(old.fd.Get(), mode) != 0) error = errno;
   }
   if (error != 0) {

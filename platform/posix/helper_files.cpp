@@ -57,6 +57,19 @@ int CreatePrivate(int directory, const std::string& stem, Helper kind, std::stri
 
 }  // namespace
 
+FileIdentity GenerationOf(int fd, const struct stat& info) {
+  FileIdentity identity{static_cast<std::uint64_t>(info.st_dev),
+                        static_cast<std::uint64_t>(info.st_ino), 0};
+  struct statx born {};
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &born) == 0 &&
+      (born.stx_mask & STATX_BTIME) != 0) {
+    // Nanoseconds since 1970, one more so that a birth at that very moment is not "none".
+    identity.birth = static_cast<std::uint64_t>(born.stx_btime.tv_sec) * 1000000000u +
+                     born.stx_btime.tv_nsec + 1;
+  }
+  return identity;
+}
+
 std::string RandomSuffix() {
   static constexpr char kChars[] =
       "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -162,14 +175,8 @@ int MarkWhole(int directory, const std::string& stem, std::string& name, std::st
   return 0;
 }
 
-void RemoveAbandonedCopies(int directory, const std::string& stem, const struct stat& keep,
-                           bool whole_too) {
-  std::vector<std::string> names = HelperNames(directory, stem, Helper::kNewCopy);
-  if (whole_too) {
-    const std::vector<std::string> whole = HelperNames(directory, stem, Helper::kWholeCopy);
-    names.insert(names.end(), whole.begin(), whole.end());
-  }
-  for (const std::string& name : names) {
+void RemoveAbandonedCopies(int directory, const std::string& stem, const struct stat& keep) {
+  for (const std::string& name : HelperNames(directory, stem, Helper::kNewCopy)) {
     Fd fd;
     struct stat info {};
     if (TakeAbandoned(directory, name, keep, fd, info) == 0) ::unlinkat(directory, name.c_str(), 0);

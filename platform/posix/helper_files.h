@@ -18,9 +18,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/recovery_copy.h"
 #include "platform/posix/descriptors.h"
 
 namespace platform {
+
+// What a recovery copy names the file open as `fd` (`info` its stat) by:
+// device, inode and, where the file system keeps it (statx), birth time.
+FileIdentity GenerationOf(int fd, const struct stat& info);
 
 enum class Helper { kNewCopy, kWholeCopy, kOldCopy, kKept };
 
@@ -61,12 +66,11 @@ int TakeAbandoned(int directory, const std::string& name, const struct stat& kee
 int MarkWhole(int directory, const std::string& stem, std::string& name, std::string_view bytes);
 
 // Removes, in `directory`, the new copies of `stem` that saves which died
-// before their rename left behind (with `whole_too`, the whole ones as well:
-// the file is there, so they never took its place), whoever made them, where the directory lets
-// this user remove them and this user can tell that no live save holds them;
-// never `keep` (the file itself) and never anything but a regular file. Only
-// names are removed: nothing found is written.
-void RemoveAbandonedCopies(int directory, const std::string& stem, const struct stat& keep,
-                           bool whole_too);
+// before they were whole left behind, whoever made them, where the directory
+// lets this user remove them and this user can tell that no live save holds
+// them; never `keep` (the file itself) and never anything but a regular
+// file. Only names are removed: nothing found is written. (A whole copy is
+// a finished save: the file layer decides its fate.)
+void RemoveAbandonedCopies(int directory, const std::string& stem, const struct stat& keep);
 
 }  // namespace platform

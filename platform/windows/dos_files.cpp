@@ -336,8 +336,12 @@ int WindowsHeldFiles::LookAtHeld(std::string_view name, std::uint64_t most, File
   if (!::GetFileInformationByHandle(file, &info) || !::GetFileSizeEx(file, &length)) {
     return Fail(::GetLastError());
   }
+  // The file ID with its creation time: one generation of the file, never a
+  // later file given the same ID.
   identity = {info.dwVolumeSerialNumber,
-              (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+              (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+              (static_cast<std::uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) |
+                  info.ftCreationTime.dwLowDateTime};
   size = static_cast<std::uint64_t>(length.QuadPart);
   return ReadWhole(file, std::min(size, most), bytes);
 }

@@ -52,7 +52,7 @@ int FakeHeldFiles::LookAtHeld(std::string_view name, std::uint64_t most,
     --busy_looks;
     return platform::kLookAgain;
   }
-  identity = kFakeFileIdentity;
+  identity = {kFakeFileIdentity.device, kFakeFileIdentity.inode, directory_.birth};
   const std::string& file = directory_.files[std::string(name)];
   size = file.size();
   bytes = file.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(size, most)));
@@ -67,7 +67,8 @@ std::vector<platform::CopyName> FakeHeldFiles::ListCopies(std::string_view,
   for (const auto& [name, bytes] : directory_.files) {
     if (!name.starts_with(prefix)) continue;
     const std::size_t dot = name.rfind('.');
-    copies.push_back({name, name, kind == platform::CopyKind::kWhole ? name.substr(dot + 1) : ""});
+    copies.push_back({name, name, kind == platform::CopyKind::kWhole ? name.substr(dot + 1) : "",
+                      name.starts_with(kFakeLongPrefix)});
   }
   return copies;
 }
@@ -80,9 +81,9 @@ int FakeHeldFiles::OpenCopy(std::string_view, const platform::CopyName& copy_nam
   if (stance.held > 0) {
     --stance.held;
     found = platform::CopyOpen::kHeld;
-    return 0;
+  } else {
+    found = stance.readable ? platform::CopyOpen::kTaken : platform::CopyOpen::kUnreadable;
   }
-  found = stance.readable ? platform::CopyOpen::kTaken : platform::CopyOpen::kUnreadable;
   auto named = std::make_unique<NamedCopy>();
   named->name = copy_name.name;
   copy = std::move(named);
@@ -91,6 +92,7 @@ int FakeHeldFiles::OpenCopy(std::string_view, const platform::CopyName& copy_nam
 
 int FakeHeldFiles::ReadCopy(Copy& copy, std::uint64_t most, std::string& bytes,
                             std::uint64_t& size) {
+  log.push_back("ReadCopy " + std::to_string(most));
   const std::string& file = directory_.files[static_cast<NamedCopy&>(copy).name];
   size = file.size();
   bytes = file.substr(0, static_cast<std::size_t>(std::min<std::uint64_t>(size, most)));
@@ -110,12 +112,21 @@ bool FakeHeldFiles::RemoveCopy(std::string_view, CopyPtr copy) {
   return true;
 }
 
+bool FakeHeldFiles::MakeCopyCold(std::string_view, Copy& copy) {
+  const std::string& name = static_cast<NamedCopy&>(copy).name;
+  const MemoryDirectory::CopyStance& stance = directory_.stances[name];
+  if (!stance.writable || stance.linked) return false;
+  directory_.files[name].clear();
+  return true;
+}
+
 int FakeHeldFiles::PlaceWholeCopy(std::string_view name, Copy& copy, bool& placed) {
   const std::string& from = static_cast<NamedCopy&>(copy).name;
   placed = directory_.files.count(std::string(name)) == 0;
   if (!placed) return 0;
   directory_.files[std::string(name)] = directory_.files[from];
   directory_.files.erase(from);
+  ++directory_.birth;
   return 0;
 }
 
@@ -205,6 +216,7 @@ int FakeHeldFiles::PutInPlace(std::string_view name, CopyPtr copy, const std::st
   }
   directory_.files.erase(copy_name);
   directory_.files[std::string(name)] = records;
+  ++directory_.birth;  // a new file in the old one's place
   Held& held = held_.at(std::string(name));
   held.exists = true;
   held.loaded = records;
@@ -235,7 +247,8 @@ int FakeHeldFiles::WriteRecoveryCopy(std::string_view name, Copy& copy,
                                      const std::string& records, std::string& old_bytes) {
   log.push_back("WriteRecoveryCopy");
   old_bytes = directory_.files[std::string(name)];
-  const platform::RecoveryCopy recovery{kFakeFileIdentity, old_bytes, records};
+  const platform::RecoveryCopy recovery{
+      {kFakeFileIdentity.device, kFakeFileIdentity.inode, directory_.birth}, old_bytes, records};
   directory_.files[static_cast<NamedCopy&>(copy).name] =
       platform::RecoveryCopyBody(recovery, FakeDigest) +
       std::string(platform::kWholeMark);
@@ -251,8 +264,10 @@ int FakeHeldFiles::RewriteHeld(std::string_view name, const std::string& bytes) 
     return dos;
   }
   directory_.files[std::string(name)] = bytes;
-  held_.at(std::string(name)).loaded = bytes;
-  held_.at(std::string(name)).size = bytes.size();
+  Held& held = held_.at(std::string(name));
+  // A put-back before anything of it was read: its reads are still to come.
+  if (held.read != 0 || !held.loaded.empty()) held.loaded = bytes;
+  held.size = bytes.size();
   return 0;
 }
 

@@ -28,21 +28,30 @@ struct MemoryDirectory {
     int held = 0;            // how many more looks a live save holds it for
     bool readable = true;
     bool removable = true;   // the directory lets this user remove it
+    bool writable = true;    // this user may write it (so empty it in place)
+    bool linked = false;     // it has another name too
     std::int64_t made = 0;   // when it was written
   };
   std::map<std::string, CopyStance> stances;
+  // The data file's generation: a save that puts a new file in its place
+  // makes the next (the fake's file keeps its inode, as a file system that
+  // hands a freed inode on at once would).
+  std::uint64_t birth = 1;
 };
 
 // The fake's digest of `bytes`: 64 lower-case hex digits, as a host's
 // SHA-256 gives, made from the standard library's hash.
 std::string FakeDigest(std::string_view bytes);
 
-// What the fake gives as the identity of its data file.
-inline constexpr platform::FileIdentity kFakeFileIdentity{1, 1};
+// What the fake gives as the identity of its data file, of its first generation.
+inline constexpr platform::FileIdentity kFakeFileIdentity{1, 1, 1};
 // The names the fake gives the copies of saves cut short: a recovery copy
 // ".old.<n>", a whole new copy ".whole.<n>.<digest of its bytes>".
 inline constexpr std::string_view kFakeRecoveryPrefix = ".old.";
 inline constexpr std::string_view kFakeWholePrefix = ".whole.";
+// A recovery copy of a name too long to carry whole: ".old.~<n>", found by
+// the identity in its header.
+inline constexpr std::string_view kFakeLongPrefix = ".old.~";
 
 // The steps a test can make fail.
 enum class HeldStep { kMakeNewCopy, kWriteCopy, kFinishCopy, kPutInPlace, kRewriteHeld, kRead };
@@ -104,6 +113,7 @@ class FakeHeldFiles final : public platform::HeldFiles {
   int ReadCopy(Copy& copy, std::uint64_t most, std::string& bytes, std::uint64_t& size) override;
   platform::CopyMaker MakerOf(std::string_view name, const Copy& copy) override;
   bool RemoveCopy(std::string_view name, CopyPtr copy) override;
+  bool MakeCopyCold(std::string_view name, Copy& copy) override;
   int PlaceWholeCopy(std::string_view name, Copy& copy, bool& placed) override;
   platform::Digester Digest() override { return FakeDigest; }
   std::string ShownFile(std::string_view name) override { return std::string(name); }
