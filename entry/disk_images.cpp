@@ -1,5 +1,7 @@
 #include "entry/disk_images.h"
 
+#include <cstdint>
+
 #include "data/menu_data.h"
 #include "platform/core/disk_image.h"
 #include "platform/core/dos_errors.h"
@@ -41,6 +43,9 @@ std::string ImageWords(const platform::ImageFound& found, std::uint64_t size) {
 // What to do with the image `found`, named `shown`, instead.
 std::string ImageAdvice(const platform::ImageFound& found, const std::string& shown) {
   switch (found.kind) {
+    case platform::ImageKind::kFatVolume:
+    case platform::ImageKind::kPartitioned:
+      return "Give the image as PATH to read the file inside it (IMAGE::DIR/FILE).";
     case platform::ImageKind::kDynamicVhd:
     case platform::ImageKind::kVhdx:
     case platform::ImageKind::kQcow:
@@ -99,11 +104,17 @@ void RefuseDiskImage(const CommandLine& line, const DataFilePath& file) {
   RefuseFound(found, size, file.shown, step);
 }
 
-void RefuseImageInput(const std::string& start, bool whole, std::uint64_t size,
+void RefuseImageInput(const std::string& start, bool whole, std::uint64_t size, bool cut,
                       data::FileStep step) {
-  // The end only where the whole input was kept.
+  // The end only where the whole input was kept; a volume or partition fits
+  // an input cut short, whose size is not known.
   const std::string_view end = whole ? std::string_view(start) : std::string_view();
-  RefuseFound(platform::RecogniseImage(start, end, size), size, "standard input", step);
+  const platform::ImageFound found =
+      platform::RecogniseImage(start, end, cut ? UINT64_MAX : size);
+  if (found.kind == platform::ImageKind::kNone) return;
+  std::string what = ImageWords(found, size);
+  if (cut) what = what.substr(0, what.rfind(" (")) + " (more than " + text::WithCommas(size - 1) + " bytes)";
+  data::NotADataFile(step, what, ImageAdvice(found, "standard input"));
 }
 
 std::string ReadInImage(const DataFilePath& file, std::uint64_t most, std::uint64_t& size,

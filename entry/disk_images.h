@@ -27,8 +27,9 @@ void FindInImage(const std::string& path, DataFilePath& file);
 void RefuseDiskImage(const CommandLine& line, const DataFilePath& file);
 
 // Ends the program with error 11 where the input whose first bytes are
-// `start` (`whole`: all of it) and whose size is `size` is a disk image.
-void RefuseImageInput(const std::string& start, bool whole, std::uint64_t size,
+// `start` (`whole`: all of it) and whose size is `size` (`cut`: its reading
+// stopped there, it has more) is a disk image.
+void RefuseImageInput(const std::string& start, bool whole, std::uint64_t size, bool cut,
                       data::FileStep step);
 
 // The first `most` bytes of the file inside the image that `file` names,

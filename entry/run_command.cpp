@@ -114,7 +114,7 @@ data::LoadResult LoadForReading(const CommandLine& line, const DataFilePath& fil
     std::fprintf(stderr, "tnvedit: standard input: %s\n", JsonRefusalWords("menu.json").c_str());
     platform::EndProgram(kUsageExit);
   }
-  RefuseImageInput(first, size == first.size(), size, OpenStep(line));
+  RefuseImageInput(first, size == first.size(), size, size > kMost, OpenStep(line));
   const data::GivenBytes given{first, size};
   options.given = &given;
   return data::Load(options);

@@ -86,6 +86,17 @@ TEST_F(DiskImageEndToEndTest, AFatImageIsReadAsADriveAndNeverWritten) {
   }
   EXPECT_EQ(DirectoryListing(), listing);
   Shell("mdir -i f12.img ::TNV_DATA.DAT && fsck.fat -n f12.img");
+  // On standard input an image is no data file either, whole or longer than is read.
+  const e2e::PlainRun whole = Run({"dump", "-"}, e2e::ReadFile(dir_ / "f12.img"));
+  EXPECT_EQ(whole.status, ExitStatus::Code(11));
+  EXPECT_NE(whole.err.find("tnvedit: standard input could not be opened: invalid format: it is a "
+                           "disk image of a FAT12 volume (1,474,560 bytes), not a data file. "
+                           "Nothing was changed. Give the image as PATH"),
+            std::string::npos) << whole.err;
+  const e2e::PlainRun longer = Run({"check", "-"}, e2e::ReadFile(dir_ / "f16.img"));
+  EXPECT_EQ(longer.status, ExitStatus::Code(11));
+  EXPECT_NE(longer.err.find("a disk image of a FAT16 volume (more than 16,785,865 bytes)"),
+            std::string::npos) << longer.err;
 }
 
 // A file in a subdirectory is found by its 8.3 names or its long names, in
