@@ -25,24 +25,27 @@ namespace platform {
 // The bytes of an image, as a host reads them.
 class ImageBytes {
  public:
+  explicit ImageBytes(std::uint64_t size) : size_(size) {}
   virtual ~ImageBytes() = default;
   // Reads `count` bytes at `offset` into `bytes`: 0, or the DOS error (the
   // host's words in `words`); 100 where they do not all lie in the image.
   int ReadAt(std::uint64_t offset, std::uint8_t* bytes, std::size_t count, std::string& words);
-  // The image's size in bytes.
-  virtual std::uint64_t Size() const = 0;
+  // The image's size in bytes, as it was opened.
+  std::uint64_t Size() const { return size_; }
 
  protected:
   // ReadAt of bytes that lie in the image.
   virtual int ReadWithin(std::uint64_t offset, std::uint8_t* bytes, std::size_t count,
                          std::string& words) = 0;
+
+ private:
+  std::uint64_t size_;
 };
 
 // ImageBytes over bytes in memory (the page's file, tests).
 class MemoryImage : public ImageBytes {
  public:
-  explicit MemoryImage(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::uint64_t Size() const override { return bytes_.size(); }
+  explicit MemoryImage(std::string bytes) : ImageBytes(bytes.size()), bytes_(std::move(bytes)) {}
 
  protected:
   int ReadWithin(std::uint64_t offset, std::uint8_t* bytes, std::size_t count,

@@ -132,8 +132,7 @@ namespace {
 // An image's bytes through its descriptor.
 class PosixImageBytes : public ImageBytes {
  public:
-  PosixImageBytes(Fd file, std::uint64_t size) : file_(std::move(file)), size_(size) {}
-  std::uint64_t Size() const override { return size_; }
+  PosixImageBytes(Fd file, std::uint64_t size) : ImageBytes(size), file_(std::move(file)) {}
 
  protected:
   int ReadWithin(std::uint64_t offset, std::uint8_t* bytes, std::size_t count,
@@ -157,7 +156,6 @@ class PosixImageBytes : public ImageBytes {
 
  private:
   Fd file_;
-  std::uint64_t size_;
 };
 
 }  // namespace

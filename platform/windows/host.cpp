@@ -174,12 +174,10 @@ namespace {
 // An image's bytes through its handle.
 class WindowsImageBytes : public ImageBytes {
  public:
-  WindowsImageBytes(HANDLE file, std::uint64_t size) : file_(file), size_(size) {}
+  WindowsImageBytes(HANDLE file, std::uint64_t size) : ImageBytes(size), file_(file) {}
   ~WindowsImageBytes() override { CloseHandle(file_); }
   WindowsImageBytes(const WindowsImageBytes&) = delete;
   WindowsImageBytes& operator=(const WindowsImageBytes&) = delete;
-  std::uint64_t Size() const override { return size_; }
-
  protected:
   int ReadWithin(std::uint64_t offset, std::uint8_t* bytes, std::size_t count,
                  std::string& words) override {
@@ -201,7 +199,6 @@ class WindowsImageBytes : public ImageBytes {
 
  private:
   HANDLE file_;
-  std::uint64_t size_;
 };
 
 }  // namespace
