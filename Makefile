@@ -29,7 +29,8 @@ RUN_PACKAGES  := cmake make g++ pkg-config libncurses-dev nlohmann-json3-dev lib
 WEB_PACKAGES := cmake make python3 emscripten xfonts-terminus-dos pcf2bdf
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev acl locales ncurses-bin \
                  googletest g++-mingw-w64-x86-64 wine64 clang libclang-rt-dev \
-                 debhelper lintian bash-completion $(WEB_PACKAGES) chromium nodejs
+                 debhelper lintian bash-completion $(WEB_PACKAGES) chromium nodejs \
+                 dosfstools mtools fdisk
 BENCH_PACKAGES := $(TEST_PACKAGES) dialog valgrind strace
 FUZZ_PACKAGES := $(RUN_PACKAGES) libgtest-dev clang libclang-rt-dev
 DEB_PACKAGES := $(RUN_PACKAGES) debhelper

@@ -67,6 +67,8 @@ std::string CauseWords(int number, const platform::ErrorDetail& detail) {
       return "invalid file handle (a fault of this program: please report it)";
     case platform::kNotEnoughMemory:
       return "not enough memory";
+    case platform::kInvalidFormat:
+      return "invalid format (not a data file)";
     case platform::kSharingViolation:
       return "sharing violation: another program is editing it" +
              (detail.holder > 0 ? " (process " + std::to_string(detail.holder) + ")"
@@ -264,6 +266,21 @@ std::string FailureDetail(FileStep step, int number, int record,
 }
 
 }  // namespace
+
+void ImageFailure(FileStep step, int number, const std::string& words) {
+  const std::string detail =
+      DataFileWords() + " could not be " +
+      (step == FileStep::kOpen ? "opened for reading and writing" : "read") + ": " + words +
+      ". Nothing was changed.";
+  platform::EndWithRunError(number, StepCode(step), 0, detail);
+}
+
+void NotADataFile(FileStep step, const std::string& what, const std::string& advice) {
+  const std::string detail = DataFileWords() + " could not be opened: invalid format: it is " +
+                             what + ", not a data file. Nothing was changed." +
+                             (advice.empty() ? "" : " " + advice);
+  platform::EndWithRunError(platform::kInvalidFormat, StepCode(step), 0, detail);
+}
 
 void FileFailure(FileStep step, int number, int record) {
   const platform::Machine& pc = platform::Pc();

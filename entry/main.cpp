@@ -12,6 +12,7 @@
 
 #include "data/menu_data.h"
 #include "entry/command_line.h"
+#include "entry/disk_images.h"
 #include "entry/run_command.h"
 #include "platform/core/dos_errors.h"
 #include "platform/core/exit_codes.h"
@@ -40,6 +41,8 @@ std::string UsageText() {
          "TNV_DATA.DAT in the current directory; - reads it from standard input (dump,\n"
          "check; a file named - is ./-). A command is only ever the first argument:\n"
          "./dump is a file. --wait SECONDS and --drive DIR may be written with a space.\n"
+         "A FAT disk image is a drive: IMAGE is its TNV_DATA.DAT, IMAGE::DIR/FILE a file\n"
+         "inside it (read by dump and check; --drive=IMAGE looks programs up in it).\n"
          "\n"
          "  --palette=vga       show the PC's VGA colours (default, 256-colour terminals)\n"
          "  --palette=terminal  show the terminal's own 16 colours instead\n"
@@ -96,7 +99,7 @@ entry::DataFilePath InDirectory(const std::string& directory) {
                " in different case: " + names + "; name the one to use as PATH");
   }
   const std::string name = directory + (found.empty() ? std::string(kDataFileName) : found[0]);
-  return {name, name};
+  return {name, name, ""};
 }
 
 // A PATH that ends in a separator names a directory even where there is none
@@ -108,7 +111,7 @@ entry::DataFilePath ResolvePath(const std::string& path) {
   if (separated || platform::PathNamesDirectory(path)) {
     return InDirectory(separated ? path : path + platform::DirectorySeparator(path));
   }
-  return {path, path};
+  return {path, path, ""};
 }
 
 // The standard streams that were closed when the program started (they now
@@ -126,7 +129,14 @@ platform::ClosedStreams closed_at_start;
   if (!platform::StartHost(false, line.palette, error)) UsageError(error);
   platform::InstallCommandMachine(platform::Host());
   data::UseDataFile(file.name, file.shown);
-  const std::unique_ptr<platform::Drive> drive = platform::HostDrive(line.drive);
+  std::unique_ptr<platform::Drive> drive;
+  if (!line.drive.empty() && !platform::PathNamesDirectory(line.drive)) {
+    std::string words;
+    drive = entry::ImageDrive(line.drive, words);
+    if (drive == nullptr) UsageError("--drive=" + line.drive + ": " + words);
+  } else {
+    drive = platform::HostDrive(line.drive);
+  }
   if (!line.drive.empty()) system.drive = drive.get();
   platform::EndProgram(entry::CommandExitCode(line, file, system));
 }
@@ -153,13 +163,14 @@ int main(int argc, char** argv) {
     std::printf("tnvedit %s\n", TNV_VERSION);
     return platform::kDoneExit;
   }
-  if (!line.drive.empty() && !platform::PathNamesDirectory(line.drive)) {
+  if (!line.drive.empty() && !platform::PathExists(line.drive)) {
     UsageError("--drive=" + line.drive + ": no such directory");
   }
   // A slip such as "tnvedit help" makes no file of that name.
   if (!line.hint.empty() && !platform::PathExists(line.path)) UsageError(line.hint);
-  const entry::DataFilePath file =
-      line.standard_input ? entry::DataFilePath{"-", "standard input"} : ResolvePath(line.path);
+  entry::DataFilePath file =
+      line.standard_input ? entry::DataFilePath{"-", "standard input", ""} : ResolvePath(line.path);
+  if (!line.standard_input) entry::FindInImage(line.path, file);
   if (line.command != entry::Command::kEdit) RunCommand(line, file);
   const std::string refusal = entry::JsonFileRefusal(file);
   if (!refusal.empty()) {
@@ -178,5 +189,6 @@ int main(int argc, char** argv) {
   if (!line.path.empty() || file.name != kDataFileName) {
     data::UseDataFile(file.name, line.path.empty() ? "" : file.shown);
   }
+  entry::RefuseDiskImage(line, file);  // before anything is shown
   shell::RunEditor();
 }

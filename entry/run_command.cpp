@@ -12,7 +12,9 @@
 #include "commands/dump.h"
 #include "commands/json_input.h"
 #include "commands/load.h"
+#include "data/file_failure.h"
 #include "data/menu_data.h"
+#include "entry/disk_images.h"
 #include "platform/core/exit_codes.h"
 #include "platform/core/host.h"
 #include "platform/core/pc.h"
@@ -85,15 +87,24 @@ bool WaitAWhile() {
   return true;
 }
 
-// Loads the data file of dump or check as `options` ask: from standard input
-// with "-", else the file named. Standard input is read no further than a
-// data file may reach (its records and kMostBytesAfterRecords after them):
-// more ends the program as such a file does, with error 8. JSON text there
-// is refused as a JSON file is.
-data::LoadResult LoadForReading(const CommandLine& line, const CommandSystem& system,
-                                data::LoadOptions options) {
-  if (!line.standard_input) return data::Load(options);
+// Loads the data file of dump, check or load as `options` ask: from
+// standard input with "-", from its image for a file inside one (only read),
+// else the file named. Standard input is read no further than a data file
+// may reach (its records and kMostBytesAfterRecords after them): more ends
+// the program as such a file does, with error 8. JSON text there is refused
+// as a JSON file is, and a disk image as one given as PATH.
+data::LoadResult LoadForReading(const CommandLine& line, const DataFilePath& file,
+                                const CommandSystem& system, data::LoadOptions options) {
   constexpr std::uint64_t kMost = data::kFileSize + data::kMostBytesAfterRecords;
+  if (!file.inner.empty()) {
+    // Read whole from the image, no further than a data file may reach.
+    std::uint64_t size = 0;
+    const std::string bytes = ReadInImage(file, kMost, size, OpenStep(line));
+    const data::GivenBytes given{bytes, size};
+    options.given = &given;
+    return data::Load(options);
+  }
+  if (!line.standard_input) return data::Load(options);
   // Enough to tell JSON text, or all that dump --all shows.
   const std::size_t keep =
       options.reads_after_records ? static_cast<std::size_t>(kMost) : commands::kMostInputBytes;
@@ -103,14 +114,15 @@ data::LoadResult LoadForReading(const CommandLine& line, const CommandSystem& sy
     std::fprintf(stderr, "tnvedit: standard input: %s\n", JsonRefusalWords("menu.json").c_str());
     platform::EndProgram(platform::kUsageExit);
   }
+  RefuseImageInput(first, size == first.size(), size, size > kMost, OpenStep(line));
   const data::GivenBytes given{first, size};
   options.given = &given;
   return data::Load(options);
 }
 
 // dump: the file as JSON on standard output.
-int RunDump(const CommandLine& line, const CommandSystem& system) {
-  LoadForReading(line, system, LoadOptionsFor(line));
+int RunDump(const CommandLine& line, const DataFilePath& file, const CommandSystem& system) {
+  LoadForReading(line, file, system, LoadOptionsFor(line));
   const auto extent = line.all ? commands::DumpExtent::kAll : commands::DumpExtent::kShown;
   WriteAnswer(system, commands::DumpMenuJson(extent, data::DataFile.AfterRecords));
   return platform::kDoneExit;
@@ -119,7 +131,7 @@ int RunDump(const CommandLine& line, const CommandSystem& system) {
 // check: the file's problems on standard output; 1 when there are any.
 int RunCheck(const CommandLine& line, const DataFilePath& file, const CommandSystem& system) {
   std::vector<commands::Problem> problems;
-  const data::LoadResult loaded = LoadForReading(line, system, LoadOptionsFor(line));
+  const data::LoadResult loaded = LoadForReading(line, file, system, LoadOptionsFor(line));
   if (loaded.whole) {
     problems = commands::FindProblems(data::DataFile.BytesAfterRecords, system.drive, line.drive);
   } else {
@@ -141,7 +153,7 @@ int RunLoad(const CommandLine& line, const DataFilePath& file, const CommandSyst
   std::string json;
   ReadInput(system, commands::kMostInputBytes + 1, commands::kMostInputBytes, json);
   wait_until = std::chrono::steady_clock::now() + std::chrono::seconds(line.wait_seconds);
-  data::Load(LoadOptionsFor(line));
+  LoadForReading(line, file, system, LoadOptionsFor(line));
   // Where there is no file, the load starts from the file a fresh editor
   // saves, so that a file made by a load is that file with the fields set.
   if (data::DataFile.Fresh) data::StoreSettings(data::MenuSettings, data::MenuTable);
@@ -202,9 +214,10 @@ int CommandExitCode(const CommandLine& line, const DataFilePath& file,
       return platform::kUsageExit;
     }
   }
+  if (!line.standard_input) RefuseDiskImage(line, file);
   switch (line.command) {
     case Command::kDump:
-      return RunDump(line, system);
+      return RunDump(line, file, system);
     case Command::kLoad:
       return RunLoad(line, file, system);
     case Command::kCheck:
@@ -212,6 +225,11 @@ int CommandExitCode(const CommandLine& line, const DataFilePath& file,
     default:
       return platform::kUsageExit;
   }
+}
+
+data::FileStep OpenStep(const CommandLine& line) {
+  return LoadOptionsFor(line).mode == platform::OpenMode::kEdit ? data::FileStep::kOpen
+                                                                 : data::FileStep::kOpenToRead;
 }
 
 std::string JsonFileRefusal(const DataFilePath& file) {

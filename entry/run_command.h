@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "data/file_failure.h"
 #include "data/menu_data.h"
 #include "entry/command_line.h"
 #include "platform/core/drive.h"
@@ -16,6 +17,7 @@ namespace entry {
 struct DataFilePath {
   std::string name;
   std::string shown;
+  std::string inner;  // inside the disk image `name`: the file's path there ("" for none)
 };
 
 // What a command needs of the system beyond the installed PC.
@@ -34,6 +36,10 @@ struct CommandSystem {
 // editor does (waiting for another editor with --wait), and its dry run only
 // reads it, a missing one the empty table a load would start from.
 data::LoadOptions LoadOptionsFor(const CommandLine& line);
+
+// The open of the data file for the command of `line` (or the editor), as
+// its fatal report names it: kOpen for a writer, kOpenToRead for a reader.
+data::FileStep OpenStep(const CommandLine& line);
 
 // Runs the command of `line` on `file` (the PC installed, the data file
 // named) to its end: its exit code. A failed file operation ends the program

@@ -12,6 +12,6 @@ set(TNV_PORTABLE_TEST_SOURCES
   fast_write_test.cpp main_menu_test.cpp menu_data_test.cpp number_test.cpp
   options_menu_test.cpp presenter_test.cpp random_session_test.cpp read_field_test.cpp
   utf8_test.cpp vga_test.cpp pc_keys_test.cpp dos_names_test.cpp termination_test.cpp
-  start_undos_test.cpp dos_errors_test.cpp file_layer_test.cpp journal_test.cpp browser_keys_test.cpp ${CMAKE_SOURCE_DIR}/platform/web/browser_keys.cpp
+  start_undos_test.cpp dos_errors_test.cpp file_layer_test.cpp journal_test.cpp disk_image_test.cpp fat_volume_test.cpp browser_keys_test.cpp ${CMAKE_SOURCE_DIR}/platform/web/browser_keys.cpp
   fakes.cpp support/random_session.cpp support/data_files.cpp support/held_files_fake.cpp
   e2e/screens_and_files.cpp)

@@ -15,6 +15,7 @@ inline constexpr int kTooManyOpenFiles = 4;
 inline constexpr int kAccessDenied = 5;
 inline constexpr int kInvalidHandle = 6;       // a handle the program never had: a fault of its own
 inline constexpr int kNotEnoughMemory = 8;
+inline constexpr int kInvalidFormat = 11;      // not a data file: a disk image
 inline constexpr int kSharingViolation = 32;   // another program holds the file
 inline constexpr int kLockViolation = 33;      // the file changed during the run: records kept apart
 inline constexpr int kFileExists = 80;

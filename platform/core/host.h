@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@
 
 #include "platform/core/dos_errors.h"  // DosErrorFromErrno, for the C library's errors
 #include "platform/core/drive.h"
+#include "platform/core/fat_volume.h"
 #include "platform/core/key_wait.h"
 #include "platform/core/palette.h"
 #include "platform/core/pc.h"
@@ -108,6 +110,14 @@ std::vector<std::string> DosNameEntries(std::string_view directory, std::string_
 // The first `most` bytes of the regular file `name` (UTF-8), read without
 // taking it for editing; empty where it is no regular file or cannot be read.
 std::string ReadFileStart(std::string_view name, std::size_t most);
+// The last `most` bytes of the regular file `name` (UTF-8), and its size in
+// bytes in `size`; empty (size 0) where it is no regular file or cannot be read.
+std::string ReadFileEnd(std::string_view name, std::size_t most, std::uint64_t& size);
+
+// The regular file `name` (UTF-8) opened for reading only, as a disk
+// image's bytes; nullptr where it cannot be, with the DOS error in `error`
+// and the system's words in `words`.
+std::unique_ptr<ImageBytes> OpenImageBytes(std::string_view name, int& error, std::string& words);
 
 // The SHA-256 digest of `bytes` in lower-case hex (a Digester of
 // platform/core/recovery_copy.h); "" where the system cannot give it.

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "platform/core/dos_names.h"
 #include "platform/posix/descriptors.h"
@@ -99,6 +102,79 @@ std::string ReadFileStart(std::string_view name, std::size_t most) {
   }
   bytes.resize(got);
   return bytes;
+}
+
+std::string ReadFileEnd(std::string_view name, std::size_t most, std::uint64_t& size) {
+  size = 0;
+  const int fd = ::open(std::string(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return {};
+  const Fd file(fd);
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) return {};
+  const auto whole = static_cast<std::uint64_t>(info.st_size);
+  const std::uint64_t from = whole - std::min<std::uint64_t>(whole, most);
+  std::string bytes(static_cast<std::size_t>(whole - from), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::pread(file.Get(), bytes.data() + got, bytes.size() - got,
+                              static_cast<off_t>(from + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got < bytes.size()) return {};  // cut meanwhile: no end to speak of
+  size = whole;
+  return bytes;
+}
+
+namespace {
+
+// An image's bytes through its descriptor.
+class PosixImageBytes : public ImageBytes {
+ public:
+  PosixImageBytes(Fd file, std::uint64_t size) : ImageBytes(size), file_(std::move(file)) {}
+
+ protected:
+  int ReadWithin(std::uint64_t offset, std::uint8_t* bytes, std::size_t count,
+                 std::string& words) override {
+    std::size_t got = 0;
+    while (got < count) {
+      const ssize_t n = ::pread(file_.Get(), bytes + got, count - got, static_cast<off_t>(offset + got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        words = std::strerror(errno);
+        return DosErrorFromErrno(errno);
+      }
+      if (n == 0) {
+        words = "the image was cut short while it was read";
+        return kDiskReadError;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    return 0;
+  }
+
+ private:
+  Fd file_;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageBytes> OpenImageBytes(std::string_view name, int& error, std::string& words) {
+  const int fd = ::open(std::string(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    words = std::strerror(errno);
+    error = DosErrorFromErrno(errno);
+    return nullptr;
+  }
+  Fd file(fd);
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    words = "not a regular file";
+    error = kAccessDenied;
+    return nullptr;
+  }
+  return std::make_unique<PosixImageBytes>(std::move(file), static_cast<std::uint64_t>(info.st_size));
 }
 
 std::unique_ptr<Drive> HostDrive(const std::string& root) {

@@ -4,6 +4,7 @@
 // once), so it has no digest to make: Sha256Hex is not here.
 #include "platform/core/host.h"
 
+#include <algorithm>
 
 #include "platform/core/dos_errors.h"
 #include "platform/web/page.h"
@@ -65,6 +66,23 @@ std::string ReadFileStart(std::string_view name, std::size_t most) {
   std::string bytes = OpenedFile().Bytes().value_or(std::string());
   if (bytes.size() > most) bytes.resize(most);
   return bytes;
+}
+
+std::string ReadFileEnd(std::string_view name, std::size_t most, std::uint64_t& size) {
+  size = 0;
+  if (name != OpenedFile().Name()) return {};
+  const std::string bytes = OpenedFile().Bytes().value_or(std::string());
+  size = bytes.size();
+  return bytes.substr(bytes.size() - std::min(bytes.size(), most));
+}
+
+std::unique_ptr<ImageBytes> OpenImageBytes(std::string_view name, int& error, std::string& words) {
+  if (name != OpenedFile().Name() || !OpenedFile().Bytes().has_value()) {
+    words = "no such file";
+    error = kFileNotFound;
+    return nullptr;
+  }
+  return std::make_unique<MemoryImage>(*OpenedFile().Bytes());
 }
 
 std::unique_ptr<Drive> HostDrive(const std::string&) { return std::make_unique<NoDrive>(); }

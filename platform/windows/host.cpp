@@ -142,6 +142,86 @@ std::string ReadFileStart(std::string_view name, std::size_t most) {
   return bytes;
 }
 
+std::string ReadFileEnd(std::string_view name, std::size_t most, std::uint64_t& size) {
+  size = 0;
+  const HANDLE file = CreateFileW(SystemPath(name).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return {};
+  std::string bytes;
+  LARGE_INTEGER length{};
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileSizeEx(file, &length)) {
+    const auto whole = static_cast<std::uint64_t>(length.QuadPart);
+    const std::uint64_t from = whole - std::min<std::uint64_t>(whole, most);
+    LARGE_INTEGER at{};
+    at.QuadPart = static_cast<LONGLONG>(from);
+    bytes.resize(static_cast<std::size_t>(whole - from));
+    DWORD n = 0;
+    if (SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+        ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) &&
+        n == bytes.size()) {
+      size = whole;
+    } else {
+      bytes.clear();
+    }
+  }
+  CloseHandle(file);
+  return bytes;
+}
+
+namespace {
+
+// An image's bytes through its handle.
+class WindowsImageBytes : public ImageBytes {
+ public:
+  WindowsImageBytes(HANDLE file, std::uint64_t size) : ImageBytes(size), file_(file) {}
+  ~WindowsImageBytes() override { CloseHandle(file_); }
+  WindowsImageBytes(const WindowsImageBytes&) = delete;
+  WindowsImageBytes& operator=(const WindowsImageBytes&) = delete;
+ protected:
+  int ReadWithin(std::uint64_t offset, std::uint8_t* bytes, std::size_t count,
+                 std::string& words) override {
+    std::size_t got = 0;
+    while (got < count) {
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>((offset + got) & 0xFFFFFFFFu);
+      at.OffsetHigh = static_cast<DWORD>((offset + got) >> 32);
+      DWORD n = 0;
+      const auto want = static_cast<DWORD>(std::min<std::size_t>(count - got, 1 << 20));
+      if (!ReadFile(file_, bytes + got, want, &n, &at) || n == 0) {
+        words = "the image could not be read";
+        return kDiskReadError;
+      }
+      got += n;
+    }
+    return 0;
+  }
+
+ private:
+  HANDLE file_;
+};
+
+}  // namespace
+
+std::unique_ptr<ImageBytes> OpenImageBytes(std::string_view name, int& error, std::string& words) {
+  const HANDLE file = CreateFileW(SystemPath(name).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  LARGE_INTEGER length{};
+  if (file == INVALID_HANDLE_VALUE) {
+    words = "it could not be opened";
+    error = GetLastError() == ERROR_FILE_NOT_FOUND ? kFileNotFound : kAccessDenied;
+    return nullptr;
+  }
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &length)) {
+    CloseHandle(file);
+    words = "not a regular file";
+    error = kAccessDenied;
+    return nullptr;
+  }
+  return std::make_unique<WindowsImageBytes>(file, static_cast<std::uint64_t>(length.QuadPart));
+}
+
 bool PathExists(std::string_view name) {
   return GetFileAttributesW(SystemPath(name).c_str()) != INVALID_FILE_ATTRIBUTES;
 }

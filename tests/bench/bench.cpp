@@ -833,6 +833,30 @@ double RunDriveCheck(const std::string& binary, int runs) {
   return Median(times);
 }
 
+// The median wall time (ms) of dump reading TNV_DATA.DAT from a sparse FAT32
+// image of `megabytes` MiB made by mkfs.fat and filled by mcopy: the time
+// should not grow with the image.
+double RunImageDump(const std::string& binary, int megabytes, int runs) {
+  const fs::path dir = fs::temp_directory_path() / ("tnvedit-image-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const fs::path image = dir / "drive.img";
+  const fs::path data = dir / "TNV_DATA.DAT";
+  const fs::path input = dir / "menu.json";
+  std::ofstream(input, std::ios::binary) << "{}";
+  long peak_kib = 0;
+  TimedCommand(binary, {"load", data.string()}, input, {0}, peak_kib);
+  const std::string make = "mkfs.fat -C -F 32 '" + image.string() + "' " +
+                           std::to_string(megabytes * 1024) + " >/dev/null && mcopy -i '" +
+                           image.string() + "' '" + data.string() + "' ::TNV_DATA.DAT";
+  if (std::system(make.c_str()) != 0) throw std::runtime_error("cannot make " + image.string());
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    times.push_back(TimedCommand(binary, {"dump", image.string()}, "/dev/null", {0}, peak_kib));
+  }
+  fs::remove_all(dir);
+  return Median(times);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -856,6 +880,8 @@ int main(int argc, char** argv) {
   std::vector<ScreensRun> screens_terminal;  // --palette=terminal
   HostileLoad hostile;
   double drive_check_ms = 0;
+  double small_image_ms = 0;
+  double large_image_ms = 0;
   double instructions_vga = -1;
   double instructions_terminal = -1;
   double instructions_dialog = -1;
@@ -881,6 +907,8 @@ int main(int argc, char** argv) {
     }
     hostile = RunHostileLoads(binary, runs);
     drive_check_ms = RunDriveCheck(binary, runs);
+    small_image_ms = RunImageDump(binary, 64, runs);
+    large_image_ms = RunImageDump(binary, 2048, runs);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "\nbench failed: %s\n", e.what());
     return 1;
@@ -977,6 +1005,10 @@ int main(int argc, char** argv) {
   row("check --drive: " + std::to_string(kDriveEntries) + " missing programs among " +
           std::to_string(kDriveFiles) + " files (ms)",
       Format(drive_check_ms, 1), "—", "—", "—", "< 1000", YesNo(drive_check_ms < 1000));
+  row("dump from a 2 GiB sparse FAT32 image (ms; a 64 MiB one: " + Format(small_image_ms, 1) +
+          ")",
+      Format(large_image_ms, 1), "—", "—", "—", "< 2 x the 64 MiB one",
+      YesNo(large_image_ms < 2 * small_image_ms));
   std::printf(
       "\nfloor: the cells that look otherwise (a blank by its background), row by row, each its "
       "UTF-8 bytes; reaching one the cheapest of the cells passed over, ESC[cG, ESC[r;cH, a line "

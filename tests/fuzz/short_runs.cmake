@@ -4,7 +4,7 @@
 include(ExternalProject)
 find_program(TNV_CLANG_CXX clang++ REQUIRED)
 set(TNV_FUZZ_BUILD ${CMAKE_BINARY_DIR}/fuzz)
-set(TNV_FUZZ_TARGETS session data_file terminal_keys)
+set(TNV_FUZZ_TARGETS session data_file terminal_keys fat_image)
 set(TNV_FUZZ_SECONDS 5 CACHE STRING "Seconds each fuzzer runs in the test suite")
 cmake_host_system_information(RESULT TNV_CORES QUERY NUMBER_OF_LOGICAL_CORES)
 ExternalProject_Add(tnvedit_fuzzers
