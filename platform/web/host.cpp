@@ -69,4 +69,7 @@ std::string ReadFileStart(std::string_view name, std::size_t most) {
 
 std::unique_ptr<Drive> HostDrive(const std::string&) { return std::make_unique<NoDrive>(); }
 
+// No iconv here: the tables the build read from the build machine's.
+bool HostUpperHalf(int number, UpperHalf& upper) { return BuiltInUpperHalf(number, upper); }
+
 }  // namespace platform
