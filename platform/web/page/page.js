@@ -2,12 +2,19 @@
 // The page around the editor: it opens a data file (a file picker, a drop,
 // or the File System Access API), runs the program on it (TnveditProgram,
 // the C++ editor as WebAssembly), gives it the page's key events, draws its
-// video buffer on the canvas in the PC's colours with an 8 x 16 code page 437
-// font, and writes the saved file back or offers it as a download. Each run
+// video buffer on the canvas in the PC's colours with an 8 x 16 font of the
+// code page chosen beside the screen, and writes the saved file back or offers it as a download. Each run
 // of the program (the editor, or one command) is an instance of its own.
 (() => {
   const FONT = Uint8Array.from(atob('@FONT@'), (c) => c.charCodeAt(0));
   const WASM = Uint8Array.from(atob('@WASM@'), (c) => c.charCodeAt(0));
+  // Terminus' own font of each other code page that has one (base64), and
+  // its Unicode glyphs (code point, then 16 scan lines) for the rest.
+  const CODE_PAGE_FONTS = JSON.parse('@CODE_PAGE_FONTS@');
+  const UNICODE_FONT = Uint8Array.from(atob('@UNICODE_FONT@'), (c) => c.charCodeAt(0));
+  // The code pages the program takes (--codepage), and where the choice is kept.
+  const CODE_PAGES = [437, 850, 852, 855, 857, 860, 861, 863, 865, 866, 869];
+  const CODE_PAGE_KEY = 'tnvedit.codepage';
   let compiled = null;  // the program, compiled once for all its runs
   // The VGA palette, PC colours 0 to 15.
   const VGA = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
@@ -33,7 +40,8 @@
     saved: null,      // the bytes of the last save
     events: [],       // key events and pastes the editor has not taken yet
     waiting: null,    // the editor's wait for the next event
-    glyphs: null,     // the Unicode character of each code page 437 byte
+    glyphs: null,     // the Unicode character of each byte, as the editor's run gave them
+    font: FONT,       // the 8 x 16 font the screen is drawn in
     blinkOn: true,
     loadInput: null,  // the JSON text a dry run showed, for Apply
   };
@@ -70,7 +78,7 @@
         const hasCursor = shape !== 'hidden' && session.blinkOn &&
             row === session.cursor.row - 1 && column === session.cursor.column - 1;
         for (let y = 0; y < 16; y++) {
-          let bits = FONT[code * 16 + y];
+          let bits = session.font[code * 16 + y];
           if (hasCursor && y >= cursorTop && y <= cursorBottom) bits = 0xFF;
           let p = ((row * 16 + y) * COLUMNS * 8 + column * 8) * 4;
           for (let x = 0; x < 8; x++, p += 4) {
@@ -118,6 +126,52 @@
     session.blinkOn = !session.blinkOn;
     draw();
   }, BLINK_MS);
+
+  // ---- The code page ---------------------------------------------------------------
+
+  // The code page chosen in the menu beside the screen.
+  function chosenCodePage() { return Number($('code-page').value); }
+
+  // Draws the screen in code page `codePage`, whose byte `code` the running
+  // editor shows as the character glyph(code): in Terminus' own font of the
+  // code page where there is one, else each byte in the Unicode font's glyph
+  // of its character (code page 437's glyph where that font lacks it).
+  function useCodePage(codePage, glyph) {
+    session.glyphs = Array.from({length: 256}, (_, code) => String.fromCodePoint(glyph(code)));
+    const own = CODE_PAGE_FONTS[codePage];
+    if (codePage === 437 || own) {
+      session.font = own ? Uint8Array.from(atob(own), (c) => c.charCodeAt(0)) : FONT;
+      return;
+    }
+    const at = new Map();
+    for (let i = 0; i < UNICODE_FONT.length; i += 18) {
+      at.set((UNICODE_FONT[i] << 8) | UNICODE_FONT[i + 1], i + 2);
+    }
+    const font = FONT.slice();
+    for (let code = 0; code < 256; code++) {
+      const from = at.get(glyph(code));
+      if (from !== undefined) font.set(UNICODE_FONT.subarray(from, from + 16), code * 16);
+    }
+    session.font = font;
+  }
+
+  const codePageMenu = $('code-page');
+  for (const number of CODE_PAGES) codePageMenu.add(new Option(String(number), String(number)));
+  const kept = (() => {
+    try {
+      return window.localStorage.getItem(CODE_PAGE_KEY);
+    } catch (error) {
+      return null;  // storage refused (a file: page in some browsers)
+    }
+  })();
+  codePageMenu.value = CODE_PAGES.includes(Number(kept)) ? kept : '437';
+  codePageMenu.addEventListener('change', () => {
+    try {
+      window.localStorage.setItem(CODE_PAGE_KEY, codePageMenu.value);
+    } catch (error) {
+      // not kept: the choice still holds on this page
+    }
+  });
 
   // ---- Files -----------------------------------------------------------------------
 
@@ -214,10 +268,7 @@
           return {};
         },
         onRuntimeInitialized() {
-          if (!session.glyphs) {
-            session.glyphs = Array.from({length: 256}, (_, code) =>
-              String.fromCodePoint(this._tnv_glyph(code)));
-          }
+          run.glyph = (code) => this._tnv_glyph(code);
         },
         onExit: (code) => resolve({code, out: run.out.join('\n'), err: run.err.join('\n')}),
       }).catch((error) => resolve({code: -1, out: '', err: String(error)}));
@@ -230,6 +281,7 @@
     $('opening').hidden = state === 'editing';
     $('commands').hidden = !session.file || state === 'editing';
     $('again-line').hidden = state !== 'ended' && state !== 'error';
+    $('code-page').disabled = state === 'editing';  // a choice counts from the next start
   }
 
   function showReport(text) {
@@ -245,9 +297,12 @@
     $('command-output').textContent = '';
     setState('editing');
     canvas.focus();
+    const codePage = chosenCodePage();
     const keys = {
       present: (cells, cursor) => {
         if (session.run !== run) return;
+        if (!run.shown) useCodePage(codePage, run.glyph);
+        run.shown = true;
         session.cells = cells;
         session.cursor = cursor;
         session.blinkOn = true;
@@ -261,7 +316,8 @@
         }  // a stale run waits for good: its instance is dropped
       }),
     };
-    const result = await runProgram(run, ['--', file.name], file, '', keys);
+    const result = await runProgram(run, [`--codepage=${codePage}`, '--', file.name], file, '',
+                                    keys);
     if (session.run !== run) return;
     session.waiting = null;
     if (result.code === 0) {
@@ -391,9 +447,9 @@
 
   // ---- The commands: the file as JSON, its problems, JSON in ---------------------------
 
-  async function command(args, input) {
+  async function command([name, ...rest], input) {
     const run = {out: [], err: []};
-    return runProgram(run, args, session.file, input);
+    return runProgram(run, [name, `--codepage=${chosenCodePage()}`, ...rest], session.file, input);
   }
 
   function showOutput(result) {
