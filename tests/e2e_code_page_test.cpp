@@ -107,8 +107,8 @@ TEST_F(CodePageEndToEndTest, Latin1TerminalShowsAndTypesCodePage850) {
   EXPECT_TRUE(shown_.starts_with("øßæ")) << shown_;
 }
 
-// dump and load take the code page as the editor does; a wrong one is a
-// usage error that names the code pages; 437 is the default.
+// dump, load and check take the code page as the editor does; a wrong one
+// is a usage error that names the code pages; 437 is the default.
 TEST_F(CodePageEndToEndTest, CommandsTakeTheCodePage) {
   // tnvedit with `args`, TNV_CODEPAGE set to `variable` where not empty.
   const auto run = [this](const std::vector<std::string>& args,
@@ -135,6 +135,11 @@ TEST_F(CodePageEndToEndTest, CommandsTakeTheCodePage) {
   EXPECT_EQ(wrong.err,
             "tnvedit: --codepage takes 437, 850, 852, 855, 857, 860, 861, 863, 865, 866 or 869, "
             "not '1251' (see tnvedit --help)\n");
+  ASSERT_EQ(run({"load", "--codepage=866", "menu.dat"},
+                R"({"entries": [{"number": 1, "program_file": "ЖУКЖУКЖУК.EXE"}]})").status,
+            ExitStatus::Code(0));
+  EXPECT_EQ(run({"check", "--codepage=866", "menu.dat"}).out,
+            "menu.dat: entry 1: program file \"ЖУКЖУКЖУК.EXE\" is not a DOS 8.3 name\n");
   const e2e::PlainRun unknown = run({"dump", "menu.dat"}, std::nullopt, "cp866");
   EXPECT_EQ(unknown.status, ExitStatus::Code(2));
   EXPECT_NE(unknown.err.find("TNV_CODEPAGE=cp866 names no code page"), std::string::npos);
