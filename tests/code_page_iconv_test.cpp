@@ -1,9 +1,8 @@
 // The code pages against the C library's own conversion: what the POSIX host
 // reads at start, what the build read for the other hosts, and the byte each
 // character is typed and loaded as.
-#include <iconv.h>
-
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <cstddef>
 #include <optional>
@@ -47,7 +46,8 @@ TEST(CodePageIconvTest, HostAndBuildTablesAreIconvsOwnConversion) {
       const char32_t glyph = platform::CodePageToUnicode(static_cast<std::uint8_t>(code));
       std::string utf8;
       platform::AppendUtf8(utf8, glyph);
-      EXPECT_EQ(IconvFromUtf8(platform::IconvName(number), utf8), std::string(1, static_cast<char>(code)));
+      EXPECT_EQ(IconvFromUtf8(platform::IconvName(number), utf8),
+                std::string(1, static_cast<char>(code)));
       EXPECT_EQ(platform::UnicodeToCodePage(glyph), code);
     }
   }

@@ -68,9 +68,12 @@ std::vector<int> Typed(const std::string& bytes) {
 // The characters that are both a control glyph (14h ¶, 15h §) and an
 // upper-half character, and the upper-half byte typed and loaded for them.
 const std::map<int, std::map<int, int>> kDoubled = {
-    {850, {{0x14, 0xF4}, {0x15, 0xF5}}}, {852, {{0x15, 0xF5}}},
-    {855, {{0x15, 0xFD}}},               {857, {{0x14, 0xF4}, {0x15, 0xF5}}},
-    {863, {{0x14, 0x86}, {0x15, 0x8F}}}, {869, {{0x15, 0xF5}}},
+    {850, {{0x14, 0xF4}, {0x15, 0xF5}}},
+    {852, {{0x15, 0xF5}}},
+    {855, {{0x15, 0xFD}}},
+    {857, {{0x14, 0xF4}, {0x15, 0xF5}}},
+    {863, {{0x14, 0x86}, {0x15, 0x8F}}},
+    {869, {{0x15, 0xF5}}},
 };
 
 // Every byte of every code page has a glyph of its own (no control
@@ -108,7 +111,8 @@ TEST_F(CodePageTest, Iconv437IsThePcsTableAndUndefinedBytesShowThePcsGlyph) {
   platform::UpperHalf upper{};
   ASSERT_TRUE(platform::BuiltInUpperHalf(437, upper));
   for (int code = 0x80; code <= 0xFF; ++code) {
-    EXPECT_EQ(upper[code - 0x80], platform::Cp437ToUnicode(static_cast<std::uint8_t>(code))) << code;
+    EXPECT_EQ(upper[code - 0x80], platform::Cp437ToUnicode(static_cast<std::uint8_t>(code)))
+        << code;
   }
   Use(857);
   EXPECT_EQ(platform::CodePageToUnicode(0xD5), U'\u2552');  // ╒
@@ -127,13 +131,12 @@ TEST_F(CodePageTest, CharactersShownTypedDumpedAndLoadedAsTheirByte) {
     int byte;
   };
   const Row rows[] = {
-      {437, U'é', 0x82},  {437, U'░', 0xB0},  {850, U'õ', 0xE4},  {850, U'Ø', 0x9D},
-      {850, U'§', 0xF5},  {850, U'¶', 0xF4},  {852, U'č', 0x9F},  {852, U'ř', 0xFD},
-      {852, U'ł', 0x88},  {852, U'ő', 0x8B},  {855, U'ђ', 0x80},  {855, U'Ж', 0xEA},
-      {857, U'ğ', 0xA7},  {857, U'ı', 0x8D},  {860, U'ã', 0x84},  {860, U'Õ', 0x99},
-      {861, U'ð', 0x8C},  {861, U'Þ', 0x8D},  {863, U'¶', 0x86},  {863, U'È', 0x91},
-      {865, U'ø', 0x9B},  {865, U'¤', 0xAF},  {866, U'Ж', 0x86},  {866, U'я', 0xEF},
-      {866, U'Ё', 0xF0},  {869, U'Ω', 0xD5},  {869, U'ά', 0x9B},  {869, U'§', 0xF5},
+      {437, U'é', 0x82}, {437, U'░', 0xB0}, {850, U'õ', 0xE4}, {850, U'Ø', 0x9D}, {850, U'§', 0xF5},
+      {850, U'¶', 0xF4}, {852, U'č', 0x9F}, {852, U'ř', 0xFD}, {852, U'ł', 0x88}, {852, U'ő', 0x8B},
+      {855, U'ђ', 0x80}, {855, U'Ж', 0xEA}, {857, U'ğ', 0xA7}, {857, U'ı', 0x8D}, {860, U'ã', 0x84},
+      {860, U'Õ', 0x99}, {861, U'ð', 0x8C}, {861, U'Þ', 0x8D}, {863, U'¶', 0x86}, {863, U'È', 0x91},
+      {865, U'ø', 0x9B}, {865, U'¤', 0xAF}, {866, U'Ж', 0x86}, {866, U'я', 0xEF}, {866, U'Ё', 0xF0},
+      {869, U'Ω', 0xD5}, {869, U'ά', 0x9B}, {869, U'§', 0xF5},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::to_string(row.code_page) + " " + Utf8(row.c));
@@ -183,7 +186,7 @@ TEST_F(CodePageTest, DumpAllLoadedGivesTheFileBackInEveryCodePage) {
   Use(850);
   Load(std::nullopt);
   ASSERT_EQ(commands::LoadMenuJson(R"({"entries": [{"number": 1, "description": "§1"}]})"), "");
-  EXPECT_EQ(data::MenuTable.records[3].Entry.Description.View(), "\xF5" "1");
+  EXPECT_EQ(data::MenuTable.records[3].Entry.Description.View(), "\xF5\x31");  // §1
 }
 
 }  // namespace

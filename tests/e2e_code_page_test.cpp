@@ -36,8 +36,9 @@ class CodePageEndToEndTest : public e2e::E2eTest {
              e2e::CellsText(*term, 12, 38, 30).starts_with(old_shown);
     })) << term->ScreenText();
     term->Send(keys);
-    EXPECT_TRUE(term->WaitFor([&] { return term->CursorPosition() == CursorPos{14, 38}; }))
-        << term->ScreenText();
+    EXPECT_TRUE(term->WaitFor([&] {
+      return term->CursorPosition() == CursorPos{14, 38};
+    })) << term->ScreenText();
     shown_ = e2e::CellsText(*term, 11, 38, 30);
     term->Send("\r\r0\r");
     EXPECT_TRUE(term->WaitFor([&] { return e2e::IsMenuPicture(term->ScreenText()); }))
@@ -63,19 +64,42 @@ TEST_F(CodePageEndToEndTest, TypedAndPastedEntriesAreSavedAsTheCodePagesBytes) {
     std::string old_bytes;  // the description in the file before
     std::string old_shown;
     std::string keys;
-    std::string typed;      // what the keys type, as the screen shows it
-    std::string bytes;      // the description saved
+    std::string typed;  // what the keys type, as the screen shows it
+    std::string bytes;  // the description saved
   };
   const Row rows[] = {
-      {"Cyrillic in 866, --codepage", {"--codepage=866"}, {}, "\x8A\xAE\xAF\xA8\xEF", "Копия",
-       "Ёжик Ъ\r", "Ёжик Ъ", "\xF0\xA6\xA8\xAA \x9A"},
-      {"Czech in 852, TNV_CODEPAGE", {}, {"TNV_CODEPAGE=852"}, "\x9F\x82", "čé",
-       "Příliš žluťoučký\r", "Příliš žluťoučký",
+      {"Cyrillic in 866, --codepage",
+       {"--codepage=866"},
+       {},
+       "\x8A\xAE\xAF\xA8\xEF",
+       "Копия",
+       "Ёжик Ъ\r",
+       "Ёжик Ъ",
+       "\xF0\xA6\xA8\xAA \x9A"},
+      {"Czech in 852, TNV_CODEPAGE",
+       {},
+       {"TNV_CODEPAGE=852"},
+       "\x9F\x82",
+       "čé",
+       "Příliš žluťoučký\r",
+       "Příliš žluťoučký",
        "P\xFD\xA1li\xE7 \xA7lu\x9Cou\x9Fk\xEC"},
-      {"a word pasted in 866, a character 866 lacks left out", {"--codepage", "866"}, {}, "A",
-       "A", "\x1b[200~Мир Ž\x1b[201~\r", "Мир ", "\x8C\xA8\xE0 "},
-      {"the option wins over the environment", {"--codepage=866"}, {"TNV_CODEPAGE=852"}, "\x9F",
-       "Я", "я\r", "я", "\xEF"},
+      {"a word pasted in 866, a character 866 lacks left out",
+       {"--codepage", "866"},
+       {},
+       "A",
+       "A",
+       "\x1b[200~Мир Ž\x1b[201~\r",
+       "Мир ",
+       "\x8C\xA8\xE0 "},
+      {"the option wins over the environment",
+       {"--codepage=866"},
+       {"TNV_CODEPAGE=852"},
+       "\x9F",
+       "Я",
+       "я\r",
+       "я",
+       "\xEF"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -127,8 +151,7 @@ TEST_F(CodePageEndToEndTest, CommandsTakeTheCodePage) {
   EXPECT_EQ(saved.substr(93, 5), "\x04\x8C\xA5\xAD\xEE");
   EXPECT_NE(run({"dump", "--codepage=866", "menu.dat"}).out.find("\"system_title\": \"Меню\""),
             std::string::npos);
-  EXPECT_NE(run({"dump", "menu.dat"}, std::nullopt, "866").out.find("\"Меню\""),
-            std::string::npos);
+  EXPECT_NE(run({"dump", "menu.dat"}, std::nullopt, "866").out.find("\"Меню\""), std::string::npos);
   EXPECT_NE(run({"dump", "menu.dat"}).out.find("\"system_title\": \"îÑ¡ε\""), std::string::npos);
   const e2e::PlainRun wrong = run({"check", "--codepage=1251", "menu.dat"});
   EXPECT_EQ(wrong.status, ExitStatus::Code(2));
@@ -136,17 +159,20 @@ TEST_F(CodePageEndToEndTest, CommandsTakeTheCodePage) {
             "tnvedit: --codepage takes 437, 850, 852, 855, 857, 860, 861, 863, 865, 866 or 869, "
             "not '1251' (see tnvedit --help)\n");
   ASSERT_EQ(run({"load", "--codepage=866", "menu.dat"},
-                R"({"entries": [{"number": 1, "program_file": "ЖУКЖУКЖУК.EXE"}]})").status,
+                R"({"entries": [{"number": 1, "program_file": "ЖУКЖУКЖУК.EXE"}]})")
+                .status,
             ExitStatus::Code(0));
   EXPECT_EQ(run({"check", "--codepage=866", "menu.dat"}).out,
             "menu.dat: entry 1: program file \"ЖУКЖУКЖУК.EXE\" is not a DOS 8.3 name\n");
   const e2e::PlainRun unknown = run({"dump", "menu.dat"}, std::nullopt, "cp866");
   EXPECT_EQ(unknown.status, ExitStatus::Code(2));
   EXPECT_NE(unknown.err.find("TNV_CODEPAGE=cp866 names no code page"), std::string::npos);
-  const e2e::PlainRun refused = run({"load", "--codepage=852", "menu.dat"}, R"({"system_title": "Мир"})");
+  const e2e::PlainRun refused =
+      run({"load", "--codepage=852", "menu.dat"}, R"({"system_title": "Мир"})");
   EXPECT_EQ(refused.status, ExitStatus::Code(2));
   EXPECT_NE(refused.err.find("system_title: U+041C \"М\" is not a code page 852 character"),
-            std::string::npos) << refused.err;
+            std::string::npos)
+      << refused.err;
 }
 
 }  // namespace

@@ -14,9 +14,17 @@ struct IconvNameOf {
   const char* name;
 };
 constexpr std::array<IconvNameOf, kCodePages.size()> kIconvNames = {{
-    {437, "IBM437"}, {850, "IBM850"}, {852, "IBM852"}, {855, "IBM855"},
-    {857, "IBM857"}, {860, "IBM860"}, {861, "IBM861"}, {863, "IBM863"},
-    {865, "IBM865"}, {866, "CP866"},  {869, "IBM869"},
+    {437, "IBM437"},
+    {850, "IBM850"},
+    {852, "IBM852"},
+    {855, "IBM855"},
+    {857, "IBM857"},
+    {860, "IBM860"},
+    {861, "IBM861"},
+    {863, "IBM863"},
+    {865, "IBM865"},
+    {866, "CP866"},
+    {869, "IBM869"},
 }};
 
 // The code page in use and its glyphs; until UseCodePage, code page 437's.
@@ -54,7 +62,8 @@ const char* IconvName(int number) {
 }
 
 void UseCodePage(int number, const UpperHalf& upper) {
-  for (int code = 0; code < 128; ++code) glyphs[code] = Cp437ToUnicode(static_cast<std::uint8_t>(code));
+  for (int code = 0; code < 128; ++code)
+    glyphs[code] = Cp437ToUnicode(static_cast<std::uint8_t>(code));
   for (std::size_t i = 0; i < upper.size(); ++i) glyphs[128 + i] = upper[i];
   for (std::size_t i = 0; i < upper.size(); ++i) {
     if (upper[i] != 0) continue;

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
+#include "platform/core/code_page.h"
 #include "platform/core/key_sequences.h"
 #include "platform/core/pc_keys.h"
-#include "platform/core/code_page.h"
 #include "platform/core/utf8.h"
 
 namespace platform {

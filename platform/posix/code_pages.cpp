@@ -23,12 +23,13 @@ bool HostUpperHalf(int number, UpperHalf& upper) {
     std::size_t out_left = sizeof utf32;
     ::iconv(convert, nullptr, nullptr, nullptr, nullptr);
     // A byte the code page leaves undefined is refused (EILSEQ): 0.
-    const bool converted = ::iconv(convert, &in, &in_left, &out, &out_left) !=
-                               static_cast<std::size_t>(-1) &&
-                           out_left == sizeof utf32 - 4;
-    upper[i] = converted ? static_cast<char32_t>(utf32[0]) << 24 | static_cast<char32_t>(utf32[1]) << 16 |
-                               static_cast<char32_t>(utf32[2]) << 8 | utf32[3]
-                         : 0;
+    const bool converted =
+        ::iconv(convert, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1) &&
+        out_left == sizeof utf32 - 4;
+    upper[i] = converted
+                   ? static_cast<char32_t>(utf32[0]) << 24 | static_cast<char32_t>(utf32[1]) << 16 |
+                         static_cast<char32_t>(utf32[2]) << 8 | utf32[3]
+                   : 0;
   }
   ::iconv_close(convert);
   return true;
