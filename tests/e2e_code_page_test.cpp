@@ -3,8 +3,6 @@
 // commands' --codepage and TNV_CODEPAGE.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +11,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using e2e::CursorPos;
 using e2e::ExitStatus;
 
@@ -114,18 +111,12 @@ TEST_F(CodePageEndToEndTest, TypedAndPastedEntriesAreSavedAsTheCodePagesBytes) {
 // In a Latin-1 terminal (ISO-8859-1 locale) code page 850's letters are
 // sent as Latin-1 and the Latin-1 bytes typed are saved as 850's.
 TEST_F(CodePageEndToEndTest, Latin1TerminalShowsAndTypesCodePage850) {
-  const fs::path locales = dir_ / "locales";
-  fs::create_directory(locales);
-  const std::string localedef = "localedef -i en_US -f ISO-8859-1 '" +
-                                (locales / "en_US.ISO-8859-1").string() + "' >/dev/null 2>&1";
-  std::system(localedef.c_str());  // exit code 1 may mean warnings only
-  if (!fs::exists(locales / "en_US.ISO-8859-1" / "LC_CTYPE")) {
-    GTEST_SKIP() << "cannot make the ISO-8859-1 locale; install the locales package";
-  }
   e2e::PtyOptions options = Options();
   options.args.insert(options.args.begin(), "--codepage=850");
-  options.environment = {"TERM=rxvt-unicode-256color", "LANG=en_US.ISO-8859-1",
-                         "LOCPATH=" + locales.string()};
+  options.environment = {"TERM=rxvt-unicode-256color"};
+  if (!MakeLatin1Locale(options.environment)) {
+    GTEST_SKIP() << "cannot make the ISO-8859-1 locale; install the locales package";
+  }
   options.latin1 = true;
   EXPECT_EQ(EditDescription(options, "\xE4\x9D", "õØ", "\xF8\xDF\xE6\r"), "\x9B\xE1\x91");
   EXPECT_TRUE(shown_.starts_with("øßæ")) << shown_;

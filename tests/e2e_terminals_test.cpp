@@ -354,22 +354,15 @@ TEST_F(TerminalsEndToEndTest, SizeNoticeHoldsTheKeyboard) {
 // the terminal's line-drawing set. No byte 80h to 9Fh goes out: a Latin-1
 // terminal takes those for controls.
 TEST_F(TerminalsEndToEndTest, Latin1LocaleGetsLatin1AndLineDrawing) {
-  const fs::path locales = dir_ / "locales";
-  fs::create_directory(locales);
-  const std::string localedef = "localedef -i en_US -f ISO-8859-1 '" +
-                                (locales / "en_US.ISO-8859-1").string() + "' >/dev/null 2>&1";
-  std::system(localedef.c_str());  // exit code 1 may mean warnings only
-  if (!fs::exists(locales / "en_US.ISO-8859-1" / "LC_CTYPE")) {
-    GTEST_SKIP() << "cannot make the ISO-8859-1 locale (" << localedef
-                 << "); install the locales package";
+  e2e::PtyOptions options = Options();
+  options.environment = {"TERM=rxvt-unicode-256color"};
+  if (!MakeLatin1Locale(options.environment)) {
+    GTEST_SKIP() << "cannot make the ISO-8859-1 locale; install the locales package";
   }
+  options.latin1 = true;
   std::string original = e2e::VariedDataFile(3);
   e2e::PutText(original, 2, 0, "Caf\x82 \xE0 \xF8");  // code page 437: é α °
   e2e::WriteFile(DataFile(), original);
-  e2e::PtyOptions options = Options();
-  options.environment = {"TERM=rxvt-unicode-256color", "LANG=en_US.ISO-8859-1",
-                         "LOCPATH=" + locales.string()};
-  options.latin1 = true;
   auto term = StartAtMenu(options);
 
   term->Send("2\r2\r");
