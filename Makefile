@@ -26,7 +26,7 @@ RUN_PACKAGES  := cmake make g++ pkg-config libncurses-dev nlohmann-json3-dev lib
 # checks the package with lintian and the bash completion with bash-completion.
 # The browser page: Debian's emscripten, the Terminus font's PCF (and
 # pcf2bdf to read it) and chromium, driven by puppeteer-core from npm.
-WEB_PACKAGES := cmake make python3 emscripten xfonts-terminus-dos pcf2bdf
+WEB_PACKAGES := cmake make python3 emscripten xfonts-terminus-dos xfonts-terminus pcf2bdf
 TEST_PACKAGES := $(RUN_PACKAGES) libgtest-dev libvterm-dev acl locales ncurses-bin \
                  googletest g++-mingw-w64-x86-64 wine64 clang libclang-rt-dev \
                  debhelper lintian bash-completion $(WEB_PACKAGES) chromium nodejs \

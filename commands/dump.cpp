@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/core/code_page.h"
 #include "platform/core/cp437.h"
 
 namespace commands {
@@ -49,7 +50,7 @@ std::string ShownText(std::string_view bytes) {
   std::string text;
   for (const char c : bytes) {
     const auto code = static_cast<std::uint8_t>(c);
-    platform::AppendUtf8(text, code == 0 ? U'\0' : platform::Cp437ToUnicode(code));
+    platform::AppendUtf8(text, code == 0 ? U'\0' : platform::CodePageToUnicode(code));
   }
   return text;
 }

@@ -12,8 +12,9 @@
 
 namespace commands {
 
-// Text bytes as UTF-8, one character per byte: its code page 437 glyph, but
-// U+0000 for 00h (on screen a blank too), so that no two bytes look alike.
+// Text bytes as UTF-8, one character per byte: its glyph in the code page in
+// use (platform/core/code_page.h), but U+0000 for 00h (on screen a blank
+// too), so that no two bytes look alike.
 std::string ShownText(std::string_view bytes);
 
 // `bytes` as lower-case hex digits, two a byte.

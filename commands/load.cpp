@@ -10,7 +10,7 @@
 #include "commands/schema.h"
 #include "data/menu_data.h"
 #include "platform/core/capitals.h"
-#include "platform/core/cp437.h"
+#include "platform/core/code_page.h"
 #include "platform/core/utf8.h"
 #include "text/bounded_text.h"
 
@@ -70,17 +70,18 @@ std::string CheckNumber(const std::string& where, const Json& value, int lowest,
 }
 
 // The bytes that `text` (ShownText form) stands for, into `bytes`: at most
-// `most` characters, each a code page 437 glyph. Answers "" or the problem.
+// `most` characters, each a glyph of the code page in use. Answers "" or the
+// problem.
 std::string StoredBytes(const std::string& where, std::string_view text, std::size_t most,
                         std::string& bytes) {
   std::size_t characters = 0;
-  std::string outside;  // the first character that code page 437 lacks
+  std::string outside;  // the first character that the code page lacks
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t start = at;
     char32_t c = 0;
     if (!platform::NextUtf8(text, at, c)) return where + ": not well-formed UTF-8";
     ++characters;
-    const std::optional<std::uint8_t> code = platform::UnicodeToCp437(c);
+    const std::optional<std::uint8_t> code = platform::UnicodeToCodePage(c);
     if (code) {
       bytes += static_cast<char>(*code);
     } else if (outside.empty()) {
@@ -93,7 +94,10 @@ std::string StoredBytes(const std::string& where, std::string_view text, std::si
     return where + ": " + std::to_string(characters) + " characters, at most " +
            std::to_string(most);
   }
-  if (!outside.empty()) return where + ": " + outside + " is not a code page 437 character";
+  if (!outside.empty()) {
+    return where + ": " + outside + " is not a code page " + std::to_string(platform::CodePage()) +
+           " character";
+  }
   return {};
 }
 
@@ -104,9 +108,12 @@ std::string ApplyText(const std::string& where, const Json& value, bool capitals
                       text::BoundedText<Max>& field) {
   if (!value.is_string()) return where + ": must be a string, not " + Given(value);
   std::string bytes;
-  const std::string problem = StoredBytes(where, value.get_ref<const std::string&>(), Max, bytes);
+  const std::string& text = value.get_ref<const std::string&>();
+  const std::string problem = StoredBytes(where, text, Max, bytes);
   if (!problem.empty()) return problem;
-  if (bytes == field.View()) return {};  // as the file shows it: its bytes stay
+  // As the file shows it: its bytes stay (a § of control code 15h included,
+  // which a text typed anew takes as the code page's upper-half §).
+  if (text == ShownText(field.View())) return {};
   if (capitals) platform::ToDosCapitals(bytes);
   field.Assign(bytes);
   return {};

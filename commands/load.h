@@ -21,7 +21,7 @@ struct MenuState {
 // Applies `json_text` (ParseInput reads it), one JSON object holding any of
 // dump's keys (entries: objects with a number, 1 to 90, and any of the three
 // texts), to `state` as the editor would: colours 0 to 15, screen_delay 0 to
-// 99, pages 1 to 3, texts of code page 437 glyphs (ShownText form), at most
+// 99, pages 1 to 3, texts of the code page's glyphs (ShownText form), at most
 // 30 characters (the title 60), path and file in capitals (a to z only). A
 // value equal to what dump shows now is taken as it is, odd or not, and
 // changes no byte; a new text is stored as the editor stores it (length byte

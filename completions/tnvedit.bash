@@ -22,6 +22,10 @@ _tnvedit()
             $split && COMPREPLY=($(compgen -W 'vga terminal' -- "$cur"))
             return
             ;;
+        --codepage)
+            COMPREPLY=($(compgen -W '437 850 852 855 857 860 861 863 865 866 869' -- "$cur"))
+            return
+            ;;
         --wait)
             $split && return # the seconds
             ;;
@@ -36,7 +40,7 @@ _tnvedit()
             check) options='--json --drive --drive=' ;;
             *) options='--palette=' ;;
         esac
-        COMPREPLY=($(compgen -W "$options --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "$options --codepage= --help --version" -- "$cur"))
         [[ ${COMPREPLY-} == *= ]] && compopt -o nospace
         return
     fi

@@ -4,6 +4,7 @@
 set -l commands dump load check
 complete -c tnvedit -s h -l help -d 'Show the help and exit'
 complete -c tnvedit -l version -d 'Show the version and exit'
+complete -c tnvedit -l codepage -x -a '437 850 852 855 857 860 861 863 865 866 869' -d 'The DOS code page of the texts'
 
 complete -c tnvedit -n "not __fish_seen_subcommand_from $commands" -a dump -d 'The data file as JSON on standard output'
 complete -c tnvedit -n "not __fish_seen_subcommand_from $commands" -a load -d 'Set the fields that the JSON on standard input names'

@@ -58,9 +58,9 @@ std::string ReadWait(std::string_view value, CommandLine& line) {
   return {};
 }
 
-// Reads one option (--palette, --all, --dry-run, --wait, --json, --drive)
-// into `line`; `next` is the argument after it (nullptr at the end), which
-// --drive always takes as its value and a bare --wait takes where it is a
+// Reads one option (--palette, --codepage, --all, --dry-run, --wait, --json,
+// --drive) into `line`; `next` is the argument after it (nullptr at the end),
+// which --drive and a bare --codepage always take as their value and a bare --wait takes where it is a
 // number: `took_next` then. False when `arg` is none of them; `error` says
 // what is wrong.
 bool ReadCommandOption(std::string_view arg, const char* next, CommandLine& line,
@@ -88,6 +88,14 @@ bool ReadCommandOption(std::string_view arg, const char* next, CommandLine& line
     if (error.empty() && line.drive.empty()) {
       error = "--drive needs a directory: --drive=DIR or --drive DIR";
     }
+  } else if (arg == "--codepage" || arg.starts_with("--codepage=")) {
+    took_next = arg == "--codepage" && next != nullptr;
+    const std::string_view value =
+        took_next ? std::string_view(next) : arg.substr(std::min<std::size_t>(arg.size(), 11));
+    line.code_page = platform::CodePageNamed(value);
+    if (line.code_page == 0) {
+      error = "--codepage takes " + platform::CodePageList() + ", not '" + std::string(value) + "'";
+    }
   } else if (arg.starts_with("--palette=")) {
     error = OnlyFor(line, "--palette", Command::kEdit);
     const std::string_view value = arg.substr(10);
@@ -106,8 +114,8 @@ bool ReadCommandOption(std::string_view arg, const char* next, CommandLine& line
 
 // The options as the user types them, for the hint at a word that misses
 // its dashes: "--help", "--wait" (and "--wait=" before a value).
-constexpr std::string_view kOptionNames[] = {"help",    "version", "palette", "all",
-                                             "dry-run", "wait",    "json",    "drive"};
+constexpr std::string_view kOptionNames[] = {"help", "version", "palette", "codepage", "all",
+                                             "dry-run", "wait", "json", "drive"};
 
 // The hint for a PATH `word` that looks like a misplaced option or command
 // (see CommandLine::hint); "" for any other word.

@@ -5,7 +5,9 @@
 //                                                  set the fields that the JSON names
 //   tnvedit check [--json] [--drive=DIR] [PATH|-]  list what is wrong with the file
 //   tnvedit --help | --version
-// --wait SECONDS and --drive DIR are taken as well as the forms with "=".
+// --codepage=N (the editor and every command) chooses the DOS code page the
+// file's texts are shown, typed, dumped and loaded in.
+// --wait SECONDS, --drive DIR and --codepage N are taken as well as the forms with "=".
 // A command is named only by the first argument, so "./dump" is a file. "--"
 // ends the options: what follows is the PATH. For dump and check, "-" as PATH
 // reads the data file from standard input (a file named "-" is "./-").
@@ -13,6 +15,7 @@
 
 #include <string>
 
+#include "platform/core/code_page.h"
 #include "platform/core/palette.h"
 
 namespace entry {
@@ -26,6 +29,7 @@ inline constexpr int kMostWaitSeconds = 86400;
 struct CommandLine {
   Command command = Command::kEdit;
   platform::PaletteMode palette = platform::PaletteMode::kVga;
+  int code_page = 0;            // --codepage: one of platform::kCodePages; 0 when not given
   std::string path;             // PATH as the user gave it; empty when none was given
   std::string drive;            // check --drive=DIR (--drive DIR); empty when not given
   bool all = false;             // dump --all

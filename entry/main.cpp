@@ -14,6 +14,7 @@
 #include "entry/command_line.h"
 #include "entry/disk_images.h"
 #include "entry/run_command.h"
+#include "platform/core/code_page.h"
 #include "platform/core/dos_errors.h"
 #include "platform/core/exit_codes.h"
 #include "platform/core/host.h"
@@ -25,7 +26,7 @@ namespace {
 // The usage, the options and what they do.
 std::string UsageText() {
   using std::to_string;
-  return "Usage: tnvedit [--palette=vga|terminal] [PATH]\n"
+  return "Usage: tnvedit [--palette=vga|terminal] [--codepage=N] [PATH]\n"
          "       tnvedit dump [--all] [PATH|-]          the file as JSON on standard output\n"
          "       tnvedit load [--dry-run] [--wait[=SECONDS]] [PATH] < menu.json\n"
          "                                              set the fields that the JSON names\n"
@@ -40,12 +41,17 @@ std::string UsageText() {
          "directory that holds TNV_DATA.DAT (in any case of its letters); without it,\n"
          "TNV_DATA.DAT in the current directory; - reads it from standard input (dump,\n"
          "check; a file named - is ./-). A command is only ever the first argument:\n"
-         "./dump is a file. --wait SECONDS and --drive DIR may be written with a space.\n"
-         "A FAT disk image is a drive: IMAGE is its TNV_DATA.DAT, IMAGE::DIR/FILE a file\n"
-         "inside it (read by dump and check; --drive=IMAGE looks programs up in it).\n"
+         "./dump is a file. --wait SECONDS, --drive DIR and --codepage N may be written\n"
+         "with a space. A FAT disk image is a drive: IMAGE is its TNV_DATA.DAT,\n"
+         "IMAGE::DIR/FILE a file inside it (read by dump and check; --drive=IMAGE\n"
+         "looks programs up in it).\n"
          "\n"
          "  --palette=vga       show the PC's VGA colours (default, 256-colour terminals)\n"
          "  --palette=terminal  show the terminal's own 16 colours instead\n"
+         "  --codepage=N        the DOS code page of the texts (editor and commands):\n"
+         "                      " + platform::CodePageList() + "\n"
+         "                      (default " + to_string(platform::kDefaultCodePage) +
+         ", or the environment's TNV_CODEPAGE)\n"
          "  --drive=DIR         check: DIR stands for the shell's drive C: (as an\n"
          "                      emulator mounts it); each entry's program must be there\n"
          "  --json              check: the problems as one JSON list\n"
@@ -114,6 +120,30 @@ entry::DataFilePath ResolvePath(const std::string& path) {
   return {path, path, ""};
 }
 
+// Makes the code page of --codepage (`given`; 0 where not given), else of
+// the environment's TNV_CODEPAGE, else 437, the program's. A TNV_CODEPAGE
+// that names no code page, or one the system cannot convert, ends the
+// program with a usage error.
+void ChooseCodePage(int given) {
+  int number = given;
+  const char* variable = std::getenv("TNV_CODEPAGE");
+  if (number == 0 && variable != nullptr && *variable != '\0') {
+    number = platform::CodePageNamed(variable);
+    if (number == 0) {
+      UsageError("TNV_CODEPAGE=" + std::string(variable) + " names no code page; it takes " +
+                 platform::CodePageList());
+    }
+  }
+  // 437 is the PC's own table, which needs no conversion of the system's.
+  if (number == 0 || number == platform::kDefaultCodePage) return;
+  platform::UpperHalf upper{};
+  if (!platform::HostUpperHalf(number, upper)) {
+    UsageError("code page " + std::to_string(number) + ": the system cannot convert " +
+               platform::IconvName(number) + " (its iconv modules are missing)");
+  }
+  platform::UseCodePage(number, upper);
+}
+
 // The standard streams that were closed when the program started (they now
 // lead to the null device).
 platform::ClosedStreams closed_at_start;
@@ -163,6 +193,7 @@ int main(int argc, char** argv) {
     std::printf("tnvedit %s\n", TNV_VERSION);
     return platform::kDoneExit;
   }
+  ChooseCodePage(line.code_page);
   if (!line.drive.empty() && !platform::PathExists(line.drive)) {
     UsageError("--drive=" + line.drive + ": no such directory");
   }

@@ -20,9 +20,15 @@ Text80 ReadField(int col, int row, int max_len, bool upper_case) {
   screen::WriteChar(' ');
   screen::GotoColumnRow(col, row);
 
+  bool scan_code = false;  // the code read is the scan code after a 0
   while (!InputDone) {
     if (!screen::KeyWaiting()) continue;  // KeyWaiting itself waits a while
+    const bool after_zero = scan_code;
     LastKey = screen::ReadKeyCode();
+    scan_code = LastKey == 0 && !after_zero;
+    // A character of the code page's upper half, never an extended key's
+    // scan code (F11 is 0 and 85h).
+    const bool typed = (LastKey >= 32 && LastKey <= 126) || (LastKey >= 128 && !after_zero);
     if (LastKey == 8) {
       if (InputPosition > 0) --InputPosition;
       screen::GotoColumnRow(col + InputPosition, row);
@@ -31,7 +37,7 @@ Text80 ReadField(int col, int row, int max_len, bool upper_case) {
       InputBuffer.SetLength(static_cast<std::size_t>(InputPosition));
     } else if (LastKey == 13) {
       InputDone = true;
-    } else if (LastKey >= 32 && LastKey <= 126 && InputPosition != max_len) {
+    } else if (typed && InputPosition != max_len) {
       screen::GotoColumnRow(col + InputPosition, row);
       if (upper_case) {
         LastKey = static_cast<std::uint8_t>(platform::DosCapital(static_cast<char>(LastKey)));

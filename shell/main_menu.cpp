@@ -8,7 +8,7 @@
 #include "editors/entry_editor.h"
 #include "editors/options_menu.h"
 #include "input/read_field.h"
-#include "platform/core/cp437.h"
+#include "platform/core/code_page.h"
 #include "platform/core/exit_codes.h"
 #include "platform/core/pc.h"
 #include "platform/core/utf8.h"
@@ -20,7 +20,7 @@ namespace shell {
 
 namespace {
 
-// `text` (UTF-8) as code page 437 characters for the screen: a character it
+// `text` (UTF-8) as the code page's characters for the screen: a character it
 // lacks, a control character or a byte that is no UTF-8 as "?".
 std::string ScreenCharacters(std::string_view text) {
   std::string shown;
@@ -30,7 +30,7 @@ std::string ScreenCharacters(std::string_view text) {
       ++at;
       c = 0;
     }
-    const std::optional<std::uint8_t> code = platform::UnicodeToCp437(c);
+    const std::optional<std::uint8_t> code = platform::UnicodeToCodePage(c);
     shown += code && c >= 0x20 && c != 0x7F ? static_cast<char>(*code) : '?';
   }
   return shown;

@@ -17,7 +17,7 @@ inline constexpr std::size_t kMakerLineWidth = 55;
 // The third maker line, row 19: the data file being edited, as the user named
 // it ("Edits TNV_DATA.DAT in the current directory" without PATH), "(new)"
 // after it where the save is to make it; a name too long for the row loses
-// its start to "...". Characters code page 437 lacks show as "?".
+// its start to "...". Characters the code page lacks show as "?".
 std::string FileLine();
 
 // Clears the screen and draws the main menu.

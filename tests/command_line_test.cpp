@@ -108,6 +108,11 @@ TEST(CommandLineTest, BadLinesSayWhatIsWrong) {
       {{"dump", "--wait", "5"}, "--wait is for load, not for dump"},
       {{"-help"}, "unknown argument '-help'; options begin with --: --help"},
       {{"load", "-dry-run"}, "unknown argument '-dry-run'; options begin with --: --dry-run"},
+      {{"--codepage=1251"},
+       "--codepage takes 437, 850, 852, 855, 857, 860, 861, 863, 865, 866 or 869, not '1251'"},
+      {{"dump", "--codepage=cp866"}, "--codepage takes 437, 850"},
+      {{"check", "--codepage="}, "--codepage takes 437, 850"},
+      {{"load", "--codepage"}, "--codepage takes 437, 850"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.words);
@@ -149,6 +154,36 @@ TEST(CommandLineTest, CommandOptions) {
     EXPECT_EQ(line.standard_input, row.standard_input);
     EXPECT_EQ(line.wait_seconds, row.wait_seconds);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// --codepage is for the editor and every command, with "=" or a space; 0
+// where it is not given (the environment's or 437 then).
+TEST(CommandLineTest, CodePageForTheEditorAndEveryCommand) {
+  struct Row {
+    std::vector<const char*> args;
+    int code_page;
+    std::string path;
+  };
+  const Row rows[] = {
+      {{"x"}, 0, "x"},
+      {{"--codepage=866", "x"}, 866, "x"},
+      {{"dump", "--codepage", "852", "-"}, 852, "-"},
+      {{"load", "--codepage=437"}, 437, ""},
+      {{"check", "--json", "--codepage", "869", "y"}, 869, "y"},
+      {{"--codepage=850", "--codepage=857"}, 857, ""},
+  };
+  for (const Row& row : rows) {
+    const entry::CommandLine line = Parse(row.args);
+    SCOPED_TRACE(row.code_page);
+    EXPECT_EQ(line.error, "");
+    EXPECT_EQ(line.code_page, row.code_page);
+    EXPECT_EQ(line.path, row.path);
+  }
+  EXPECT_EQ(Parse({"codepage=866"}).hint.substr(0, 42), "'codepage=866' is not a file here; for the");
 }
 
 }  // namespace

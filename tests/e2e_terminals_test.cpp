@@ -356,14 +356,9 @@ TEST_F(TerminalsEndToEndTest, SizeNoticeHoldsTheKeyboard) {
 // whatever set is in place (the Linux console's G1), the set is put there
 // first (enacs): this terminal starts with letters there.
 TEST_F(TerminalsEndToEndTest, Latin1LocaleGetsLatin1AndLineDrawing) {
-  const fs::path locales = dir_ / "locales";
-  fs::create_directory(locales);
-  const std::string localedef = "localedef -i en_US -f ISO-8859-1 '" +
-                                (locales / "en_US.ISO-8859-1").string() + "' >/dev/null 2>&1";
-  std::system(localedef.c_str());  // exit code 1 may mean warnings only
-  if (!fs::exists(locales / "en_US.ISO-8859-1" / "LC_CTYPE")) {
-    GTEST_SKIP() << "cannot make the ISO-8859-1 locale (" << localedef
-                 << "); install the locales package";
+  std::vector<std::string> locale;
+  if (!MakeLatin1Locale(locale)) {
+    GTEST_SKIP() << "cannot make the ISO-8859-1 locale; install the locales package";
   }
   std::string original = e2e::VariedDataFile(3);
   e2e::PutText(original, 2, 0, "Caf\x82 \xE0 \xF8");  // code page 437: é α °
@@ -380,8 +375,8 @@ TEST_F(TerminalsEndToEndTest, Latin1LocaleGetsLatin1AndLineDrawing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
     e2e::PtyOptions options = Options();
-    options.environment = {std::string("TERM=") + c.term, "LANG=en_US.ISO-8859-1",
-                           "LOCPATH=" + locales.string()};
+    options.environment = {std::string("TERM=") + c.term};
+    options.environment.insert(options.environment.end(), locale.begin(), locale.end());
     options.latin1 = true;
     auto term = StartAtMenu(options);
     term->Send("2\r2\r");

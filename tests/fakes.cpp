@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "data/menu_data.h"
+#include "platform/core/code_page.h"
 #include "platform/core/cp437.h"
 #include "screen/console.h"
 #include "screen/fast_write.h"
@@ -236,7 +237,9 @@ std::uint8_t AttrAt(int row, int col) { return Cell(row, col)[1]; }
 
 std::string RowText(int row) {
   std::string line;
-  for (int col = 1; col <= 80; ++col) platform::AppendUtf8(line, platform::Cp437ToUnicode(CharAt(row, col)));
+  for (int col = 1; col <= 80; ++col) {
+    platform::AppendUtf8(line, platform::CodePageToUnicode(CharAt(row, col)));
+  }
   return line;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <string>
@@ -87,9 +88,11 @@ TEST(KeyDecoder, SingleBytesKeepTodaysCodes) {
       {"ctrl-c", "\x03", {3}},
       {"ctrl-z", "\x1a", {26}},
       {"escape alone", "\x1b", {27}},
-      {"utf-8 e acute", "\xc3\xa9", {0xC3, 0xA9}},
-      {"utf-8 U with a continuation byte like CSI", "\xc3\x9b" "A", {0xC3, 0x9B, 'A'}},
-      {"a byte with the eighth bit", "\xff", {0xFF}},
+      {"utf-8 e acute, code page 437's 82h", "\xc3\xa9", {0x82}},
+      {"utf-8 U circumflex (no 437) with a continuation byte like CSI", "\xc3\x9b" "A", {'A'}},
+      {"utf-8 A with ring above, 437's 8Fh", "\xc3\x85", {0x8F}},
+      {"a byte that begins no UTF-8 character", "\xff", {}},
+      {"a UTF-8 character cut short", "\xe2\x96x", {'x'}},
       {"ctrl-@ is the PC's 0 and 3", "\0"s, {0, 3}},
   });
 }
@@ -224,7 +227,7 @@ TEST(KeyDecoder, PasteTypesItsTextAlone) {
        {{0, "\x1b[200~a\r\nb\tc\x7f\x08\x1b\0\x1b[201~"s}},
        {'a', 'b', 'c'}},
       {"keys inside give nothing", {{0, "\x1b[200~a\x1b[A\x1bOP\x1b[1;5Db\x1b[201~"}}, {'a', 'b'}},
-      {"UTF-8 text", {{0, "\x1b[200~\xc3\xa9\x1b[201~"}}, {0xC3, 0xA9}},
+      {"UTF-8 text", {{0, "\x1b[200~\xc3\xa9\x1b[201~"}}, {0x82}},
       {"keys after the paste act", {{0, "\x1b[200~a\r\x1b[201~\r\x1b[A"}}, {'a', 13, 0, 72}},
       {"C1 marks", {{0, "\x9b" "200~a\rb\x9b" "201~\r"}}, {'a', 'b', 13}},
       {"split by the link",
@@ -293,8 +296,8 @@ TEST(KeyDecoder, AltWithPunctuationGivesThePcCodeOrNothing) {
       {"alt-tab", "\x1b\tx", {'x'}},
       {"alt-enter", "\x1b\rx", {'x'}},
       // what a stock xterm sends for Alt+n: a character, not guessed at
-      {"alt-n as an 8-bit character", "\xc3\xaex", {0xC3, 0xAE, 'x'}},
-      {"alt-n as a Latin-1 byte", "\xeex", {0xEE, 'x'}},
+      {"alt-n as an 8-bit character", "\xc3\xaex", {0x8C, 'x'}},
+      {"alt-n as a Latin-1 byte, no UTF-8", "\xeex", {'x'}},
   });
 }
 
@@ -500,7 +503,7 @@ TEST(KeyDecoder, TerminalBytesThroughNcursesGivePcCodes) {
       {"an OSC string", "\x1b]11;rgb:0/0/0\x07", {}},
       {"alt-n", "\x1bn", {0, 49}},
       {"escape alone", "\x1b", {27}},
-      {"utf-8 e acute", "\xc3\xa9", {0xC3, 0xA9}},
+      {"utf-8 e acute", "\xc3\xa9", {0x82}},
       {"ctrl-c ctrl-z", "\x03\x1a", {3, 26}},
       {"nul", "\0"s, {0, 3}},
   };
@@ -511,6 +514,18 @@ TEST(KeyDecoder, TerminalBytesThroughNcursesGivePcCodes) {
     EXPECT_EQ(codes, c.codes);
     EXPECT_TRUE(support::IsPcKeySequence(codes));
   }
+}
+
+// In a locale of one byte a character, its bytes type the code page bytes
+// the table names, nothing where it names none; C1 controls stay controls.
+TEST(KeyDecoder, LocaleBytesTypeTheirCodePageBytes) {
+  std::array<std::uint8_t, 128> codes{};
+  codes[0xE9 - 0x80] = 0x82;  // é
+  KeyDecoder decoder;
+  decoder.ReadLocaleBytes(codes);
+  std::deque<std::uint8_t> typed;
+  for (const char c : "\xe9\xa4x\x9b" "A"s) Feed(decoder, static_cast<std::uint8_t>(c), kStart, typed);
+  EXPECT_EQ(std::vector<int>(typed.begin(), typed.end()), (std::vector<int>{0x82, 'x', 0, 72}));
 }
 
 }  // namespace

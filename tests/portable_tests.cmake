@@ -8,7 +8,7 @@ add_subdirectory(${TNV_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM
 
 set(TNV_PORTABLE_TEST_SOURCES
   bounded_text_test.cpp color_editor_test.cpp command_line_test.cpp commands_test.cpp
-  console_test.cpp cp437_test.cpp delay_pages_test.cpp entry_editor_test.cpp
+  code_page_test.cpp console_test.cpp cp437_test.cpp delay_pages_test.cpp entry_editor_test.cpp
   fast_write_test.cpp main_menu_test.cpp menu_data_test.cpp number_test.cpp
   options_menu_test.cpp presenter_test.cpp random_session_test.cpp read_field_test.cpp
   utf8_test.cpp vga_test.cpp pc_keys_test.cpp dos_names_test.cpp termination_test.cpp

@@ -40,8 +40,10 @@ TEST_F(ReadFieldTest, KeySequences) {
       {"left arrow enters K, delete S", 4, false, "\0\x4B\0\x53\r"s, "KS", "KS      ", 2},
       {"extended keys the same when upper-casing", 4, true, "\0\x4B\0\x53\r"s, "KS", "KS      ", 2},
       {"F1 enters ;", 4, false, "\0\x3B\r"s, ";", ";       ", 1},
-      {"shift-tab, escape, tab, ctrl-c, high codes ignored", 4, false,
-       "\0\x0F\x1B\t\x03\x0A\x7F\xE9\x82\r"s, kMark, "        ", 0},
+      {"shift-tab, escape, tab, ctrl-c, line feed, DEL ignored", 4, false,
+       "\0\x0F\x1B\t\x03\x0A\x7F\r"s, kMark, "        ", 0},
+      {"F11 and ctrl-up: scan codes from 80h are no characters", 4, false,
+       "\0\x85\0\x8D\r"s, kMark, "        ", 0},
   };
   for (const FieldCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -61,6 +63,21 @@ TEST_F(ReadFieldTest, KeySequences) {
     EXPECT_EQ(screen::CursorRow(), 5);
     EXPECT_TRUE(text::InputDone);
     EXPECT_EQ(text::LastKey, 13);
+  }
+}
+
+// The code page's upper half is text (Cyrillic in 866, accented letters in
+// 437), capitals or not; a 0 before a code makes it a scan code.
+TEST_F(ReadFieldTest, UpperHalfCharactersAreText) {
+  using namespace std::string_literals;
+  for (const bool upper : {false, true}) {
+    SCOPED_TRACE(upper);
+    StartScreen();
+    keyboard_.codes.clear();
+    keyboard_.Type("\x86\xEF\0\x85\xFF" "a\r"s);
+    const text::Text80 result = input::ReadField(10, 5, 8, upper);
+    EXPECT_EQ(std::string(result.View()), upper ? "\x86\xEF\xFF" "A" : "\x86\xEF\xFF" "a");
+    EXPECT_EQ(fakes::CharAt(5, 11), 0xEF);
   }
 }
 

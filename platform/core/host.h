@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/code_page.h"
 #include "platform/core/dos_errors.h"  // DosErrorFromErrno, for the C library's errors
 #include "platform/core/drive.h"
 #include "platform/core/fat_volume.h"
@@ -64,6 +65,11 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // Starts the process: for the editor with its full screen in `palette`,
 // else for a command without one. On failure returns false with `error` set.
 bool StartHost(bool full_screen, PaletteMode palette, std::string& error);
+
+// The upper half of code page `number` (one of kCodePages) as the host's
+// conversion tables give it: the C library's iconv on POSIX, the tables the
+// build read from iconv elsewhere. False where the host cannot convert it.
+bool HostUpperHalf(int number, UpperHalf& upper);
 
 // What the host gives the machine: its keyboard input (for the editor), its
 // DOS files and its way out, each living as long as the process.

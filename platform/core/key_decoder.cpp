@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/core/code_page.h"
 #include "platform/core/key_sequences.h"
 #include "platform/core/pc_keys.h"
 #include "platform/core/utf8.h"
@@ -245,11 +246,11 @@ void KeyDecoder::Mouse(std::uint8_t byte, Time now) {
 }
 
 void KeyDecoder::Ground(std::uint8_t byte, Time now) {
-  // A UTF-8 character passes byte by byte; its continuation bytes 80h to BFh
-  // are never taken for C1 controls.
+  // A UTF-8 character is gathered byte by byte; its continuation bytes 80h
+  // to BFh are never taken for C1 controls.
   if (continuation_ > 0 && byte >= 0x80 && byte <= 0xBF) {
-    --continuation_;
-    Character(byte);
+    gathered_ = gathered_ << 6 | (byte & 0x3F);
+    if (--continuation_ == 0) TypedCharacter(gathered_);
     return;
   }
   continuation_ = 0;
@@ -277,10 +278,32 @@ void KeyDecoder::Ground(std::uint8_t byte, Time now) {
       Extended(3);
       return;
     default:
-      continuation_ = ContinuationsAfter(byte);
-      Character(byte);
+      HighOrPlain(byte);
       return;
   }
+}
+
+void KeyDecoder::HighOrPlain(std::uint8_t byte) {
+  if (byte < 0x80) {
+    Character(byte);
+  } else if (!locale_bytes_) {
+    // The lead byte of a UTF-8 character: the bits it holds, then its
+    // continuations. A byte that begins none gives nothing.
+    continuation_ = ContinuationsAfter(byte);
+    gathered_ = byte & (0x7F >> Utf8Length(byte));
+  } else if (const std::uint8_t code = (*locale_bytes_)[byte - 0x80]; code != 0) {
+    Character(code);
+  }
+}
+
+void KeyDecoder::TypedCharacter(char32_t c) {
+  // Only a printable character: a C1 control or the like types nothing.
+  const std::optional<std::uint8_t> code = c >= 0xA0 ? UnicodeToCodePage(c) : std::nullopt;
+  if (code) Character(*code);
+}
+
+void KeyDecoder::ReadLocaleBytes(const std::array<std::uint8_t, 128>& codes) {
+  locale_bytes_ = codes;
 }
 
 void KeyDecoder::Escape(std::uint8_t byte, Time now) {

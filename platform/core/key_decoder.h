@@ -18,11 +18,17 @@
 // first (Next): the keys typed, and the terminal's answers to questions
 // (DECRQM, device attributes), which are no keys.
 //
+// A character typed or pasted arrives as its byte in the code page in use
+// (platform/core/code_page.h), and gives nothing where the code page has
+// none: read as UTF-8, or, for a terminal in a locale of one byte a
+// character, through the table given to ReadLocaleBytes.
+//
 // A paste the terminal marks (CSI 200 ~ to CSI 201 ~) types its text alone:
 // its line ends, tabs and other control characters, and any key sequence in
 // it, give nothing, so a paste never acts as Enter, Escape or a key.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -97,6 +103,10 @@ class KeyDecoder {
   // Takes the oldest key or answer the bytes fed so far gave; false when
   // there is none. Answers inside a paste are text.
   bool Next(TerminalEvent& event);
+  // From now on the bytes A0h to FFh (80h to 9Fh are C1 controls) that begin
+  // no sequence are characters of a locale of one byte a character, not
+  // UTF-8: byte b types codes[b - 80h], nothing where that is 0.
+  void ReadLocaleBytes(const std::array<std::uint8_t, 128>& codes);
 
  private:
   enum class State {
@@ -140,6 +150,11 @@ class KeyDecoder {
   void Extended(int scan);
   void PcKeyWith(PcKey key, PcModifiers mods);
   bool AltKey(std::uint8_t byte);
+  // The character of byte `byte` outside a sequence: ASCII as itself, a
+  // byte from 80h on as the start of a UTF-8 character or as the locale's.
+  void HighOrPlain(std::uint8_t byte);
+  // Gives the code page byte of `c`, typed; nothing where it has none.
+  void TypedCharacter(char32_t c);
   // Keeps only the characters of text among the events from `from` on: a
   // paste types its text, never a key or a control character.
   void KeepText(std::size_t from);
@@ -155,6 +170,8 @@ class KeyDecoder {
   std::uint8_t intermediate_ = 0;  // first intermediate byte of the sequence held, or 0
   bool overlong_ = false;    // more parameter bytes than any key sends
   int continuation_ = 0;     // UTF-8 continuation bytes still expected
+  char32_t gathered_ = 0;    // the bits of the UTF-8 character gathered so far
+  std::optional<std::array<std::uint8_t, 128>> locale_bytes_;  // see ReadLocaleBytes
   int report_left_ = 0;      // kMouse: characters of the report still due
   bool pasting_ = false;     // between a paste's marks
   Time pasted_at_{};         // arrival of the last byte of the paste

@@ -1,10 +1,10 @@
 #include "platform/core/shown_row.h"
 
-#include "platform/core/cp437.h"
+#include "platform/core/code_page.h"
 
 namespace platform {
 
-bool IsBlank(std::uint8_t ch) { return Cp437ToUnicode(ch) == U' '; }
+bool IsBlank(std::uint8_t ch) { return CodePageToUnicode(ch) == U' '; }
 
 ShownLine ShownRow(PaletteMode palette, int row) {
   // A blank shows only its background, so its foreground and blink are free.

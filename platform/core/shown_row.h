@@ -18,7 +18,7 @@ struct ShownCell {
 };
 using ShownLine = std::array<ShownCell, kScreenColumns>;
 
-// True when code page 437 `ch` shows nothing but its background.
+// True when `ch` shows nothing but its background.
 bool IsBlank(std::uint8_t ch);
 
 // The cells of screen row `row` (1 to 25) as they are sent: glyphs in their

@@ -4,7 +4,9 @@
 #include <climits>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 
+#include "platform/core/code_page.h"
 #include "platform/core/cp437.h"
 #include "platform/posix/locale_setup.h"
 
@@ -81,11 +83,13 @@ void ChooseGlyphs(const char* acsc, bool switches) {
   const bool utf8 = LocaleIsUtf8();
   for (int code = 0; code < 256; ++code) {
     const auto byte = static_cast<std::uint8_t>(code);
-    const char32_t unicode = Cp437ToUnicode(byte);
+    const char32_t unicode = CodePageToUnicode(byte);
     GlyphBytes& glyph = glyphs[byte];
     // UTF-8 has every glyph; its bytes 80h to 9Fh are parts of characters.
     if (InCharset(unicode, utf8 || unicode < 0x80, glyph)) continue;
-    const NarrowGlyph narrow = Cp437NarrowGlyph(byte);
+    // The stand-in of the same glyph in code page 437, else "?".
+    const std::optional<std::uint8_t> twin = UnicodeToCp437(unicode);
+    const NarrowGlyph narrow = twin ? Cp437NarrowGlyph(*twin) : NarrowGlyph{};
     const char line = switches ? TerminalLineCharacter(acsc, Vt100LineCharacter(narrow.line)) : 0;
     glyph = GlyphBytes{};
     if (line != 0) {
@@ -95,6 +99,18 @@ void ChooseGlyphs(const char* acsc, bool switches) {
       glyph.bytes[0] = static_cast<char>(narrow.ascii);
     }
   }
+}
+
+std::array<std::uint8_t, 128> LocaleByteCodes() {
+  std::array<std::uint8_t, 128> codes{};
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const char byte = static_cast<char>(0x80 + i);
+    wchar_t c = 0;
+    std::mbstate_t state{};
+    if (std::mbrtowc(&c, &byte, 1, &state) != 1 || c < 0xA0) continue;
+    codes[i] = UnicodeToCodePage(static_cast<char32_t>(c)).value_or(0);
+  }
+  return codes;
 }
 
 const GlyphBytes& GlyphOf(std::uint8_t ch) { return glyphs[ch]; }

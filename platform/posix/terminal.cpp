@@ -20,6 +20,7 @@
 #include "platform/core/size_notice.h"
 #include "platform/core/word_wrap.h"
 #include "platform/posix/glyphs.h"
+#include "platform/posix/locale_setup.h"
 #include "platform/posix/stop_signals.h"
 #include "platform/posix/terminal_type.h"
 
@@ -131,6 +132,7 @@ bool TerminalSession::Open(PaletteMode requested, std::string& error) {
   ReadSize();
   ChooseColors(requested);
   ChooseGlyphs(strings_.acsc, strings_.smacs != nullptr && strings_.rmacs != nullptr);
+  if (!LocaleIsUtf8()) keys_.ReadLocaleBytes(LocaleByteCodes());
   frame_.Open(strings_, palette_, color_);
   typing_fits_ = FitsScreen();
   // The full screen, then the questions (Alt as Escape, no wheel as arrow

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "platform/core/cp437.h"
+#include "platform/core/code_page.h"
 #include "platform/core/pc_keys.h"
 #include "platform/core/utf8.h"
 
@@ -91,11 +91,11 @@ bool NamedKey(const BrowserKeyEvent& event, PcModifiers mods, PcKey& key) {
   return false;
 }
 
-// Appends the code page 437 byte of typed character `c`; nothing for a
-// control character or one code page 437 lacks.
+// Appends the code page byte of typed character `c`; nothing for a
+// control character or one the code page lacks.
 void AppendCharacter(char32_t c, std::deque<std::uint8_t>& codes) {
   if (c < 0x20 || c == 0x7F) return;
-  if (const std::optional<std::uint8_t> byte = UnicodeToCp437(c)) {
+  if (const std::optional<std::uint8_t> byte = UnicodeToCodePage(c)) {
     if (*byte != 0) codes.push_back(*byte);
   }
 }

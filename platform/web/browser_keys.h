@@ -26,14 +26,14 @@ struct BrowserKeyEvent {
 // Tab 9, Escape 27; Ctrl+letter 1 to 26; Alt with a letter, a digit, - or =
 // its Alt scan code (the layout's letter, else the physical key's: Option+1
 // on a Mac types a character the PC's Alt+1 does not); a character typed
-// (AltGr as well) its
-// code page 437 byte, and nothing where code page 437 has none. Keys with
+// (AltGr as well) its code page byte, and nothing where the code page has
+// none. Keys with
 // Meta, modifier keys alone, dead keys and keys the PC lacks give nothing.
 void AppendBrowserKeyCodes(const BrowserKeyEvent& event, std::deque<std::uint8_t>& codes);
 
 // Appends the codes of pasted `text` (UTF-8): its characters as typed, each
-// as its code page 437 byte; line ends, tabs and other control characters,
-// and characters code page 437 lacks, give nothing, so that a paste never
+// as its code page byte; line ends, tabs and other control characters,
+// and characters the code page lacks, give nothing, so that a paste never
 // acts as Enter or a key (as a marked paste in a terminal).
 void AppendPastedCodes(std::string_view text, std::deque<std::uint8_t>& codes);
 

@@ -87,4 +87,7 @@ std::unique_ptr<ImageBytes> OpenImageBytes(std::string_view name, int& error, st
 
 std::unique_ptr<Drive> HostDrive(const std::string&) { return std::make_unique<NoDrive>(); }
 
+// No iconv here: the tables the build read from the build machine's.
+bool HostUpperHalf(int number, UpperHalf& upper) { return BuiltInUpperHalf(number, upper); }
+
 }  // namespace platform

@@ -1,8 +1,8 @@
 # The browser page: the program as WebAssembly, its one wait for a key made
 # asynchronous (Asyncify), inside one self-contained HTML file,
 # build/web/tnvedit.html, with the page's script, its style and the 8 x 16
-# code page 437 font (Terminus, SIL Open Font License 1.1, from Debian's
-# xfonts-terminus-dos) inlined.
+# fonts (Terminus, SIL Open Font License 1.1, from Debian's
+# xfonts-terminus-dos and xfonts-terminus) inlined.
 target_link_options(tnvedit PRIVATE
   -sASYNCIFY=1
   -sASYNCIFY_STACK_SIZE=32768
@@ -15,12 +15,20 @@ target_link_options(tnvedit PRIVATE
   -sEXPORTED_FUNCTIONS=_main,_tnv_glyph
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString)
 
-set(TNV_TERMINUS_PCF /usr/share/fonts/X11/misc/ter-u16n_ibm437.pcf.gz)
+# Terminus' own font of each code page that Debian's xfonts-terminus-dos
+# ships one for; the others' glyphs come from its Unicode font
+# (xfonts-terminus), by the characters the program gives for their bytes.
+set(TNV_TERMINUS_DIR /usr/share/fonts/X11/misc)
+set(TNV_PAGE_FONTS)
+foreach(code_page IN ITEMS 437 850 852 855 860 863 865 866 869)
+  list(APPEND TNV_PAGE_FONTS --font ${code_page}=${TNV_TERMINUS_DIR}/ter-u16n_ibm${code_page}.pcf.gz)
+endforeach()
 set(TNV_PAGE_DIR ${CMAKE_SOURCE_DIR}/platform/web/page)
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/tnvedit.html
   COMMAND python3 ${TNV_PAGE_DIR}/build_page.py
-          --program $<TARGET_FILE:tnvedit> --font ${TNV_TERMINUS_PCF}
+          --program $<TARGET_FILE:tnvedit> ${TNV_PAGE_FONTS}
+          --unicode-font ${TNV_TERMINUS_DIR}/ter-u16n_unicode.pcf.gz
           --font-licence /usr/share/doc/xfonts-terminus-dos/copyright
           --page ${TNV_PAGE_DIR} --version ${PROJECT_VERSION}
           --out ${CMAKE_BINARY_DIR}/tnvedit.html

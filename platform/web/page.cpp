@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/core/cp437.h"
+#include "platform/core/code_page.h"
 #include "platform/core/start_undos.h"
 #include "platform/web/browser_keys.h"
 
@@ -135,8 +135,8 @@ ProcessEnd PageEnd() { return {LeavePage, PageStopCause}; }
 
 }  // namespace platform
 
-// The Unicode character of code page 437 byte `code`, for the page's text
+// The Unicode character of code page byte `code`, for the page's text
 // copy of the screen.
 extern "C" EMSCRIPTEN_KEEPALIVE int tnv_glyph(int code) {
-  return static_cast<int>(platform::Cp437ToUnicode(static_cast<std::uint8_t>(code)));
+  return static_cast<int>(platform::CodePageToUnicode(static_cast<std::uint8_t>(code)));
 }

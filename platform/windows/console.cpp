@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/core/cp437.h"
+#include "platform/core/code_page.h"
 #include "platform/core/size_notice.h"
 #include "platform/windows/console_keys.h"
 #include "platform/windows/stops.h"
@@ -165,7 +165,7 @@ void ConsoleSession::Present() {
   if (!drawn_ || cells_ != VideoMemory) {
     std::vector<CHAR_INFO> cells(kVideoBytes / 2);
     for (std::size_t i = 0; i < cells.size(); ++i) {
-      cells[i].Char.UnicodeChar = static_cast<WCHAR>(Cp437ToUnicode(VideoMemory[2 * i]));
+      cells[i].Char.UnicodeChar = static_cast<WCHAR>(CodePageToUnicode(VideoMemory[2 * i]));
       // The blink bit is the console's bright background: shown without it,
       // as the PC shows a blinking cell between its blinks.
       cells[i].Attributes = static_cast<WORD>(VideoMemory[2 * i + 1] & 0x7F);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/cp437.h"
+#include "platform/core/code_page.h"
 #include "platform/core/pc_keys.h"
 
 namespace platform {
@@ -81,7 +81,7 @@ void AppendOnce(const ConsoleKeyEvent& event, std::deque<std::uint8_t>& codes) {
     codes.push_back(static_cast<std::uint8_t>(unit));
     return;
   }
-  if (const std::optional<std::uint8_t> byte = UnicodeToCp437(unit)) {
+  if (const std::optional<std::uint8_t> byte = UnicodeToCodePage(unit)) {
     if (*byte != 0) codes.push_back(*byte);
   }
 }

@@ -45,8 +45,8 @@ inline constexpr std::uint16_t kVkF12 = 0x7B;
 // their modifiers as the PC's table gives them (platform/core/pc_keys.h);
 //   Alt+letter, Alt+digit, Alt+- and Alt+= their Alt scan codes, Alt with
 //   any other character nothing; a character typed (AltGr, Ctrl+Alt, as well)
-//   its code page 437 byte, a control character (Enter, Escape, Ctrl+C ...)
-//   itself, and nothing where code page 437 has no glyph for it.
+//   its code page byte, a control character (Enter, Escape, Ctrl+C ...)
+//   itself, and nothing where the code page has no glyph for it.
 // Releases, modifier keys alone and keys the PC lacks give nothing.
 void AppendPcCodes(const ConsoleKeyEvent& event, std::deque<std::uint8_t>& codes);
 

@@ -238,4 +238,7 @@ std::unique_ptr<Drive> HostDrive(const std::string& root) {
   return std::make_unique<WindowsDrive>(root);
 }
 
+// No iconv here: the tables the build read from the build machine's.
+bool HostUpperHalf(int number, UpperHalf& upper) { return BuiltInUpperHalf(number, upper); }
+
 }  // namespace platform

@@ -145,4 +145,16 @@ std::vector<std::string> E2eTest::DirectoryListing() const {
   return names;
 }
 
+bool E2eTest::MakeLatin1Locale(std::vector<std::string>& environment) const {
+  const fs::path locales = dir_ / "locales";
+  fs::create_directory(locales);
+  const std::string localedef = "localedef -i en_US -f ISO-8859-1 '" +
+                                (locales / "en_US.ISO-8859-1").string() + "' >/dev/null 2>&1";
+  std::system(localedef.c_str());  // exit code 1 may mean warnings only
+  if (!fs::exists(locales / "en_US.ISO-8859-1" / "LC_CTYPE")) return false;
+  environment.push_back("LANG=en_US.ISO-8859-1");
+  environment.push_back("LOCPATH=" + locales.string());
+  return true;
+}
+
 }  // namespace e2e

@@ -50,6 +50,11 @@ class E2eTest : public ::testing::Test {
   std::unique_ptr<PtyTerminal> StartAtMenu();
   std::unique_ptr<PtyTerminal> StartAtMenu(const PtyOptions& options);
 
+  // Makes the locale en_US.ISO-8859-1 in this test's directory and adds the
+  // environment entries that choose it (LANG, LOCPATH) to `environment`;
+  // false where it cannot be made (the locales package missing).
+  bool MakeLatin1Locale(std::vector<std::string>& environment) const;
+
   // The names in this test's directory.
   std::vector<std::string> DirectoryListing() const;
   std::filesystem::path DataFile() const { return dir_ / "TNV_DATA.DAT"; }

@@ -47,17 +47,18 @@ std::string Compare(const std::vector<std::uint8_t>& before, const std::vector<s
   if (after[kRecord] > 60) return "title length above 60";
 
   // Every entry text is as it was, or a typed text of 1 to 30 printable
-  // characters; each byte behind it is as it was or left by a longer text
-  // typed earlier.
+  // characters (the code page's upper half included); each byte behind it is
+  // as it was or left by a longer text typed earlier.
+  const auto control = [](std::uint8_t byte) { return byte < 32 || byte == 127; };
   for (std::size_t field = 3 * kRecord; field < data::kFileSize; field += 31) {
     if (unchanged(field, field + 31)) continue;
     const std::size_t length = after[field];
     if (length < 1 || length > 30) return "entry text of length " + std::to_string(length);
     for (std::size_t i = 1; i <= length; ++i) {
-      if (after[field + i] < 32 || after[field + i] > 126) return "entry text with a control byte";
+      if (control(after[field + i])) return "entry text with a control byte";
     }
     for (std::size_t i = field + 1 + length; i < field + 31; ++i) {
-      if (after[i] != before[i] && (after[i] < 32 || after[i] > 126)) {
+      if (after[i] != before[i] && control(after[i])) {
         return "bytes behind an entry text changed";
       }
     }

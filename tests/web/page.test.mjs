@@ -180,6 +180,69 @@ test('a session of keys saves the bytes the native editor saves for them', async
   await page.close();
 });
 
+// The code page menu beside the screen: its choice goes to the program as
+// --codepage and is kept in the page's storage. In 866 entry 5's Cyrillic
+// description is drawn in Terminus' 866 font (a screenshot in the test's
+// output), not in 437's, and a Cyrillic letter typed is saved as 866's byte.
+test('in code page 866 a Cyrillic menu is shown and a Cyrillic letter typed', async (t) => {
+  const bytes = sampleFile();
+  const entry = 3 * RECORD + 4 * RECORD;  // entry 5
+  bytes[entry] = 4;
+  bytes.set([0x8C, 0xA5, 0xAD, 0xEE], entry + 1);  // "Меню" in 866
+  // A page in `codePage` at entry 5, and the pixels of its old description.
+  const atEntry = async (codePage) => {
+    const page = await openPage();
+    await page.select('#code-page', codePage);
+    await page.evaluate((file) => window.tnvedit.open('TNV_DATA.DAT', file), Array.from(bytes));
+    await waitForCursor(page, 9, 33);
+    await typeKeys(page, ['1', 'Enter']);
+    await waitForCursor(page, 8, 38);
+    await typeKeys(page, ['5', 'Enter']);
+    await waitForCursor(page, 11, 38);
+    const pixels = await page.evaluate(() => Array.from(document.getElementById('screen')
+        .getContext('2d').getImageData(37 * 8, 11 * 16, 4 * 8, 16).data));
+    return {page, pixels};
+  };
+  const latin = await atEntry('437');
+  await latin.page.close();
+  // 857 has no font of its own: its EEh (the soft hyphen, 437's ε) is drawn
+  // from the Unicode font.
+  const turkish = await atEntry('857');
+  // The pixels of the description's nth cell (0 to 3).
+  const cell = (pixels, n) => Array.from({length: 16}, (_, y) =>
+    pixels.slice((y * 32 + n * 8) * 4, (y * 32 + n * 8 + 8) * 4)).flat();
+  assert.deepEqual([0, 1, 2].map((n) => cell(turkish.pixels, n)),
+                   [0, 1, 2].map((n) => cell(latin.pixels, n)));
+  assert.notDeepEqual(cell(turkish.pixels, 3), cell(latin.pixels, 3));
+  await turkish.page.close();
+  const {page, pixels} = await atEntry('866');
+  assert.notDeepEqual(pixels, latin.pixels);
+  assert.match(await page.$eval('#text-copy', (element) => element.textContent), /Меню/);
+  assert.equal(await page.$eval('#code-page', (element) => element.disabled), true);
+  const shot = path.join(process.env.TNV_SCREENSHOT_DIR || os.tmpdir(), 'tnvedit-page-866.png');
+  await page.screenshot({path: shot});
+  t.diagnostic(`the page in code page 866: ${shot}`);
+  assert.deepEqual(page.errors, []);
+  // Ж as a Russian layout types it, on the key of ; (puppeteer's own typing
+  // knows only a US layout).
+  const keys = await page.createCDPSession();
+  const key = {key: 'Ж', code: 'Semicolon', windowsVirtualKeyCode: 186};
+  await keys.send('Input.dispatchKeyEvent', {type: 'keyDown', text: 'Ж', ...key});
+  await keys.send('Input.dispatchKeyEvent', {type: 'keyUp', ...key});
+  await typeKeys(page, ['Enter', 'Enter', 'Enter']);
+  await waitForCursor(page, 8, 38);
+  await typeKeys(page, ['0', 'Enter', '3', 'Enter']);
+  await waitForState(page, 'ended');
+  const saved = new Uint8Array(await page.evaluate(() => Array.from(window.tnvedit.saved())));
+  assert.deepEqual([...saved.subarray(entry, entry + 2)], [1, 0x86]);
+  await waitForDownload('TNV_DATA.DAT');
+  fs.rmSync(path.join(downloads, 'TNV_DATA.DAT'));
+  await page.reload();
+  assert.equal(await page.$eval('#code-page', (element) => element.value), '866');
+  await page.select('#code-page', '437');  // the other tests' default again
+  await page.close();
+});
+
 test('a short file shows its run-time error on the page, which starts again', async () => {
   const page = await openPage();
   await page.evaluate(() => window.tnvedit.open('SHORT.DAT', new Uint8Array(500)));

@@ -193,6 +193,11 @@ TEST_F(WineEndToEndTest, CommandsAnswerAsThePosixBuild) {
       {"load", {"load"}, std::string("{\"border_color\": 3, \"system_title\": \"Caf\u00e9\"}"),
        true},
       {"load refused", {"load"}, std::string("{\"border_color\": 99}"), false},
+      {"dump in code page 866", {"dump", "--codepage=866"}, std::nullopt, false},
+      {"load in code page 852", {"load", "--codepage", "852"},
+       std::string("{\"system_title\": \"P\u0159\u00edli\u0161 \u017elu\u0165ou\u010dk\u00fd\"}"), true},
+      {"load refused in code page 866", {"load", "--codepage=866"},
+       std::string("{\"system_title\": \"\u0159\"}"), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
 """Makes the editor's one self-contained page: the program (emscripten's
 script with the WebAssembly inside), the page's own script and style, and
-the 8 x 16 code page 437 font, all inlined into page.html, under a
+the 8 x 16 fonts (each code page's own where there is one, and a Unicode
+one for the others), all inlined into page.html, under a
 Content-Security-Policy that lets the page run only its own inline scripts
 and style and reach nothing outside itself."""
 import argparse
 import base64
 import gzip
 import hashlib
+import json
 import re
 import subprocess
 import sys
@@ -15,15 +17,33 @@ import tempfile
 
 
 def font_bytes(pcf_gz):
-    """The 256 glyphs of an 8 x 16 font in code page 437 order, 16 bytes a
-    glyph, one byte a scan line from the top, bit 7 the leftmost dot."""
+    """The 256 glyphs of an 8 x 16 font of a code page in its order, 16 bytes
+    a glyph, one byte a scan line from the top, bit 7 the leftmost dot."""
+    glyphs = font_glyphs(pcf_gz)
+    if ord("A") not in glyphs:
+        sys.exit(f"build_page: no glyph for 'A' in {pcf_gz}")
+    return b"".join(glyphs.get(code, bytes(16)) for code in range(256))
+
+
+def unicode_glyphs(pcf_gz):
+    """The glyphs of an 8 x 16 Unicode font, each of the Basic Multilingual
+    Plane as its code point (2 bytes, high first) and its 16 scan lines."""
+    glyphs = font_glyphs(pcf_gz)
+    if ord("\u0416") not in glyphs:
+        sys.exit(f"build_page: no Cyrillic in {pcf_gz}")
+    return b"".join(code.to_bytes(2, "big") + glyphs[code]
+                    for code in sorted(glyphs) if 0 < code < 0x10000)
+
+
+def font_glyphs(pcf_gz):
+    """The glyphs of an 8 x 16 font by their encoding, 16 bytes each."""
     with tempfile.NamedTemporaryFile(suffix=".pcf") as pcf:
         pcf.write(gzip.decompress(open(pcf_gz, "rb").read()))
         pcf.flush()
         bdf = subprocess.run(["pcf2bdf", pcf.name], check=True, capture_output=True,
                              text=True, errors="replace").stdout
     ascent = 12
-    glyphs = bytearray(256 * 16)
+    glyphs = {}
     code = None
     box = None
     rows = None
@@ -40,21 +60,21 @@ def font_bytes(pcf_gz):
         elif words[0] == "BITMAP":
             rows = []
         elif words[0] == "ENDCHAR":
-            if code is not None and 0 <= code < 256 and box and rows is not None:
+            if code is not None and code >= 0 and box and rows is not None:
                 width, height, _, y_offset = box
                 top = ascent - (height + y_offset)
+                glyph = bytearray(16)
                 for i, bits in enumerate(rows):
                     y = top + i
                     if 0 <= y < 16:
-                        glyphs[code * 16 + y] = bits
+                        glyph[y] = bits
+                glyphs[code] = bytes(glyph)
             code, box, rows = None, None, None
         elif rows is not None:
             value = int(words[0], 16)
             # A row of an 8-dot glyph is one byte; wider rows keep their first 8 dots.
             rows.append((value >> (len(words[0]) * 4 - 8)) & 0xFF)
-    if not any(glyphs[ord("A") * 16:(ord("A") + 1) * 16]):
-        sys.exit("build_page: no glyph for 'A' in the font")
-    return bytes(glyphs)
+    return glyphs
 
 
 def sha256(text):
@@ -64,7 +84,10 @@ def sha256(text):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
-    parser.add_argument("--font", required=True)
+    parser.add_argument("--font", required=True, action="append",
+                        help="N=FONT: code page N's own 8 x 16 font (437 the first)")
+    parser.add_argument("--unicode-font", required=True,
+                        help="the 8 x 16 Unicode font, for the code pages without one")
     parser.add_argument("--page", required=True)
     parser.add_argument("--font-licence", required=True)
     parser.add_argument("--version", required=True)
@@ -84,7 +107,14 @@ def main():
     script = "".join(open(f"{args.page}/{name}", encoding="utf-8").read()
                      for name in ("screen.js", "page.js"))
     script = script.replace("@WASM@", base64.b64encode(wasm).decode())
-    script = script.replace("@FONT@", base64.b64encode(font_bytes(args.font)).decode())
+    fonts = {}
+    for given in args.font:
+        number, path = given.split("=", 1)
+        fonts[number] = base64.b64encode(font_bytes(path)).decode()
+    script = script.replace("@FONT@", fonts.pop("437"))
+    script = script.replace("@CODE_PAGE_FONTS@", json.dumps(fonts))
+    script = script.replace("@UNICODE_FONT@",
+                            base64.b64encode(unicode_glyphs(args.unicode_font)).decode())
     script = script.replace("@VERSION@", args.version)
     style = open(f"{args.page}/page.css", encoding="utf-8").read()
     # Nothing may close the script early.

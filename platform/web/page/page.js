@@ -23,6 +23,13 @@
   }
 
   const FONT = bytesOf('@FONT@');
+  // Terminus' own font of each other code page that has one (base64), and
+  // its Unicode glyphs (code point, then 16 scan lines) for the rest.
+  const CODE_PAGE_FONTS = JSON.parse('@CODE_PAGE_FONTS@');
+  const UNICODE_FONT = bytesOf('@UNICODE_FONT@');
+  // The code pages the program takes (--codepage), and where the choice is kept.
+  const CODE_PAGES = [437, 850, 852, 855, 857, 860, 861, 863, 865, 866, 869];
+  const CODE_PAGE_KEY = 'tnvedit.codepage';
   // The program, gzipped inside the page, compiled once for all its runs.
   const compiled = new Response(new Blob([bytesOf('@WASM@')]).stream()
     .pipeThrough(new DecompressionStream('gzip'))).arrayBuffer().then(WebAssembly.compile);
@@ -45,11 +52,29 @@
   };
 
   // The one place that chooses the screen's font and the characters of its
-  // bytes (those from the program, once its first run has started).
-  function chooseFont(program = null) {
-    const glyphs = program &&
-        Array.from({length: 256}, (_, code) => String.fromCodePoint(program._tnv_glyph(code)));
-    TnvScreen.useFont(FONT, glyphs);
+  // bytes: code page `codePage`, whose byte `code` the running program shows
+  // as the character program._tnv_glyph(code) (none before its first run).
+  // The font is Terminus' own of the code page where there is one, else each
+  // byte in the Unicode font's glyph of its character (code page 437's glyph
+  // where that font lacks it).
+  function chooseFont(codePage = 437, program = null) {
+    const glyph = program && ((code) => program._tnv_glyph(code));
+    const glyphs = glyph && Array.from({length: 256}, (_, code) => String.fromCodePoint(glyph(code)));
+    const own = CODE_PAGE_FONTS[codePage];
+    if (codePage === 437 || own || !glyph) {
+      TnvScreen.useFont(own ? bytesOf(own) : FONT, glyphs);
+      return;
+    }
+    const at = new Map();
+    for (let i = 0; i < UNICODE_FONT.length; i += 18) {
+      at.set((UNICODE_FONT[i] << 8) | UNICODE_FONT[i + 1], i + 2);
+    }
+    const font = FONT.slice();
+    for (let code = 0; code < 256; code++) {
+      const from = at.get(glyph(code));
+      if (from !== undefined) font.set(UNICODE_FONT.subarray(from, from + 16), code * 16);
+    }
+    TnvScreen.useFont(font, glyphs);
   }
 
   // The cells on the canvas: the program's while it runs; after its end the
@@ -72,6 +97,29 @@
     session.blinkOn = !session.blinkOn;
     draw();
   }, BLINK_MS);
+
+  // ---- The code page ---------------------------------------------------------------
+
+  // The code page chosen in the menu beside the screen.
+  function chosenCodePage() { return Number($('code-page').value); }
+
+  const codePageMenu = $('code-page');
+  for (const number of CODE_PAGES) codePageMenu.add(new Option(String(number), String(number)));
+  const kept = (() => {
+    try {
+      return window.localStorage.getItem(CODE_PAGE_KEY);
+    } catch (error) {
+      return null;  // storage refused (a file: page in some browsers)
+    }
+  })();
+  codePageMenu.value = CODE_PAGES.includes(Number(kept)) ? kept : '437';
+  codePageMenu.addEventListener('change', () => {
+    try {
+      window.localStorage.setItem(CODE_PAGE_KEY, codePageMenu.value);
+    } catch (error) {
+      // not kept: the choice still holds on this page
+    }
+  });
 
   // ---- Files -----------------------------------------------------------------------
 
@@ -195,7 +243,9 @@
             .catch((error) => end(-1, String(error)));
           return {};
         },
-        onRuntimeInitialized: () => chooseFont(program),
+        onRuntimeInitialized: () => {
+          if (keys.codePage) chooseFont(keys.codePage, program);
+        },
         onExit: (code) => end(code),  // an end before the first wait (a usage error)
         onAbort: (what) => end(-1, String(what)),
       };
@@ -210,6 +260,7 @@
     $('after').hidden = state !== 'ended' && state !== 'error';
     $('edit-again').hidden = state !== 'ended';
     $('commands').hidden = !session.file || state === 'editing' || state === 'idle';
+    $('code-page').disabled = state === 'editing';  // a choice counts from the next start
     fit();
   }
 
@@ -238,7 +289,9 @@
     $('command-output').textContent = '';
     setState('editing');
     canvas.focus();
+    const codePage = chosenCodePage();
     const keys = {
+      codePage,  // the font and characters of this run's screen
       present: (cells, cursor) => {
         if (session.run !== run) return;
         session.cells = cells;
@@ -256,7 +309,7 @@
         }
       }),
     };
-    const result = await runProgram(['--', file.name], file, '', keys);
+    const result = await runProgram([`--codepage=${codePage}`, '--', file.name], file, '', keys);
     if (session.run !== run) return;
     session.waiting = null;
     if (result.code !== 0) showReport([result.out, result.err].filter(Boolean).join('\n'));
@@ -422,7 +475,8 @@
 
   // ---- The commands: the file as JSON, its problems, JSON in ---------------------------
 
-  const command = (args, input) => runProgram(args, session.file, input);
+  const command = ([name, ...rest], input) =>
+    runProgram([name, `--codepage=${chosenCodePage()}`, ...rest], session.file, input);
 
   function showOutput(result) {
     $('command-output').textContent = [result.out, result.err].filter(Boolean).join('\n');
