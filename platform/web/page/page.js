@@ -213,6 +213,7 @@
     let at = 0;
     return new Promise((resolve) => {
       let over = false;
+      let fontChosen = false;
       const end = (code, words) => {
         if (over) return;
         over = true;
@@ -228,7 +229,13 @@
           if (errLine) err.push(errLine);
           end(code);
         },
-        present: keys.present,
+        // The first frame draws in the run's code page, which the program
+        // has taken from its arguments by then.
+        present: keys.present && ((cells, cursor) => {
+          if (!fontChosen) chooseFont(keys.codePage, program);
+          fontChosen = true;
+          keys.present(cells, cursor);
+        }),
         nextEvent: keys.nextEvent,
       };
       const program = {
@@ -242,9 +249,6 @@
             .then((instance) => receive(instance))
             .catch((error) => end(-1, String(error)));
           return {};
-        },
-        onRuntimeInitialized: () => {
-          if (keys.codePage) chooseFont(keys.codePage, program);
         },
         onExit: (code) => end(code),  // an end before the first wait (a usage error)
         onAbort: (what) => end(-1, String(what)),
