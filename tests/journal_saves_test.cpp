@@ -4,14 +4,20 @@
 // and what no writer made counts for nothing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/core/host.h"
@@ -35,6 +41,63 @@ using users::kProj;
 using users::PlantCopy;
 using users::TeamDirectory;
 using users::Users;
+
+// A run in a thread of its own; Ended() reads end of file once it is over.
+class Background {
+ public:
+  explicit Background(std::function<e2e::PlainRun()> run) {
+    if (::pipe2(ended_, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    thread_ = std::thread([this, run = std::move(run)] {
+      result_ = run();
+      ::close(ended_[1]);
+    });
+  }
+  ~Background() {
+    if (thread_.joinable()) thread_.join();
+    ::close(ended_[0]);
+  }
+  int Ended() const { return ended_[0]; }
+  e2e::PlainRun Result() {
+    if (thread_.joinable()) thread_.join();
+    return result_;
+  }
+
+ private:
+  int ended_[2] = {-1, -1};
+  e2e::PlainRun result_;
+  std::thread thread_;
+};
+
+// Waits until `watch` tells of an event on a name that ends in `suffix`
+// (true), or until `ended` reads end of file (false).
+bool WaitForEvent(int watch, int ended, const std::string& suffix) {
+  for (;;) {
+    pollfd wake[2] = {{watch, POLLIN, 0}, {ended, POLLIN, 0}};
+    ::poll(wake, 2, -1);
+    if ((wake[0].revents & POLLIN) == 0) return false;
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = ::read(watch, events, sizeof events);
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      const std::string name = event->len > 0 ? event->name : "";
+      if (name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix) {
+        return true;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+// The process that holds the editor's lock on the file at `path`, or 0.
+pid_t LockHolder(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  const bool held = fd >= 0 && ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  if (fd >= 0) ::close(fd);
+  return held ? probe.l_pid : 0;
+}
 
 // bob's save in place is killed mid-rewrite in alice's sticky team
 // directory; carol puts the old contents back but may not remove bob's copy,
@@ -203,6 +266,43 @@ TEST(JournalSavesTest, AnExMembersFinishedSaveIsNeverDeleted) {
     EXPECT_TRUE(Has(load.err, whole)) << load.err;
     EXPECT_TRUE(e2e::ReadFile(dir / whole) == saved) << "run " << run;
   }
+}
+
+// bob saves alice's file in place (he may write it through proj, not
+// replace it), his writes going out slowly; he is stopped once the rewrite
+// has begun, until carol's dump has looked at his copy. carol, outside proj,
+// may read the file but not write it: her dump waits for the save and gives
+// the whole new file.
+TEST(JournalSavesTest, AReaderOutsideTheGroupWaitsForASaveUnderWay) {
+  if (::geteuid() != 0) GTEST_SKIP() << "other users need root";
+  const Users users("alice,bob");
+  ScratchDir dir;
+  TeamDirectory(dir, e2e::VariedDataFile(60), 0664);
+  const e2e::PlainRun old_dump = users.Run(dir, kCarol, TNVEDIT_BINARY, {"dump"});
+  ASSERT_EQ(old_dump.status, ExitStatus::Code(0)) << old_dump.err;
+  const int written = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(::inotify_add_watch(written, dir.Path().c_str(), IN_MODIFY), 0);
+
+  Background writer([&] { return users.Run(dir, kBob, SLOW_WRITE_BINARY, {dir.Path().string()}); });
+  const pid_t saver =
+      WaitForEvent(written, writer.Ended(), kDataFile) ? LockHolder(dir / kDataFile) : 0;
+  const bool stopped = saver > 0 && ::kill(saver, SIGSTOP) == 0;
+  ::close(written);
+  // Watched from the stop on: what opens the copy now is the reader.
+  const int opened = ::inotify_init1(IN_CLOEXEC);
+  ::inotify_add_watch(opened, dir.Path().c_str(), IN_OPEN);
+  Background reader([&] { return users.Run(dir, kCarol, TNVEDIT_BINARY, {"dump"}); });
+  WaitForEvent(opened, reader.Ended(), ".old");
+  if (stopped) ::kill(saver, SIGCONT);
+  ::close(opened);
+  const e2e::PlainRun dump = reader.Result();
+  const e2e::PlainRun saved = writer.Result();
+
+  ASSERT_EQ(saved.status, ExitStatus::Code(0)) << saved.err;
+  const e2e::PlainRun new_dump = users.Run(dir, kCarol, TNVEDIT_BINARY, {"dump"});
+  ASSERT_NE(new_dump.out, old_dump.out);
+  EXPECT_EQ(dump.status, ExitStatus::Code(0)) << dump.err;
+  EXPECT_TRUE(dump.out == new_dump.out || dump.out == old_dump.out) << "the reader gave a mix";
 }
 
 // alice's put-back writes her file, then her run stops (its directory may
