@@ -37,6 +37,7 @@ using users::kAlice;
 using users::kBob;
 using users::kCarol;
 using users::kCopyName;
+using users::KillBobsRewrite;
 using users::kProj;
 using users::PlantCopy;
 using users::TeamDirectory;
@@ -82,11 +83,7 @@ TEST(CutShortSavesTest, ASaveInPlaceKilledHalfWayIsReadAroundThenPutBack) {
     SCOPED_TRACE(row.name);
     ScratchDir dir;
     TeamDirectory(dir, known, 0664);
-    const e2e::PlainRun killed = e2e::RunWithoutTerminal(
-        KILL_MID_WRITE_BINARY,
-        {std::to_string(row.write), std::to_string(kBob), std::to_string(kBob),
-         std::to_string(kProj)},
-        dir.Path().string());
+    const e2e::PlainRun killed = KillBobsRewrite(dir, row.write);
     ASSERT_EQ(killed.status, ExitStatus::Signal(SIGKILL)) << killed.out << killed.err;
     ASSERT_EQ(dir.Listing().size(), 2u) << "no recovery copy was left beside it";
     ASSERT_EQ(e2e::ReadFile(dir / kDataFile) != known, row.mixed);
@@ -125,10 +122,7 @@ TEST(CutShortSavesTest, AStaleCopyAfterAnotherUsersLaterSaveIsNeverPutBack) {
   ScratchDir dir;
   const std::string known = e2e::VariedDataFile(21);
   TeamDirectory(dir, known, 0664);
-  const e2e::PlainRun killed = e2e::RunWithoutTerminal(
-      KILL_MID_WRITE_BINARY,
-      {"3", std::to_string(kBob), std::to_string(kBob), std::to_string(kProj)},
-      dir.Path().string());
+  const e2e::PlainRun killed = KillBobsRewrite(dir, 3);
   ASSERT_EQ(killed.status, ExitStatus::Signal(SIGKILL)) << killed.err;
 
   const e2e::PlainRun alice = users.Run(dir, kAlice, TNVEDIT_BINARY, {"load"}, R"({"entries": [{"number": 4, "description": "Alice"}]})");

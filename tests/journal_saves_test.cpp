@@ -37,6 +37,7 @@ using users::kAlice;
 using users::kBob;
 using users::kCarol;
 using users::kCopyName;
+using users::KillBobsRewrite;
 using users::kProj;
 using users::PlantCopy;
 using users::TeamDirectory;
@@ -109,10 +110,7 @@ TEST(JournalSavesTest, AnyWriterRetiresACopyBeforeItsOwnSave) {
   ScratchDir dir;
   const std::string known = e2e::VariedDataFile(51);
   TeamDirectory(dir, known, 0664);
-  const e2e::PlainRun killed = e2e::RunWithoutTerminal(
-      KILL_MID_WRITE_BINARY,
-      {"3", std::to_string(kBob), std::to_string(kBob), std::to_string(kProj)},
-      dir.Path().string());
+  const e2e::PlainRun killed = KillBobsRewrite(dir, 3);
   ASSERT_EQ(killed.status, ExitStatus::Signal(SIGKILL)) << killed.err;
   ASSERT_EQ(dir.Listing().size(), 2u);
 

@@ -1,11 +1,7 @@
 #include "platform/windows/dos_files.h"
 
-// aclapi.h builds on windows.h.
-#include <aclapi.h>
-
 #include <algorithm>
 #include <string>
-#include <cstring>
 #include <vector>
 
 #include "platform/core/dos_errors.h"
@@ -13,6 +9,7 @@
 #include "platform/core/host.h"
 #include "platform/core/recovery_copy.h"
 #include "platform/core/termination.h"
+#include "platform/windows/file_facts.h"
 #include "platform/windows/helper_files.h"
 
 namespace platform {
@@ -22,148 +19,6 @@ namespace {
 // DOS's numbers for the network's errors (80 among them is "file exists").
 constexpr int kFirstNetworkError = 50;
 constexpr int kLastNetworkError = 88;
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-// ---- file contents ----
-
-// Reads up to `size` bytes at `offset`; the count read, or -1 with
-// GetLastError() set. 0 at the end of the file.
-long long ReadAt(HANDLE file, void* bytes, std::size_t size, std::uint64_t offset) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  DWORD got = 0;
-  if (!::ReadFile(file, bytes, static_cast<DWORD>(size), &got, &at)) {
-    if (::GetLastError() == ERROR_HANDLE_EOF) return 0;
-    return -1;
-  }
-  return got;
-}
-
-// Writes all of `bytes` at the file's position. 0, or the Windows error
-// (ERROR_DISK_FULL for a write that wrote nothing).
-unsigned long WriteAll(HANDLE file, const char* bytes, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    DWORD wrote = 0;
-    if (!::WriteFile(file, bytes + done, static_cast<DWORD>(size - done), &wrote, nullptr)) {
-      return ::GetLastError();
-    }
-    if (wrote == 0) return ERROR_DISK_FULL;
-    done += wrote;
-  }
-  return 0;
-}
-
-// The first `size` bytes of `file` are `bytes`. False with `error` set when
-// they could not be read.
-bool SameBytes(HANDLE file, const std::string& bytes, unsigned long& error) {
-  std::string now(bytes.size(), '\0');
-  std::size_t done = 0;
-  while (done < now.size()) {
-    const long long n = ReadAt(file, now.data() + done, now.size() - done, done);
-    if (n < 0) error = ::GetLastError();
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return now == bytes;
-}
-
-// ---- what a file is ----
-
-bool SameFileId(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
-
-bool SameContentsStamp(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.nFileSizeHigh == b.nFileSizeHigh && a.nFileSizeLow == b.nFileSizeLow &&
-         a.ftLastWriteTime.dwLowDateTime == b.ftLastWriteTime.dwLowDateTime &&
-         a.ftLastWriteTime.dwHighDateTime == b.ftLastWriteTime.dwHighDateTime;
-}
-
-// Gives the file at `path` those of `attributes` that a data file keeps
-// through a save: hidden, system, archive, not content indexed.
-void GiveAttributes(const wchar_t* path, DWORD attributes) {
-  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-  const DWORD given = attributes & kKept;
-  ::SetFileAttributesW(path, given != 0 ? given : FILE_ATTRIBUTE_NORMAL);
-}
-
-// The Windows errors of a file system (or a system) that cannot do what
-// was asked in that way.
-bool CannotDoThat(unsigned long error) {
-  return error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION ||
-         error == ERROR_INVALID_PARAMETER || error == ERROR_CALL_NOT_IMPLEMENTED;
-}
-
-// Gives the open file `file` (opened with DELETE access) the name `path`,
-// only while no file has it: 0 or the Windows error (ERROR_ALREADY_EXISTS
-// when the name is taken).
-unsigned long TakeFreeName(HANDLE file, const std::wstring& path) {
-  const std::size_t name_bytes = path.size() * sizeof(wchar_t);
-  std::vector<std::uint8_t> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->ReplaceIfExists = FALSE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(name_bytes);
-  std::memcpy(info->FileName, path.data(), name_bytes);
-  return ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()))
-             ? 0
-             : ::GetLastError();
-}
-
-// Opens whatever `path` leads to (a directory too) only to look at it:
-// it keeps nobody out.
-UniqueHandle OpenToLook(const std::wstring& path) {
-  return UniqueHandle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-}
-
-// The Windows errors that say only that a name leads nowhere.
-bool LeadsNowhere(unsigned long error) {
-  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-         error == ERROR_BAD_PATHNAME || error == ERROR_DIRECTORY;
-}
-
-// What lies at a name that is no plain file, in a few words; null when it
-// is a plain file.
-const char* KindWords(HANDLE file) {
-  const DWORD type = ::GetFileType(file);
-  if (type == FILE_TYPE_PIPE) return "a named pipe has its name";
-  if (type != FILE_TYPE_DISK) return "a device has its name";
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileInformationByHandle(file, &info) &&
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    return "a directory has its name";
-  }
-  return nullptr;
-}
-
-// Whether the file open as `file` (with READ_CONTROL) is owned by the user
-// this process runs as.
-bool MadeByThisUser(HANDLE file) {
-  PSID owner = nullptr;
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (::GetSecurityInfo(file, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
-                        nullptr, &descriptor) != ERROR_SUCCESS) {
-    return false;
-  }
-  bool mine = false;
-  HANDLE token = nullptr;
-  if (::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) {
-    DWORD size = 0;
-    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<std::uint8_t> user(size);
-    if (size > 0 && ::GetTokenInformation(token, TokenUser, user.data(), size, &size)) {
-      mine = ::EqualSid(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, owner) != FALSE;
-    }
-    ::CloseHandle(token);
-  }
-  ::LocalFree(descriptor);
-  return mine;
-}
 
 // The directory (system form, no backslash at the end) and the helper files'
 // stem of the file at the system path `path`.

@@ -69,6 +69,16 @@ class Users {
   ScratchDir dir_;
 };
 
+// bob's save in place of the data file in `dir` (he in group proj), killed
+// by SIGKILL half-way through its `write`th write, as a power cut would stop
+// it (tests/fault/kill_mid_write.cpp).
+inline e2e::PlainRun KillBobsRewrite(const ScratchDir& dir, int write) {
+  return e2e::RunWithoutTerminal(
+      KILL_MID_WRITE_BINARY,
+      {std::to_string(write), std::to_string(kBob), std::to_string(kBob), std::to_string(kProj)},
+      dir.Path().string());
+}
+
 // The identity a recovery copy names the file at `path` by, as a save's would.
 inline platform::FileIdentity GenerationAt(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
